@@ -1,0 +1,36 @@
+# orv_logic_library(NAME SOURCES ... DEPS ...)
+#   A logic library: standard C++ only. Linking Qt into it is a build error,
+#   so a stray Qt include cannot slip into the logic layer.
+function(orv_logic_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${A_DEPS})
+  foreach(dep IN LISTS A_DEPS)
+    if(dep MATCHES "^Qt")
+      message(FATAL_ERROR "${name} is a logic library and must not link ${dep}")
+    endif()
+  endforeach()
+endfunction()
+
+# orv_test_suite(NAME SOURCES ... DEPS ...)
+#   One GoogleTest executable per subsystem; each TEST becomes a CTest test.
+function(orv_test_suite name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;ORV_BIN_DIR=${CMAKE_BINARY_DIR}/bin;ORV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
+               TIMEOUT 300)
+endfunction()
+
+# orv_benchmark(NAME SOURCES ... DEPS ...)
+function(orv_benchmark name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+endfunction()

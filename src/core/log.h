@@ -1,0 +1,63 @@
+#pragma once
+// The message log: every part reports through it. Lines are kept in memory and
+// appended to "ORVENTIX_LOG.TXT" in the program directory (Windows-1252, CR LF).
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv {
+
+class Clock;
+
+class MessageLog {
+public:
+    // "dd.mm.yyyy, hh:mm:ss > " + text; flush check first.
+    void timestamped(std::string_view text);
+    // "*Info* : " + text; flush check first.
+    void info(std::string_view text);
+    // The text unchanged; no flush check; sets the error flag.
+    void error(std::string_view text);
+
+    // Appends the buffer to the log file and empties it (also when writing fails;
+    // the next successful flush then first reports how many lines were lost).
+    void flush();
+
+    bool errorFlag() const { return errorFlag_; }
+    void setErrorFlag() { errorFlag_ = true; }
+    void clearErrorFlag() { errorFlag_ = false; }
+
+    const std::vector<std::string>& lines() const { return lines_; }
+    // Full path of the log file; empty = lines are only kept in memory.
+    void setFilePath(std::string path) { path_ = std::move(path); }
+    const std::string& filePath() const { return path_; }
+    void setClock(const Clock* c) { clock_ = c; }
+    // Forget buffer, flag and lost-line count (tests).
+    void reset();
+
+private:
+    void flushCheck();
+    std::vector<std::string> lines_;
+    std::string path_;
+    const Clock* clock_ = nullptr;
+    bool errorFlag_ = false;
+    std::size_t lostLines_ = 0;
+};
+
+// The process-wide log.
+MessageLog& messageLog();
+
+// The convention at documented procedure boundaries: run body; an exception that
+// reaches here is logged as the info line "Fehler ! " + name. Returns false then.
+template <class F>
+bool guarded(std::string_view name, F&& body) {
+    try {
+        body();
+        return true;
+    } catch (...) {
+        messageLog().info("Fehler ! " + std::string(name));
+        return false;
+    }
+}
+
+}  // namespace orv

@@ -1,0 +1,23 @@
+#pragma once
+// German number text: decimal comma, never the process locale.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orv {
+
+// Fixed notation with P significant digits and D decimals: round to P significant
+// digits (half away from zero on the 15-digit decimal form), then show exactly D
+// decimals. "-0" shows as "0". More than P integer digits: exponent form
+// "1,235E+07".  (1234.5678, 6, 4) -> "1234,5700"; (0.125, 15, 2) -> "0,13".
+std::string formatFixed(double value, int significant, int decimals);
+
+// Shortest form: up to 15 significant digits, no trailing zeros or comma ("7", "7,5").
+std::string formatShortest(double value);
+
+// Tolerant parse: optional blanks around, optional sign, digits with at most one
+// decimal separator (point or comma), optional exponent ("1,5e3"). Anything else
+// ("nan", "inf", hex, thousands separators, trailing text, empty) is not a number.
+std::optional<double> parseNumber(std::string_view text);
+
+}  // namespace orv
