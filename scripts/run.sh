@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs ORVENTIX: the data server with the demo plants, then the client.
+#   1. installs the Debian packages that are missing (scripts/setup.sh)
+#   2. builds with the `default` preset
+#   3. on the first run creates the server's data directory with the demo plants
+#      (asks for the administrator's password, or generates one when there is no terminal)
+#   4. starts orventix-server on 127.0.0.1:28160 and then the client
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+bash scripts/setup.sh
+cmake --preset default
+cmake --build --preset default -j "$(nproc 2>/dev/null || echo 2)"
+
+bin="$root/build/default/bin"
+progdir="${ORVENTIX_DIR:-$bin}"
+progdir="${progdir%/}/"
+datadir="${progdir}ORVENTIX_SERVER"
+port="${ORVENTIX_PORT:-28160}"
+
+if [ ! -e "$datadir" ]; then
+  echo "Erster Start: lege die Demo-Anlagen in $datadir an."
+  pwfile=$(mktemp)
+  trap 'rm -f "$pwfile"' EXIT
+  if [ -t 0 ]; then
+    read -r -s -p "Kennwort für den Administrator ADMIN (mind. 2 Zeichen, A-Z/0-9): " pw; echo
+  else
+    pw=$(head -c 64 /dev/urandom | tr -dc 'A-Z0-9' | head -c 10)
+    echo "Kennwort des Administrators ADMIN: $pw"
+  fi
+  printf '%s\n' "$pw" > "$pwfile"
+  "$bin/orventix-server" init "$datadir" --demo --admin ADMIN --passwort-datei "$pwfile"
+  rm -f "$pwfile"
+fi
+
+"$bin/orventix-server" serve "$datadir" --port "$port" --bind 127.0.0.1 &
+server=$!
+trap 'kill $server 2>/dev/null || true' EXIT INT TERM
+for _ in $(seq 50); do
+  if "$bin/orventix-cli" --dir "$progdir" --port "$port" info >/dev/null 2>&1; then break; fi
+  sleep 0.2
+done
+
+if [ -x "$bin/orventix" ]; then
+  "$bin/orventix" --dir "$progdir"
+else
+  "$bin/orventix-cli" --dir "$progdir" --port "$port" info
+  echo
+  echo "Der Desktop-Client ist noch nicht gebaut; orventix-server läuft auf Port $port."
+  echo "Beispiele: $bin/orventix-cli --dir $progdir monatsbericht 5 2012"
+  echo "Strg+C beendet den Server."
+  wait "$server"
+fi
