@@ -1,7 +1,9 @@
 #pragma once
 // The message log: every part reports through it. Lines are kept in memory and
 // appended to "ORVENTIX_LOG.TXT" in the program directory (Windows-1252, CR LF).
+#include <cstddef>
 #include <exception>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,8 +29,11 @@ public:
     void setErrorFlag() { errorFlag_ = true; }
     void clearErrorFlag() { errorFlag_ = false; }
 
+    // The buffer (the lines of the message window). Not for concurrent use.
     const std::vector<std::string>& lines() const { return lines_; }
-    // Full path of the log file; empty = lines are only kept in memory.
+    // Lines lost by failed flushes and not yet reported in the file.
+    std::size_t lostLines() const { return lostLines_; }
+    // Full path of the log file; empty = no file (a flush then only empties the buffer).
     void setFilePath(std::string path) { path_ = std::move(path); }
     const std::string& filePath() const { return path_; }
     void setClock(const Clock* c) { clock_ = c; }
@@ -36,7 +41,9 @@ public:
     void reset();
 
 private:
-    void flushCheck();
+    void add(std::string line, bool check);
+    void flushLocked();
+    mutable std::mutex mu_;
     std::vector<std::string> lines_;
     std::string path_;
     const Clock* clock_ = nullptr;

@@ -20,4 +20,13 @@ std::string formatShortest(double value);
 // ("nan", "inf", hex, thousands separators, trailing text, empty) is not a number.
 std::optional<double> parseNumber(std::string_view text);
 
+class Prompter;
+
+// The shared "parse number with default" of every input field: the tolerant parse;
+// text that is no number gives `fallback` and, when warnTo is given (warnings on),
+// the message title + " > " + text + " < " (an empty title reads
+// "Unerlaubter Eintrag").
+double parseNumberOr(std::string_view text, std::string_view title, double fallback,
+                     Prompter* warnTo);
+
 }  // namespace orv
