@@ -1,0 +1,54 @@
+#include "model/monthfile.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "model_test_support.h"
+
+namespace orv {
+namespace {
+
+TEST(MonthFile, Names) {
+    EXPECT_EQ(monthFileName("localhost", "@_ANL1", 3, 2015), "localhost_@_ANL1_DATA_3_2015.zzz");
+    EXPECT_EQ(monthFileName("192.168.0.10", "@_ANL2", 12, 2014), "192_168_0_10_@_ANL2_DATA_12_2014.zzz");
+}
+
+TEST(MonthFile, ReaderReturnsRecordsInFileOrderWithTheirDates) {
+    test::TempDir dir;
+    std::vector<DayRecord> recs;
+    for (int d : {3, 1, 2}) {
+        DayRecord r;
+        r.setDate(2015, 2, d);
+        r[1] = d;
+        recs.push_back(r);
+    }
+    ASSERT_TRUE(writeDayRecordFile(dir.path() / "m.zzz", recs));
+    const RecordFile f = readMonthFile(dir.path() / "m.zzz");
+    ASSERT_TRUE(f.ok());
+    ASSERT_EQ(f.records.size(), 3u);
+    EXPECT_EQ(f.records[0].date(), (CivilDate{2015, 2, 3}));
+    EXPECT_EQ(f.records[2][1], 2);
+}
+
+TEST(MonthFile, ReaderRefusesWhatIsNotAMonth) {
+    test::TempDir dir;
+    const struct { const char* name; std::size_t bytes; RecordFileStatus status; std::size_t records; } cases[] = {
+        {"empty.zzz", 0, RecordFileStatus::Ok, 0},
+        {"full.zzz", 31 * kDayRecordSize, RecordFileStatus::Ok, 31},
+        {"32.zzz", 32 * kDayRecordSize, RecordFileStatus::TooManyRecords, 31},
+        {"half.zzz", 2 * kDayRecordSize + 1012, RecordFileStatus::BadSize, 0},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(dir.path() / c.name, std::ios::binary) << std::string(c.bytes, '\0');
+        const RecordFile f = readMonthFile(dir.path() / c.name);
+        EXPECT_EQ(f.status, c.status) << c.name;
+        EXPECT_EQ(f.records.size(), c.records) << c.name;
+    }
+    EXPECT_EQ(readMonthFile(dir.path() / "none.zzz").status, RecordFileStatus::NotFound);
+    // A period file has no 31-record limit.
+    EXPECT_EQ(readDayRecordFile(dir.path() / "32.zzz").records.size(), 32u);
+}
+
+}  // namespace
+}  // namespace orv
