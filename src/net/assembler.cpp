@@ -1,0 +1,62 @@
+#include "net/assembler.h"
+
+#include <algorithm>
+
+namespace orv {
+
+FrameAssembler::FrameAssembler(std::size_t maxPayload) : maxPayload_(maxPayload) {
+    buffer_.reserve(kFrameHeaderSize + std::min<std::size_t>(maxPayload, 8192));
+}
+
+void FrameAssembler::reset() {
+    buffer_.clear();
+    expected_ = 0;
+    haveHeader_ = false;
+}
+
+AssemblyError FrameAssembler::feed(std::span<const std::uint8_t> chunk, std::vector<Frame>& out) {
+    std::size_t pos = 0;
+    while (pos < chunk.size()) {
+        if (!haveHeader_) {
+            std::size_t take = std::min(kFrameHeaderSize - buffer_.size(), chunk.size() - pos);
+            buffer_.insert(buffer_.end(), chunk.begin() + pos, chunk.begin() + pos + take);
+            pos += take;
+            if (buffer_.size() < kFrameHeaderSize) break;
+            if (!headerMarksValid(buffer_.data())) {
+                reset();
+                return AssemblyError::BadMarks;
+            }
+            header_ = decodeHeader(buffer_.data());
+            auto len = header_.payloadLength();
+            if (!len || *len > maxPayload_) {
+                rejected_ = header_;
+                reset();
+                return len ? AssemblyError::TooLong : AssemblyError::BadLength;
+            }
+            expected_ = *len;
+            haveHeader_ = true;
+            buffer_.clear();
+            if (buffer_.capacity() < expected_) buffer_.reserve(expected_);
+        }
+        std::size_t take = std::min(expected_ - buffer_.size(), chunk.size() - pos);
+        buffer_.insert(buffer_.end(), chunk.begin() + pos, chunk.begin() + pos + take);
+        pos += take;
+        if (buffer_.size() == expected_) {
+            out.push_back(Frame{std::move(header_), std::vector<std::uint8_t>(buffer_)});
+            reset();
+        }
+    }
+    return AssemblyError::None;
+}
+
+const char* assemblyErrorText(AssemblyError e) {
+    switch (e) {
+        case AssemblyError::None: return "";
+        case AssemblyError::BadMarks: return "fehlerhafte Headerbytes";
+        case AssemblyError::BadLength: return "fehlerhafte Längenangabe";
+        case AssemblyError::TooLong: return "Längenangabe zu groß";
+    }
+    return "";
+}
+
+}  // namespace orv
