@@ -1,0 +1,49 @@
+#pragma once
+// Whole-file access: files are read or written whole within one operation.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orv {
+
+enum class FileStatus {
+    Ok,          // read
+    Missing,     // does not exist
+    Unreadable,  // exists but cannot be read (permissions, a directory, I/O error)
+};
+
+struct FileContents {
+    FileStatus status = FileStatus::Missing;
+    std::string bytes;
+    std::string error;  // system reason when not Ok
+};
+
+FileContents readWholeFile(const std::string& path);
+
+// Replaces the file atomically: a temporary file in the same directory, flushed to
+// disk, then renamed over the old one. On failure the old file is untouched and
+// *error (if given) holds the reason.
+bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+
+bool fileExists(const std::string& path);
+bool directoryExists(const std::string& path);
+// Creates one directory level (the parent must exist). True when it exists afterwards.
+bool createDirectory(const std::string& path);
+bool removeFile(const std::string& path);
+// Modification time as a date Double (local time), nullopt when missing.
+std::optional<double> fileModifiedDate(const std::string& path);
+
+// Windows wildcard match: '*' any run, '?' one character, ASCII case-insensitive.
+bool wildcardMatch(std::string_view pattern, std::string_view name);
+
+// Deletes every regular file in `dir` whose name matches `pattern`, whatever its
+// permissions. Returns the number deleted; throws std::runtime_error when the
+// directory cannot be listed or a matching file cannot be deleted.
+int removeMatchingFiles(const std::string& dir, std::string_view pattern);
+
+// "dir/" + name with exactly one separator; dir may be empty.
+std::string joinPath(std::string_view dir, std::string_view name);
+// The directory part with a trailing '/', "" when there is none.
+std::string directoryOf(std::string_view path);
+
+}  // namespace orv
