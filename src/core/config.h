@@ -103,6 +103,9 @@ public:
     // Reads every key without writing anything.
     void read();
 
+    // The plant settings file: "Verzeichnis" + "LIMITS.INI".
+    std::string limitsIniPath() const;
+
     ProgramSettings& settings() { return s_; }
     const ProgramSettings& settings() const { return s_; }
     IniFile& ini() { return ini_; }
@@ -140,6 +143,21 @@ WindowGeometry restoreGeometry(const IniFile& ini, const std::string& name, int 
                                int currentHeight);
 void saveGeometry(IniFile& ini, const std::string& name, const WindowGeometry& g);
 
+// ---- Settings menus ----------------------------------------------------------
+
+// The integer input of the settings menus: asks with the current value; an answer
+// that is no integer (or outside [min, max]) shows "Fehlerhafte Eingabe !" and asks
+// again; cancel gives nullopt (keep the current value).
+std::optional<int> askInteger(Prompter& prompter, const std::string& caption, const std::string& prompt,
+                              int current, int min, int max);
+// "Server-Port", "Max. Wartezeit", "Aktualisierung der Monatsdaten": true when stored.
+// After a change of the port once start-up is complete the restart note is shown.
+bool menuServerPort(ProgramConfig& config, Prompter& prompter, bool startupComplete);
+bool menuTimeOut(ProgramConfig& config, Prompter& prompter);
+bool menuAktualisierung(ProgramConfig& config, Prompter& prompter);
+// "Exportverzeichnis": asks for the directory, creates it (one level) and stores it.
+bool menuExportverzeichnis(ProgramConfig& config, Prompter& prompter);
+
 // ---- Start checks ----------------------------------------------------------
 
 // The program must not run from the file-system root. Shows the message and
@@ -176,7 +194,8 @@ inline constexpr std::string_view kStartupTempPatterns[] = {"*.zzz", "LIMITS*.IN
 
 // First start ("PASS1" = "@|@"): asks whether to end. Returns false when the user
 // chose to end.
-bool firstStartCheck(const ProgramConfig& config, Prompter& prompter);
+// "PASS1" is written back.
+bool firstStartCheck(ProgramConfig& config, Prompter& prompter);
 // "Verzeichnis": filled when empty; a different directory is reported once and replaced.
 void checkStartDirectory(ProgramConfig& config, Prompter& prompter);
 

@@ -24,7 +24,8 @@ public:
     // From text (UTF-8 or Windows-1252), without a path: e.g. SERVER.INI fetched into memory.
     static IniFile fromText(std::string_view text);
 
-    // Reads the file again. Missing = empty; Unreadable = empty and loadStatus() tells.
+    // Reads the file again. Missing = empty; Unreadable = empty, loadStatus() tells,
+    // and the file is protected (see protectFile).
     FileStatus reload();
     FileStatus loadStatus() const { return status_; }
     const std::string& loadError() const { return loadError_; }

@@ -80,7 +80,7 @@ char32_t nextCodePoint(std::string_view s, std::size_t& i) {
 }
 
 // Case folding for names: ASCII letters and the Latin-1 letters (umlauts among them).
-char32_t foldCase(char32_t cp) {
+char32_t foldCodePoint(char32_t cp) {
     if (cp >= 'a' && cp <= 'z') return cp - 0x20;
     if (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7) return cp - 0x20;
     return cp;
@@ -176,9 +176,41 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
             if (a.substr(i0, i - i0) != b.substr(j0, j - j0)) return false;
             continue;
         }
-        if (foldCase(ca) != foldCase(cb)) return false;
+        if (foldCodePoint(ca) != foldCodePoint(cb)) return false;
     }
     return i == a.size() && j == b.size();
+}
+
+std::string foldCase(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        std::size_t i0 = i;
+        char32_t cp = nextCodePoint(utf8, i);
+        if (cp == kInvalid)
+            out.append(utf8.substr(i0, i - i0));
+        else
+            appendUtf8(out, foldCodePoint(cp));
+    }
+    return out;
+}
+
+bool isValidUtf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();)
+        if (nextCodePoint(s, i) == kInvalid) return false;
+    return true;
+}
+
+std::string textFileToUtf8(std::string_view bytes) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") return std::string(bytes.substr(3));
+    bool multiByte = false;
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            multiByte = true;
+            break;
+        }
+    if (multiByte && isValidUtf8(bytes)) return std::string(bytes);
+    return cp1252ToUtf8(bytes);
 }
 
 std::string trim(std::string_view s) {

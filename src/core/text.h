@@ -40,6 +40,14 @@ std::string asciiUpper(std::string_view s);
 // Case-insensitive compare of ASCII letters and German umlauts (INI sections and keys).
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
 std::string trim(std::string_view s);
+// The form equalsIgnoreCase compares: ASCII and Latin-1 letters in upper case.
+std::string foldCase(std::string_view utf8);
+
+bool isValidUtf8(std::string_view s);
+// Contents of a text file as UTF-8: Windows-1252, unless the bytes carry a UTF-8
+// byte order mark or are valid UTF-8 with at least one multi-byte character (a
+// file saved by a Linux editor).
+std::string textFileToUtf8(std::string_view bytes);
 
 // Windows line ends for text files.
 inline constexpr std::string_view kCrLf = "\r\n";

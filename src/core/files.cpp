@@ -1,0 +1,194 @@
+#include "core/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+#include <vector>
+
+#include "core/dates.h"
+
+namespace orv {
+namespace {
+
+std::string sysError() { return std::strerror(errno); }
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+FileContents readWholeFile(const std::string& path) {
+    FileContents out;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        out.status = errno == ENOENT || errno == ENOTDIR ? FileStatus::Missing : FileStatus::Unreadable;
+        out.error = sysError();
+        return out;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        out.status = FileStatus::Unreadable;
+        out.error = S_ISDIR(st.st_mode) ? "ist ein Verzeichnis" : sysError();
+        ::close(fd);
+        return out;
+    }
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            out.status = FileStatus::Unreadable;
+            out.error = sysError();
+            out.bytes.clear();
+            ::close(fd);
+            return out;
+        }
+        if (n == 0) break;
+        out.bytes.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    out.status = FileStatus::Ok;
+    return out;
+}
+
+bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string* error) {
+    std::string tmpl = path + ".XXXXXX";
+    int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) {
+        if (error) *error = sysError();
+        return false;
+    }
+    // Keep the permissions of the file being replaced (mkstemp creates 0600).
+    struct stat st {};
+    mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    std::string why = ok ? std::string() : sysError();
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        why = sysError();
+    }
+    if (ok && ::rename(tmpl.c_str(), path.c_str()) != 0) {
+        ok = false;
+        why = sysError();
+    }
+    if (!ok) {
+        ::unlink(tmpl.c_str());
+        if (error) *error = why;
+        return false;
+    }
+    // Make the rename itself durable.
+    std::string dir = directoryOf(path);
+    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+bool fileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool directoryExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool createDirectory(const std::string& path) {
+    if (directoryExists(path)) return true;
+    return ::mkdir(path.c_str(), 0755) == 0 || directoryExists(path);
+}
+
+bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+std::optional<double> fileModifiedDate(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    std::tm local{};
+    std::time_t t = st.st_mtim.tv_sec;
+    localtime_r(&t, &local);
+    return encodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                          local.tm_min, local.tm_sec) +
+           static_cast<double>(st.st_mtim.tv_nsec) / 1e9 / 86400.0;
+}
+
+bool wildcardMatch(std::string_view pattern, std::string_view name) {
+    std::size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == '?' || lowerAscii(pattern[p]) == lowerAscii(name[n]))) {
+            ++p;
+            ++n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+int removeMatchingFiles(const std::string& dir, std::string_view pattern) {
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) throw std::runtime_error("cannot list " + dir + ": " + sysError());
+    std::vector<std::string> victims;
+    while (dirent* e = ::readdir(d)) {
+        std::string name = e->d_name;
+        if (name == "." || name == ".." || !wildcardMatch(pattern, name)) continue;
+        struct stat st {};
+        std::string full = joinPath(dir, name);
+        if (::lstat(full.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+            victims.push_back(std::move(full));
+    }
+    ::closedir(d);
+    int removed = 0;
+    std::string failed;
+    for (const auto& v : victims) {
+        if (::unlink(v.c_str()) == 0 || errno == ENOENT)
+            ++removed;
+        else
+            failed = v + ": " + sysError();
+    }
+    if (!failed.empty()) throw std::runtime_error("cannot delete " + failed);
+    return removed;
+}
+
+std::string joinPath(std::string_view dir, std::string_view name) {
+    std::string out(dir);
+    if (!out.empty() && out.back() != '/') out += '/';
+    while (!name.empty() && name.front() == '/' && !out.empty()) name.remove_prefix(1);
+    out += name;
+    return out;
+}
+
+std::string directoryOf(std::string_view path) {
+    auto pos = path.rfind('/');
+    if (pos == std::string_view::npos) return {};
+    return std::string(path.substr(0, pos + 1));
+}
+
+}  // namespace orv

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "core/clock.h"
+#include "core/dates.h"
+#include "core/log.h"
+#include "tempdir.h"
+
+namespace orv {
+namespace {
+
+using orv::testing::TempDir;
+
+class LogTest : public ::testing::Test {
+protected:
+    LogTest() : clock_(encodeDateTime(2024, 3, 5, 8, 9, 10)) {
+        log_.setClock(&clock_);
+        log_.setFilePath(dir_.file("ORVENTIX_LOG.TXT"));
+    }
+    std::string file() const { return dir_.read("ORVENTIX_LOG.TXT"); }
+
+    TempDir dir_;
+    FakeClock clock_;
+    MessageLog log_;
+};
+
+TEST_F(LogTest, LineForms) {
+    log_.timestamped("Schreiben :x");
+    log_.info("Server gestartet.");
+    EXPECT_FALSE(log_.errorFlag());
+    log_.error("Prüfsumme falsch");
+    EXPECT_TRUE(log_.errorFlag());
+    EXPECT_EQ(log_.lines(), (std::vector<std::string>{"05.03.2024, 08:09:10 > Schreiben :x",
+                                                      "*Info* : Server gestartet.", "Prüfsumme falsch"}));
+    log_.flush();
+    EXPECT_TRUE(log_.lines().empty());
+    // Windows-1252 and CR LF on disk.
+    EXPECT_EQ(file(),
+              "05.03.2024, 08:09:10 > Schreiben :x\r\n*Info* : Server gestartet.\r\nPr\xFC" "fsumme falsch\r\n");
+}
+
+TEST_F(LogTest, The202ndLineFlushesTheFirst201) {
+    for (int i = 1; i <= 201; ++i) log_.info(std::to_string(i));
+    EXPECT_FALSE(dir_.exists("ORVENTIX_LOG.TXT"));
+    log_.timestamped("202");
+    ASSERT_EQ(log_.lines().size(), 1u);
+    EXPECT_EQ(log_.lines()[0], "05.03.2024, 08:09:10 > 202");
+    const std::string f = file();
+    EXPECT_EQ(f.substr(0, 13), "*Info* : 1\r\n*");
+    EXPECT_EQ(f.substr(f.size() - 14), "*Info* : 201\r\n");
+}
+
+TEST_F(LogTest, ErrorLinesNeverFlush) {
+    for (int i = 0; i < 300; ++i) log_.error("E");
+    EXPECT_EQ(log_.lines().size(), 300u);
+    EXPECT_FALSE(dir_.exists("ORVENTIX_LOG.TXT"));
+    log_.info("next");
+    EXPECT_EQ(log_.lines().size(), 1u);
+    EXPECT_TRUE(dir_.exists("ORVENTIX_LOG.TXT"));
+}
+
+TEST_F(LogTest, EmptyFlushWritesNothing) {
+    log_.flush();
+    EXPECT_FALSE(dir_.exists("ORVENTIX_LOG.TXT"));
+}
+
+TEST_F(LogTest, LinesLostByAFailedFlushAreReportedByTheNextOne) {
+    // A directory in the file's place makes the append fail.
+    std::filesystem::create_directory(dir_.file("ORVENTIX_LOG.TXT"));
+    log_.info("a");
+    log_.info("b");
+    log_.flush();
+    EXPECT_TRUE(log_.lines().empty());  // emptied in any case
+    std::filesystem::remove(dir_.file("ORVENTIX_LOG.TXT"));
+
+    log_.info("c");
+    log_.flush();
+    EXPECT_EQ(file(),
+              "*Info* : 2 Meldungszeilen konnten nicht in die Protokolldatei geschrieben werden.\r\n"
+              "*Info* : c\r\n");
+    log_.info("d");
+    log_.flush();
+    EXPECT_EQ(file(),  // reported once
+              "*Info* : 2 Meldungszeilen konnten nicht in die Protokolldatei geschrieben werden.\r\n"
+              "*Info* : c\r\n*Info* : d\r\n");
+}
+
+TEST(Guarded, LogsTheProcedureNameAndReturns) {
+    MessageLog& log = messageLog();
+    log.reset();
+    EXPECT_TRUE(guarded("Monat_Auswerten", [] {}));
+    EXPECT_FALSE(guarded("ServerBefehl", [] { throw std::runtime_error("x"); }));
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"*Info* : Fehler ! ServerBefehl"});
+    log.reset();
+}
+
+}  // namespace
+}  // namespace orv
