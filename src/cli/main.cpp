@@ -1,0 +1,113 @@
+// orventix-cli: the headless client. Global options may stand before or after
+// the command; everything else belongs to the command.
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/context.h"
+
+namespace {
+
+using orv::cli::CliCommand;
+using orv::cli::CliError;
+using orv::cli::GlobalOptions;
+
+void printUsage(std::ostream& os) {
+    os << "Aufruf : orventix-cli [--dir VERZ] [--server ADRESSE] [--port N] [--timeout SEK] [--json] BEFEHL ...\n\n"
+          "Befehle :\n";
+    for (const CliCommand& c : orv::cli::cliCommands()) os << "  " << c.synopsis << "\n";
+    os << "\n'orventix-cli BEFEHL --help' zeigt die Hilfe eines Befehls.\n";
+}
+
+void printHelp(std::ostream& os, const CliCommand& c) {
+    os << "Aufruf : orventix-cli " << c.synopsis << "\n\n" << c.help << "\n\n"
+       << "Globale Optionen : --dir VERZ, --server ADRESSE, --port N, --timeout SEK, --json\n";
+}
+
+struct Split {
+    GlobalOptions global;
+    std::string command;
+    std::vector<std::string> rest;
+    bool help = false;
+};
+
+Split splitArgs(const std::vector<std::string>& args) {
+    Split s;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string a = args[i], value;
+        bool inlineValue = false;
+        if (a.rfind("--", 0) == 0) {
+            if (auto eq = a.find('='); eq != std::string::npos) {
+                value = a.substr(eq + 1);
+                a = a.substr(0, eq);
+                inlineValue = true;
+            }
+        }
+        auto next = [&]() -> std::string {
+            if (inlineValue) return value;
+            if (i + 1 >= args.size()) throw CliError("Option " + a + " erwartet einen Wert.");
+            return args[++i];
+        };
+        if (a == "--dir") {
+            s.global.dir = next();
+        } else if (a == "--server") {
+            s.global.server = next();
+        } else if (a == "--port") {
+            int port = orv::cli::parseIntArg(next(), "--port");
+            if (port < 1 || port > 65535) throw CliError("Ungültige Portnummer : " + std::to_string(port));
+            s.global.port = port;
+        } else if (a == "--timeout") {
+            int t = orv::cli::parseIntArg(next(), "--timeout");
+            if (t < 1) throw CliError("Ungültige Wartezeit : " + std::to_string(t));
+            s.global.timeout = t;
+        } else if (a == "--json" && !inlineValue) {
+            s.global.json = true;
+        } else if ((a == "--help" || a == "-h") && !inlineValue) {
+            s.help = true;
+        } else if (s.command.empty() && a.rfind("-", 0) != 0) {
+            s.command = a;
+        } else {
+            s.rest.push_back(args[i]);
+        }
+    }
+    return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    try {
+        Split s = splitArgs(args);
+        if (s.command.empty()) {
+            printUsage(s.help ? std::cout : std::cerr);
+            return s.help ? 0 : 1;
+        }
+        const CliCommand* cmd = orv::cli::findCliCommand(s.command);
+        if (!cmd) {
+            std::cerr << "Unbekannter Befehl : " << s.command << "\n";
+            printUsage(std::cerr);
+            return 1;
+        }
+        if (s.help) {
+            printHelp(std::cout, *cmd);
+            return 0;
+        }
+        orv::cli::CliContext ctx(s.global, std::cout, std::cerr);
+        try {
+            int rc = cmd->run(ctx, s.rest);
+            std::cout.flush();
+            return rc == 0 ? 0 : 1;
+        } catch (const CliError& e) {
+            if (*e.what()) std::cerr << e.what() << "\n";
+            return 1;
+        }
+    } catch (const CliError& e) {
+        if (*e.what()) std::cerr << e.what() << "\n";
+        return 1;
+    } catch (const std::exception& e) {
+        std::cerr << "Fehler ! " << e.what() << "\n";
+        return 1;
+    }
+}

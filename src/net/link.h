@@ -1,0 +1,244 @@
+#pragma once
+// The command link to the data server: one request at a time, built by
+// ServerBefehl, answered by one reply frame; pushed "XX" frames in between.
+// Callers test errorFlag() after every command.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/log.h"
+#include "core/prompter.h"
+#include "net/assembler.h"
+#include "net/frame.h"
+#include "net/transport.h"
+
+namespace orv {
+
+inline constexpr std::size_t kDayRecordBytes = 2024;
+inline constexpr std::size_t kDataInfoSize = 21;
+inline constexpr std::size_t kMonthOverviewSize = 11881;
+inline constexpr std::size_t kAnnualStatSize = 11132;
+inline constexpr std::string_view kServerScope = "@_ANL0";
+
+// 253 values of one day, indexed 0..252 (element i is index i + 1).
+using DayValues = std::array<double, 253>;
+static_assert(sizeof(DayValues) == kDayRecordBytes);
+
+// The 21-byte reply of "DI": the data range of a plant.
+struct Data_Info {
+    double FirstDate = 0;
+    double LastDate = 0;
+    std::uint8_t unused = 0;
+    std::int32_t RecordCount = 0;
+};
+Data_Info decodeDataInfo(std::span<const std::uint8_t> bytes);  // exactly 21 bytes
+std::vector<std::uint8_t> encodeDataInfo(const Data_Info& d);
+
+struct LinkSettings {
+    std::string server = "localhost";  // TCP/IP Server
+    std::uint16_t port = 28160;        // TCP/IP Port
+    int timeOut = 20;                  // TCP/IP TimeOut, seconds
+    int aktualisierung = 0;            // TCP/IP Aktualisierung, minutes (logged at connect)
+    std::string programDir;            // where fetched files go and sent files come from
+    bool fastStop = false;             // Schnellstop: no message boxes for connection events
+};
+
+// What the owners of other parts wire in. Every member may stay empty.
+struct LinkCallbacks {
+    std::function<int()> Rechte_senden;        // fetch the rights table; < 0 failure
+    std::function<void(int mode)> Startserver;  // start the local server (mode 2 after a failure)
+    std::function<void()> Aktualisiere_DATA;   // the server says the data range changed
+    // The server has new QUALIDAT data: may the shown day be read again now?
+    // (only on the journal page outside edit mode) and the re-read itself.
+    std::function<bool()> canReloadShownDay;
+    std::function<void()> reloadShownDay;
+    // First start of ConnectToServer: the PASS1 marker and the network menus.
+    std::function<std::string()> readPass1;
+    std::function<void(const std::string&)> writePass1;
+    std::function<void()> networkSettings;
+    std::function<void()> endProgram;          // ConnectToServer(1) gave up
+    // Network progress 0..max, and the busy state (main window disabled, hourglass).
+    std::function<void(int value, int max)> progress;
+    std::function<void(bool busy)> busy;
+};
+
+class ServerLink : private TransportListener {
+public:
+    ServerLink(Transport& transport, EventPump& pump, Prompter& prompter,
+               MessageLog& log = messageLog(), const Clock& clock = orv::clock());
+    ~ServerLink() override;
+    ServerLink(const ServerLink&) = delete;
+    ServerLink& operator=(const ServerLink&) = delete;
+
+    LinkSettings& settings() { return settings_; }
+    LinkCallbacks& callbacks() { return callbacks_; }
+
+    // Sends one request and waits until its reply is handled, the time-out
+    // strikes or the connection fails. Clears the error flag at its start.
+    void ServerBefehl(std::string_view command, std::string_view plant, double date);
+    // 0: connected, SERVER.INI and the user rights fetched; -1 otherwise.
+    // Mode 1 start-up, mode 2 reconnect after a server switch.
+    int ConnectToServer(int mode);
+    // Closes the connection (server switch, program end); the next command connects again.
+    void closeConnection();
+    // Server switch: close, then use this address and port from the next command on.
+    void useServer(const std::string& address, std::uint16_t port);
+    bool connected() const;
+
+    bool errorFlag() const { return log_.errorFlag(); }
+    bool waiting() const { return waiting_; }
+    // The last command was not sent because its date lies outside the data range.
+    bool skipped() const { return skipped_; }
+
+    // The name used by "CX", "WX", "WB", "RX", "RB" and their file replies.
+    void setRequestedFile(std::string name) { requestedFile_ = std::move(name); }
+    const std::string& requestedFile() const { return requestedFile_; }
+    // Path of the file the last command's reply stored; empty when none.
+    const std::string& storedFile() const { return storedFile_; }
+
+    // The data range of the current plant; without one no command is held back.
+    void setDataRange(double firstDate, double lastDate);
+    void clearDataRange() { haveRange_ = false; }
+    bool hasDataRange() const { return haveRange_; }
+    double FirstDate() const { return firstDate_; }
+    double LastDate() const { return lastDate_; }
+    // The last "DI" reply.
+    const Data_Info& dataInfo() const { return dataInfo_; }
+
+    // Day buffers: "DR" fills the received day (and "DW"/"DZ" send it), "HR" the previous day.
+    DayValues& receivedDay() { return receivedDay_; }
+    DayValues& previousDay() { return previousDay_; }
+    // The status number of the last "DR" reply.
+    int dayStatus() const { return dayStatus_; }
+
+    // Record buffers of "RM"/"WM" and "RJ"/"WJ" (fixed sizes).
+    std::vector<std::uint8_t>& monthOverviewRecord() { return monthRecord_; }
+    std::vector<std::uint8_t>& annualStatRecord() { return annualRecord_; }
+    // "RM", "RJ" or "RL" after an "R" reply; empty when none or when it was faulty.
+    const std::string& replyKind() const { return replyKind_; }
+    void clearReplyKind() { replyKind_.clear(); }
+    // Fetches the monthly overview into "LEIST_" + month + "_" + year + ".zzz";
+    // 0, or -1 when writing fails.
+    int fetchMonthOverview(int month, int year);
+
+    // Login: "PP" sends this user (upper-cased) and the encoded password bytes
+    // (optionally 255 and an encoded new password).
+    void setLoginRequest(const std::string& user, std::vector<std::uint8_t> encodedPassword);
+    bool loggedIn() const { return loggedIn_; }
+    // 1..4 after an accepted login, 4 when nobody is logged in, 5 after a refusal.
+    int userLevel() const { return userLevel_; }
+    const std::string& userName() const { return loginUser_; }
+    // Forgets the login and closes the connection (the server ties logins to it).
+    void logout();
+
+    // Plant and journal date of the session; ConnectToServer resets them.
+    const std::string& currentPlant() const { return currentPlant_; }
+    void setCurrentPlant(std::string plant) { currentPlant_ = std::move(plant); }
+    double journalDate() const { return journalDate_; }
+    void setJournalDate(double d) { journalDate_ = d; }
+
+    // The server part of month file names: the address with "." replaced by "_".
+    std::string serverFilePart() const;
+    // The last received header (its Status is read after "CA" and friends).
+    const FrameHeader& lastHeader() const { return lastHeader_; }
+    // The text of the last pushed message.
+    const std::string& serverMessage() const { return serverMessage_; }
+    int tickCount() const { return ticks_; }
+
+    // The two one-second timers; exposed so that an owner without its own
+    // timers can drive them.
+    void NetTimerTimer();
+    void messageTimerTick();
+
+private:
+    struct Request {
+        std::string command, plant, date, name;
+        std::vector<std::uint8_t> password;  // "PP" only
+    };
+    enum class Phase { Idle, Connecting, Waiting };
+
+    // TransportListener
+    void onConnected(int code) override;
+    void onReceived(std::span<const std::uint8_t> bytes) override;
+    void onClosed(int code) override;
+    void onSocketError(int code) override;
+
+    bool rangeAllows(std::string_view command, std::string_view plant, double date) const;
+    bool buildPayload(const std::string& command, std::vector<std::uint8_t>& payload, std::string& name);
+    bool readUploadFile(std::vector<std::uint8_t>& payload);
+    void transact(const Request& req, std::span<const std::uint8_t> frame);
+    bool ensureConnected();
+    void relogin();
+    void SendMyData(std::span<const std::uint8_t> frame);
+    void dropConnection(bool requestFailed);
+    void handleFrame(Frame& frame);
+    bool matchesOutstanding(const FrameHeader& h) const;
+    void handlePush(const Frame& frame);
+    void CliSocketDataComplete(const Frame& frame);
+    void completeOk(const Frame& frame);
+    void completeFailed(const Frame& frame);
+    void storeFileReply(const Frame& frame);
+    bool writeProgramFile(const std::string& name, std::span<const std::uint8_t> bytes);
+    std::string programPath(const std::string& name) const;
+    void setProgress(int value);
+    void setBusy(bool on);
+
+    Transport& transport_;
+    EventPump& pump_;
+    Prompter& prompter_;
+    MessageLog& log_;
+    const Clock& clock_;
+    LinkSettings settings_;
+    LinkCallbacks callbacks_;
+    std::unique_ptr<Timer> netTimer_;
+    std::unique_ptr<Timer> messageTimer_;
+    FrameAssembler assembler_;
+    std::vector<Frame> frames_;
+
+    Phase phase_ = Phase::Idle;
+    bool waiting_ = false;
+    bool skipped_ = false;
+    int ticks_ = 0;
+    int connectResult_ = -1;     // -1 while a connect is pending
+    bool freshConnection_ = false;
+    std::optional<Request> outstanding_;
+    std::string connectedAddress_;
+
+    std::string requestedFile_;
+    std::string storedFile_;
+    bool haveRange_ = false;
+    double firstDate_ = 0, lastDate_ = 0;
+    Data_Info dataInfo_;
+    DayValues receivedDay_{};
+    DayValues previousDay_{};
+    int dayStatus_ = 0;
+    std::vector<std::uint8_t> monthRecord_;
+    std::vector<std::uint8_t> annualRecord_;
+    std::string replyKind_;
+    FrameHeader lastHeader_;
+
+    std::string loginUser_ = "Gast";
+    std::string requestUser_;
+    std::vector<std::uint8_t> requestPassword_;
+    std::vector<std::uint8_t> savedPassword_;  // of the last accepted login
+    std::string savedUser_;
+    bool loggedIn_ = false;
+    int userLevel_ = 4;
+
+    std::string currentPlant_ = std::string(kServerScope);
+    double journalDate_ = 0;
+
+    bool pushMessage_ = false, pushNewData_ = false, pushRights_ = false, pushRange_ = false;
+    std::string serverMessage_;
+    bool inMessageTick_ = false;
+};
+
+}  // namespace orv

@@ -1,0 +1,269 @@
+// Checking and dispatching the reply frames of the command link.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "core/bytes.h"
+#include "core/dates.h"
+#include "core/text.h"
+#include "net/link.h"
+
+namespace orv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool startsWith(std::string_view s, char c) { return !s.empty() && s.front() == c; }
+
+bool isFileReply(std::string_view cmd) { return startsWith(cmd, 'C') || cmd == "RB" || cmd == "RX"; }
+
+// Elements 251..253 of a day record form a valid date.
+bool dayRecordDateValid(std::span<const std::uint8_t> p) {
+    double d = loadF64(p.data() + 250 * 8), m = loadF64(p.data() + 251 * 8), y = loadF64(p.data() + 252 * 8);
+    if (!std::isfinite(d) || !std::isfinite(m) || !std::isfinite(y)) return false;
+    if (d < 1 || d > 31 || m < 1 || m > 12 || y < 1 || y > 9999) return false;
+    return isValidDate(static_cast<int>(y), static_cast<int>(m), static_cast<int>(d));
+}
+
+int parseStatusNumber(const std::string& text) {
+    std::string t = trim(text);
+    if (t.empty() || t.size() > 9) return 0;
+    bool neg = t.front() == '-';
+    int v = 0;
+    for (std::size_t i = neg ? 1 : 0; i < t.size(); ++i) {
+        if (t[i] < '0' || t[i] > '9') return 0;
+        v = v * 10 + (t[i] - '0');
+    }
+    return neg ? -v : v;
+}
+
+}  // namespace
+
+bool ServerLink::matchesOutstanding(const FrameHeader& h) const {
+    if (!outstanding_ || !waiting_) return false;
+    const Request& r = *outstanding_;
+    if (h.command != r.command || h.plant != r.plant || h.date != r.date) return false;
+    if (r.command == "CX" && h.statusOk() && h.name != r.name) return false;
+    return true;
+}
+
+void ServerLink::handleFrame(Frame& frame) {
+    lastHeader_ = frame.header;
+    if (frame.header.command == "XX" && frame.header.statusOk()) {
+        handlePush(frame);  // a push never ends a wait
+        return;
+    }
+    if (!matchesOutstanding(frame.header)) {
+        // A late reply to a request that timed out must not answer the next one.
+        log_.timestamped("Antwort " + frame.header.command + " " + frame.header.plant + " " + frame.header.date +
+                         " " + frame.header.name + " passt zu keiner Anfrage und wird verworfen.");
+        return;
+    }
+    if (!guarded("CliSocketDataComplete", [&] { CliSocketDataComplete(frame); })) log_.setErrorFlag();
+    waiting_ = false;
+}
+
+void ServerLink::handlePush(const Frame& frame) {
+    std::string_view raw(reinterpret_cast<const char*>(frame.payload.data()), frame.payload.size());
+    serverMessage_ = cp1252ToUtf8(raw);
+    const std::string& kind = frame.header.name;
+    if (kind == "AKTU")
+        pushNewData_ = true;
+    else if (kind == "USER")
+        pushRights_ = true;
+    else if (kind == "DATE")
+        pushRange_ = true;
+    else
+        pushMessage_ = true;
+}
+
+void ServerLink::CliSocketDataComplete(const Frame& frame) {
+    if (frame.header.statusOk())
+        completeOk(frame);
+    else
+        completeFailed(frame);
+}
+
+// Every failed check ends the wait at once with the error flag set (the error
+// line sets it); nobody waits for a time-out whose cause is already known.
+void ServerLink::completeOk(const Frame& frame) {
+    const FrameHeader& h = frame.header;
+    const std::string& cmd = h.command;
+    std::span<const std::uint8_t> p(frame.payload);
+    if (cmd == "DR" || cmd == "HR") {
+        if (p.size() / 8 != 253) {
+            log_.error("Fehler in der Datensatzgröße !");
+            return;
+        }
+        if (!checksumMatches(valueChecksum(p.first(kDayRecordBytes)), h.checksum)) {
+            log_.error("Echtdaten : Checksumme falsch !");
+            return;
+        }
+        if (!dayRecordDateValid(p)) {
+            log_.error("Fehler im Datensatz !");
+            return;
+        }
+        DayValues& target = cmd == "DR" ? receivedDay_ : previousDay_;
+        for (std::size_t i = 0; i < target.size(); ++i) target[i] = loadF64(p.data() + 8 * i);
+        if (cmd == "DR") {
+            dayStatus_ = parseStatusNumber(h.name);
+            if (dayStatus_ == 0) previousDay_.fill(-999.0);
+        }
+        return;
+    }
+    if (cmd == "DI") {
+        if (p.size() != kDataInfoSize) {
+            log_.error("Data_Info : Falsche Größe !");
+            return;
+        }
+        if (!checksumMatches(byteChecksum(p), h.checksum)) {
+            log_.error("Data_Info : Checksumme falsch !");
+            return;
+        }
+        dataInfo_ = decodeDataInfo(p);
+        return;
+    }
+    if (isFileReply(cmd)) {
+        if (!checksumMatches(byteChecksum(p), h.checksum)) {
+            log_.error(cmd + " : Checksumme falsch !");
+            return;
+        }
+        storeFileReply(frame);
+        return;
+    }
+    if (cmd == "PP") {
+        loggedIn_ = true;
+        int level = p.empty() ? 4 : p[0];
+        userLevel_ = (level == 0 || level > 4) ? 4 : level;
+        if (!outstanding_) return;
+        loginUser_ = outstanding_->name;
+        savedUser_ = loginUser_;
+        // After a password change only the new password opens the next login.
+        std::vector<std::uint8_t> pw = outstanding_->password;
+        for (std::size_t i = 0; i < pw.size(); ++i) {
+            if (pw[i] == 255) {
+                pw.erase(pw.begin(), pw.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+                break;
+            }
+        }
+        savedPassword_ = std::move(pw);
+        return;
+    }
+    if (startsWith(cmd, 'R')) {
+        replyKind_ = h.name;
+        if (replyKind_ == "RM" || replyKind_ == "RJ") {
+            const bool month = replyKind_ == "RM";
+            if (p.size() != (month ? kMonthOverviewSize : kAnnualStatSize)) {
+                // The old buffer must not pass for this reply's record.
+                replyKind_.clear();
+                const char* text = month ? "Monatsbericht fehlerhaft !" : "Jahresbericht fehlerhaft !";
+                log_.error(text);
+                prompter_.message(text, MessageKind::Error);
+                return;
+            }
+            (month ? monthRecord_ : annualRecord_).assign(p.begin(), p.end());
+        }
+        return;
+    }
+}
+
+void ServerLink::completeFailed(const Frame& frame) {
+    const FrameHeader& h = frame.header;
+    if (h.command == "PP") {
+        loggedIn_ = false;
+        userLevel_ = 5;
+        savedPassword_.clear();
+        log_.error("Anmeldung abgelehnt : " + h.name);
+        return;
+    }
+    if (frame.payload.empty()) {
+        log_.error(h.name);
+        return;
+    }
+    if (!checksumMatches(byteChecksum(frame.payload), h.checksum)) log_.error(h.command + " : Checksumme falsch !");
+    if (h.command == "CX") {
+        log_.timestamped("Datei " + requestedFile_ + " : " + h.name);
+    } else {
+        log_.timestamped("CliSocketDataComplete: Befehl " + h.command + " --> " + h.name);
+        // A refused command is a failure even when the refusal carries data.
+        log_.setErrorFlag();
+    }
+}
+
+void ServerLink::storeFileReply(const Frame& frame) {
+    const std::string& cmd = frame.header.command;
+    const std::string plant = outstanding_ ? outstanding_->plant : frame.header.plant;
+    std::string name;
+    if (cmd == "CA")
+        name = plant == kServerScope ? "SERVER.INI" : "LIMITS" + plant + ".INI";
+    else if (cmd == "CN")
+        name = "XNAM32.BDV";
+    else if (cmd == "CG")
+        name = "XGRUP.BDV";
+    else if (cmd == "CJ")
+        name = "JPARM32.BDV";
+    else if (cmd == "C1")
+        name = "CxP.TXT";
+    else if (cmd == "C2")
+        name = "CxG.TXT";
+    else if (cmd == "CX" || cmd == "RB" || cmd == "RX")
+        name = requestedFile_;
+    else {
+        log_.error("Unbekannter Befehl : " + cmd);
+        name = "TCP_DUMP.BDV";
+    }
+    if (frame.payload.empty()) {
+        log_.timestamped(name + " ist leer oder nicht vorhanden !");
+        return;
+    }
+    writeProgramFile(name, frame.payload);
+}
+
+// Writes through a temporary file, so a failed write leaves the old copy whole.
+bool ServerLink::writeProgramFile(const std::string& name, std::span<const std::uint8_t> bytes) {
+    const std::string leaf = fs::path(name).filename().string();
+    if (leaf.empty() || leaf == "." || leaf == "..") {
+        log_.error(name + " : Fehler bei mStream.SaveToFile !");
+        return false;
+    }
+    const std::string path = programPath(name);
+    const std::string tmp = path + ".tmp~";
+    bool ok = false;
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (out) {
+            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            out.close();
+            ok = !out.fail();
+        }
+    }
+    std::error_code ec;
+    const bool existed = ok && fs::exists(path, ec);
+    if (ok) {
+        fs::rename(tmp, path, ec);
+        ok = !ec;
+    }
+    if (!ok) {
+        fs::remove(tmp, ec);
+        log_.error(name + " : Fehler bei mStream.SaveToFile !");
+        return false;
+    }
+    if (existed) log_.timestamped("Datei " + name + " gelöscht u. neu geschrieben.");
+    storedFile_ = path;
+    return true;
+}
+
+int ServerLink::fetchMonthOverview(int month, int year) {
+    const std::string name = "LEIST_" + std::to_string(month) + "_" + std::to_string(year) + ".zzz";
+    std::error_code ec;
+    fs::remove(programPath(name), ec);
+    replyKind_.clear();
+    ServerBefehl("RM", currentPlant_, encodeDate(year, month, 1));
+    int result = 0;
+    if (replyKind_ == "RM" && !writeProgramFile(name, monthRecord_)) result = -1;
+    replyKind_.clear();
+    return result;
+}
+
+}  // namespace orv
