@@ -219,6 +219,10 @@ bool takeBackStored(EvalContext& c, const MonthOverviewRecord& s) {
     r.dryInflowSum = s.dryInflowSum;
     r.effMaxDayInflow = s.effMaxDayInflow;
     r.daysEvaluated = s.daysEvaluated;
+    // The exceedance counters are the slots' own counts.
+    r.dryDayLimitExceed = c.stats()[184].Exceed;
+    r.dryHourLimitExceed = c.stats()[186].Exceed;
+    r.wetHourLimitExceed = c.stats()[188].Exceed;
     const std::pair<int, std::int32_t> counts[] = {
         {roles.FraZul[1], s.bsbInflowLoadCount2}, {roles.FraZulBio[1], s.bsbBioLoadCount},
         {roles.FraAbl[1], s.effBsbLoadCount},     {roles.FraAbl[2], s.effCsbLoadCount},
