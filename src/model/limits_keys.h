@@ -120,6 +120,7 @@ struct RoleArray {
     unsigned missingBit;  // 0: no bit
     std::array<int, kMaxRolePositions> suggested;
     std::array<std::string_view, kMaxRolePositions> names;
+    std::string_view listPrefix;  // how the index dialogs list a missing index
 };
 
 enum RoleArrayId {
@@ -135,16 +136,16 @@ inline constexpr std::array<std::string_view, kMaxRolePositions> kLoadNames = {"
                                                                                "N-Ges"};
 
 inline constexpr RoleArray kRoleArrays[kRoleArrayCount] = {
-    {"Messungen", "MesZul", 12, 0x001, {34, 37, 40, 43, 46, 49, 152, 0, 0, 0, 0, 0}, kMeasurementNames},
-    {"Messungen", "MesZulBio", 12, 0x002, {35, 38, 41, 44, 47, 50, 153, 0, 0, 0, 0, 0}, kMeasurementNames},
-    {"Messungen", "MesAbl", 12, 0x004, {36, 39, 42, 45, 48, 51, 154, 0, 0, 0, 0, 0}, kMeasurementNames},
-    {"Frachten", "FraZul", 4, 0x008, {138, 141, 148, 144}, kLoadNames},
-    {"Frachten", "FraZulBio", 4, 0x010, {139, 142, 149, 145}, kLoadNames},
-    {"Frachten", "FraAbl", 4, 0x020, {140, 143, 150, 146}, kLoadNames},
-    {"Zulaufmengen", "Zulauf", 3, 0x040, {56, 57, 61}, {"Min.", "Max.", "Gesamt"}},
-    {"Abbauleistung", "Abbau", 4, 0x080, {143, 134, 151, 147}, kLoadNames},
-    {"Auslastung", "Auslast", 2, 0x100, {141, 142}, {"Auslastung", "EW"}},
-    {"Stromverbrauch", "StromGB", 2, 0, {0, 0}, {"Gesamt", "Biologie"}},
+    {"Messungen", "MesZul", 12, 0x001, {34, 37, 40, 43, 46, 49, 152, 0, 0, 0, 0, 0}, kMeasurementNames, "Mess. Zulauf "},
+    {"Messungen", "MesZulBio", 12, 0x002, {35, 38, 41, 44, 47, 50, 153, 0, 0, 0, 0, 0}, kMeasurementNames, "Mess.Biologie "},
+    {"Messungen", "MesAbl", 12, 0x004, {36, 39, 42, 45, 48, 51, 154, 0, 0, 0, 0, 0}, kMeasurementNames, "Mess. Ablauf "},
+    {"Frachten", "FraZul", 4, 0x008, {138, 141, 148, 144}, kLoadNames, "Fracht Zulauf "},
+    {"Frachten", "FraZulBio", 4, 0x010, {139, 142, 149, 145}, kLoadNames, "Fracht Zul.Bio. "},
+    {"Frachten", "FraAbl", 4, 0x020, {140, 143, 150, 146}, kLoadNames, "Fracht Ablauf "},
+    {"Zulaufmengen", "Zulauf", 3, 0x040, {56, 57, 61}, {"Min.", "Max.", "Gesamt"}, "Zulaufmenge "},
+    {"Abbauleistung", "Abbau", 4, 0x080, {143, 134, 151, 147}, kLoadNames, "Abbauleistung "},
+    {"Auslastung", "Auslast", 2, 0x100, {141, 142}, {"Auslastung", "EW"}, "Abbauleistung "},
+    {"Stromverbrauch", "StromGB", 2, 0, {0, 0}, {"Gesamt", "Biologie"}, "Stromverbrauch "},
 };
 
 // Bits added by the check against the catalogue.

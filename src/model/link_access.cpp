@@ -1,0 +1,35 @@
+#include "model/link_access.h"
+
+#include <cstring>
+
+#include "net/link.h"
+
+namespace orv {
+
+ServerReply LinkAccess::send(const ServerRequest& req) {
+    // The link keeps the last received header; only a header that changed during
+    // this command belongs to its reply (after a time-out it is an older one).
+    const FrameHeader before = link_.lastHeader();
+    if (!req.name.empty()) link_.setRequestedFile(req.name);
+    // "WX" uploads the file of the requested name from the program directory:
+    // callers pass the same bytes as payload, which the link reads itself.
+    link_.ServerBefehl(req.command, req.plant, req.date);
+    ServerReply reply;
+    reply.error = link_.errorFlag() || link_.skipped();
+    const FrameHeader& after = link_.lastHeader();
+    if (!(after == before) && after.command == req.command) {
+        reply.status = after.status;
+        reply.name = after.name;
+    }
+    if (!reply.error && req.command == "DI") reply.payload = encodeDataInfo(link_.dataInfo());
+    if (!reply.error && (req.command == "DR" || req.command == "HR")) {
+        const DayValues& v = req.command == "DR" ? link_.receivedDay() : link_.previousDay();
+        reply.payload.resize(kDayRecordBytes);
+        std::memcpy(reply.payload.data(), v.data(), kDayRecordBytes);
+    }
+    return reply;
+}
+
+bool LinkAccess::loggedIn() const { return link_.loggedIn(); }
+
+}  // namespace orv

@@ -1,0 +1,53 @@
+#pragma once
+// The month cache: month files fetched with "RX" into the program directory and
+// reused while younger than the refresh age; the concatenation of several months
+// into one period file; the server's data range ("DI").
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "model/model_env.h"
+
+namespace orv {
+
+// The data range of the current plant.
+struct DataRange {
+    double firstDate = 0;
+    double lastDate = 0;
+    std::int32_t recordCount = 0;
+    bool known = false;
+};
+
+// The 21-byte "DI" reply: first date, last date, an unused byte, record count.
+inline constexpr std::size_t kDataInfoBytes = 21;
+std::optional<DataRange> decodeDataRange(std::span<const std::uint8_t> bytes);
+
+class MonthCache {
+public:
+    MonthCache(const ModelEnv& env, std::string plant) : env_(env), plant_(std::move(plant)) {}
+
+    // 0: present and fresh, or fetched; -1: network failure (logged).
+    int Hole_Monatsdatei(int month, int year);
+    // The month file name of the last Hole_Monatsdatei (the requested file name).
+    const std::string& requestedName() const { return requested_; }
+
+    // Writes the records of every month from start's month to end's month into
+    // `target` (a path). 0 done, -1 a month failed or the target could not be
+    // deleted, -2 exception. A month still missing after the fetch fails the
+    // call when it overlaps `range`; months outside a known range are skipped.
+    int Lese_Monate(const std::string& target, double endDate, double startDate, const DataRange& range);
+
+private:
+    const ModelEnv& env_;
+    std::string plant_;
+    std::string requested_;
+};
+
+// "DI" for the plant; on success sets `range` (and shows "Satzzahl passt nicht
+// zum Datum !" when the count does not match). On an error keeps the old range.
+// Returns true when the range was read and consistent.
+bool Aktualisiere_DATA(const ModelEnv& env, const std::string& plant, DataRange& range);
+
+}  // namespace orv
