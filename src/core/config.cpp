@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <type_traits>
+#include <variant>
 
 #include "core/files.h"
 #include "core/log.h"
@@ -89,121 +91,126 @@ void ProgramConfig::open() {
 void ProgramConfig::readAtStart() { readAll(true); }
 void ProgramConfig::read() { readAll(false); }
 
+namespace {
+
+using S = ProgramSettings;
+using Field = std::variant<bool S::*, int S::*, std::string S::*>;
+
+struct KeySpec {
+    const char* section;
+    const char* key;
+    Field field;
+    bool start;  // written back at start-up so that the key always exists
+};
+
+// Every key of the file, in the order the start-up reads them.
+const KeySpec kKeys[] = {
+    {"Farben", "Farbe_wechseln", &S::farbeWechseln, true},
+    {"Farben", "Block1", &S::block1, true},
+    {"Farben", "Block2", &S::block2, true},
+    {"Programm", "Ändern_Timeout", &S::aendernTimeout, true},
+    {"TCP/IP", "Aktualisierung", &S::aktualisierung, false},
+    {"TCP/IP", "Server", &S::server, false},
+    {"TCP/IP", "Port", &S::port, false},
+    {"TCP/IP", "Serverpfad", &S::serverpfad, false},
+    {"TCP/IP", "Serverdaten", &S::serverdaten, false},
+    {"TCP/IP", "TimeOut", &S::timeOut, false},
+    {"Programm", "Verzeichnis", &S::verzeichnis, true},
+    {"Programm", "MaxName", &S::maxName, false},
+    {"Programm", "QuittiereWechsel", &S::quittiereWechsel, true},
+    {"ListLabel", "LL_Designer", &S::llDesigner, true},
+    {"ListLabel", "LL_Abfrage", &S::llAbfrage, true},
+    {"ListLabel", "Vorlage_Jahr", &S::vorlageJahr, true},
+    {"ListLabel", "Vorlage_Leistung", &S::vorlageLeistung, true},
+    {"ListLabel", "Vorlage_Monat", &S::vorlageMonat, true},
+    {"ListLabel", "Vorlage_Vordruck", &S::vorlageVordruck, true},
+    {"Programm", "Schnellstop", &S::schnellstop, false},
+    {"Multigrafik", "SummenIntervalle", &S::summenIntervalle, false},
+    {"Multigrafik", "SummenGrenze", &S::summenGrenze, false},
+    // Read at other steps of the start-up or at use.
+    {"Programm", "Warnungen", &S::warnungen, false},
+    {"Programm", "Schriftart", &S::schriftart, false},
+    {"Programm", "Schriftgroesse", &S::schriftgroesse, false},
+    {"Programm", "Tips", &S::tips, false},
+    {"Programm", "Drucker", &S::drucker, false},
+    {"Programm", "Druckername", &S::druckername, false},
+    {"Programm", "Exportverzeichnis", &S::exportverzeichnis, false},
+    {"Programm", "Ganglinie-Pfad", &S::gangliniePfad, false},
+    {"Security", "PASS1", &S::pass1, false},
+    {"Programm", "Startverschiebung", &S::startverschiebung, false},
+    {"Hauptform", "Farbe", &S::farbe, false},
+    {"Hauptform", "FarbeP4", &S::farbeP4, false},
+    {"Hauptform", "FarbeP2", &S::farbeP2, false},
+    {"Hauptform", "FarbeP5", &S::farbeP5, false},
+    {"Hauptform", "FarbeLabel", &S::farbeLabel, false},
+    {"Hauptform", "FarbeSchrift", &S::farbeSchrift, false},
+    {"Jahresgrafik", "Skalierung", &S::skalierung, false},
+};
+
+void readKey(const IniFile& f, const KeySpec& k, const S& def, S& out) {
+    std::visit(
+        [&](auto field) {
+            using T = std::remove_cvref_t<decltype(out.*field)>;
+            if constexpr (std::is_same_v<T, bool>)
+                out.*field = f.readBool(k.section, k.key, def.*field);
+            else if constexpr (std::is_same_v<T, int>)
+                out.*field = f.readInteger(k.section, k.key, def.*field);
+            else
+                out.*field = f.readString(k.section, k.key, def.*field);
+        },
+        k.field);
+}
+
+void writeKey(IniFile& f, const KeySpec& k, const S& s) {
+    std::visit(
+        [&](auto field) {
+            using T = std::remove_cvref_t<decltype(s.*field)>;
+            if constexpr (std::is_same_v<T, bool>)
+                f.writeBool(k.section, k.key, s.*field);
+            else if constexpr (std::is_same_v<T, int>)
+                f.writeInteger(k.section, k.key, s.*field);
+            else
+                f.writeString(k.section, k.key, s.*field);
+        },
+        k.field);
+}
+
+}  // namespace
+
 void ProgramConfig::readAll(bool wb) {
-    IniFile& f = ini_;
-    const ProgramSettings d = ProgramConfig(dir_, exeDir_).s_;
-    auto boolKey = [&](const char* sec, const char* key, bool def, bool& out, bool writeBack) {
-        out = f.readBool(sec, key, def);
-        if (wb && writeBack) f.writeBool(sec, key, out);
-    };
-    auto intKey = [&](const char* sec, const char* key, int def, int& out, bool writeBack) {
-        out = f.readInteger(sec, key, def);
-        if (wb && writeBack) f.writeInteger(sec, key, out);
-    };
-    auto textKey = [&](const char* sec, const char* key, const std::string& def, std::string& out,
-                       bool writeBack) {
-        out = f.readString(sec, key, def);
-        if (wb && writeBack) f.writeString(sec, key, out);
-    };
-    IniFile::Batch batch(f);  // one write for all keys written back
-
-    boolKey("Farben", "Farbe_wechseln", d.farbeWechseln, s_.farbeWechseln, true);
-    intKey("Farben", "Block1", d.block1, s_.block1, true);
-    intKey("Farben", "Block2", d.block2, s_.block2, true);
-    intKey("Programm", "Ändern_Timeout", d.aendernTimeout, s_.aendernTimeout, true);
-    intKey("TCP/IP", "Aktualisierung", d.aktualisierung, s_.aktualisierung, false);
-    textKey("TCP/IP", "Server", d.server, s_.server, false);
-    intKey("TCP/IP", "Port", d.port, s_.port, false);
-    textKey("TCP/IP", "Serverpfad", d.serverpfad, s_.serverpfad, false);
-    textKey("TCP/IP", "Serverdaten", d.serverdaten, s_.serverdaten, false);
-    intKey("TCP/IP", "TimeOut", d.timeOut, s_.timeOut, false);
-    textKey("Programm", "Verzeichnis", d.verzeichnis, s_.verzeichnis, true);
-    intKey("Programm", "MaxName", d.maxName, s_.maxName, false);
-    boolKey("Programm", "QuittiereWechsel", d.quittiereWechsel, s_.quittiereWechsel, true);
-    boolKey("ListLabel", "LL_Designer", d.llDesigner, s_.llDesigner, true);
-    boolKey("ListLabel", "LL_Abfrage", d.llAbfrage, s_.llAbfrage, true);
-    textKey("ListLabel", "Vorlage_Jahr", d.vorlageJahr, s_.vorlageJahr, true);
-    textKey("ListLabel", "Vorlage_Leistung", d.vorlageLeistung, s_.vorlageLeistung, true);
-    textKey("ListLabel", "Vorlage_Monat", d.vorlageMonat, s_.vorlageMonat, true);
-    textKey("ListLabel", "Vorlage_Vordruck", d.vorlageVordruck, s_.vorlageVordruck, true);
-    boolKey("Programm", "Schnellstop", d.schnellstop, s_.schnellstop, false);
+    const ProgramSettings defaults = ProgramConfig(dir_, exeDir_).s_;
+    IniFile::Batch batch(ini_);  // one write for all keys written back
+    for (const KeySpec& k : kKeys) {
+        readKey(ini_, k, defaults, s_);
+        if (wb && k.start) writeKey(ini_, k, s_);
+    }
     if (wb && s_.schnellstop) messageLog().timestamped("Schnell-Stop eingeschaltet !");
-    intKey("Multigrafik", "SummenIntervalle", d.summenIntervalle, s_.summenIntervalle, false);
-    intKey("Multigrafik", "SummenGrenze", d.summenGrenze, s_.summenGrenze, false);
-
-    // Keys read elsewhere during start-up or at use.
-    boolKey("Programm", "Warnungen", d.warnungen, s_.warnungen, false);
-    textKey("Programm", "Schriftart", d.schriftart, s_.schriftart, false);
-    intKey("Programm", "Schriftgroesse", d.schriftgroesse, s_.schriftgroesse, false);
-    textKey("Programm", "Tips", d.tips, s_.tips, false);
-    intKey("Programm", "Drucker", d.drucker, s_.drucker, false);
-    textKey("Programm", "Druckername", d.druckername, s_.druckername, false);
-    textKey("Programm", "Exportverzeichnis", d.exportverzeichnis, s_.exportverzeichnis, false);
-    textKey("Programm", "Ganglinie-Pfad", d.gangliniePfad, s_.gangliniePfad, false);
-    textKey("Security", "PASS1", d.pass1, s_.pass1, false);
-    intKey("Programm", "Startverschiebung", d.startverschiebung, s_.startverschiebung, false);
-    intKey("Hauptform", "Farbe", d.farbe, s_.farbe, false);
-    intKey("Hauptform", "FarbeP4", d.farbeP4, s_.farbeP4, false);
-    intKey("Hauptform", "FarbeP2", d.farbeP2, s_.farbeP2, false);
-    intKey("Hauptform", "FarbeP5", d.farbeP5, s_.farbeP5, false);
-    intKey("Hauptform", "FarbeLabel", d.farbeLabel, s_.farbeLabel, false);
-    intKey("Hauptform", "FarbeSchrift", d.farbeSchrift, s_.farbeSchrift, false);
-    s_.listboxZeilen = f.readInteger("Hauptform", "ListboxZeilen", 0);
+    s_.listboxZeilen = ini_.readInteger("Hauptform", "ListboxZeilen", 0);
     if (s_.listboxZeilen <= 0) {
         s_.listboxZeilen = 14;
-        if (wb) f.writeInteger("Hauptform", "ListboxZeilen", s_.listboxZeilen);
+        if (wb) ini_.writeInteger("Hauptform", "ListboxZeilen", s_.listboxZeilen);
     }
-    textKey("Jahresgrafik", "Skalierung", d.skalierung, s_.skalierung, false);
 }
 
-void ProgramConfig::setServer(const std::string& host) {
-    s_.server = host;
-    ini_.writeString("TCP/IP", "Server", host);
+template <class T>
+void ProgramConfig::store(T ProgramSettings::*field, T value) {
+    s_.*field = std::move(value);
+    for (const KeySpec& k : kKeys)
+        if (auto* f = std::get_if<T ProgramSettings::*>(&k.field); f && *f == field) writeKey(ini_, k, s_);
 }
-void ProgramConfig::setPort(int port) {
-    s_.port = port;
-    ini_.writeInteger("TCP/IP", "Port", port);
-}
-void ProgramConfig::setTimeOut(int seconds) {
-    s_.timeOut = seconds;
-    ini_.writeInteger("TCP/IP", "TimeOut", seconds);
-}
-void ProgramConfig::setAktualisierung(int minutes) {
-    s_.aktualisierung = minutes < 0 ? 0 : minutes;
-    ini_.writeInteger("TCP/IP", "Aktualisierung", s_.aktualisierung);
-}
-void ProgramConfig::setServerpfad(const std::string& path) {
-    s_.serverpfad = path;
-    ini_.writeString("TCP/IP", "Serverpfad", path);
-}
-void ProgramConfig::setExportverzeichnis(const std::string& dir) {
-    s_.exportverzeichnis = dir;
-    ini_.writeString("Programm", "Exportverzeichnis", dir);
-}
-void ProgramConfig::setSchnellstop(bool on) {
-    s_.schnellstop = on;
-    ini_.writeBool("Programm", "Schnellstop", on);
-}
-void ProgramConfig::setWarnungen(bool on) {
-    s_.warnungen = on;
-    ini_.writeBool("Programm", "Warnungen", on);
-}
-void ProgramConfig::setTips(bool show) {
-    s_.tips = show ? "Ja" : "Nein";
-    ini_.writeString("Programm", "Tips", s_.tips);
-}
-void ProgramConfig::setPass1(const std::string& value) {
-    s_.pass1 = value;
-    ini_.writeString("Security", "PASS1", value);
-}
-void ProgramConfig::setVerzeichnis(const std::string& dir) {
-    s_.verzeichnis = dir;
-    ini_.writeString("Programm", "Verzeichnis", dir);
-}
-void ProgramConfig::setStartverschiebung(int days) {
-    s_.startverschiebung = days;
-    ini_.writeInteger("Programm", "Startverschiebung", days);
-}
+
+void ProgramConfig::setServer(const std::string& host) { store(&S::server, host); }
+void ProgramConfig::setPort(int port) { store(&S::port, port); }
+void ProgramConfig::setTimeOut(int seconds) { store(&S::timeOut, seconds); }
+void ProgramConfig::setAktualisierung(int minutes) { store(&S::aktualisierung, minutes < 0 ? 0 : minutes); }
+void ProgramConfig::setServerpfad(const std::string& path) { store(&S::serverpfad, path); }
+void ProgramConfig::setExportverzeichnis(const std::string& dir) { store(&S::exportverzeichnis, dir); }
+void ProgramConfig::setSchnellstop(bool on) { store(&S::schnellstop, on); }
+void ProgramConfig::setWarnungen(bool on) { store(&S::warnungen, on); }
+void ProgramConfig::setTips(bool show) { store(&S::tips, std::string(show ? "Ja" : "Nein")); }
+void ProgramConfig::setPass1(const std::string& value) { store(&S::pass1, value); }
+void ProgramConfig::setVerzeichnis(const std::string& dir) { store(&S::verzeichnis, dir); }
+void ProgramConfig::setStartverschiebung(int days) { store(&S::startverschiebung, days); }
 void ProgramConfig::setListboxZeilen(int lines) {
     s_.listboxZeilen = lines;
     ini_.writeInteger("Hauptform", "ListboxZeilen", lines);

@@ -129,6 +129,8 @@ public:
 
 private:
     void readAll(bool writeBack);
+    template <class T>
+    void store(T ProgramSettings::*field, T value);
     std::string dir_;
     std::string exeDir_;
     IniFile ini_;

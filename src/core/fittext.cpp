@@ -1,44 +1,9 @@
 #include "core/fittext.h"
 
+#include "core/text.h"
+
 namespace orv {
 namespace {
-
-// Works on code points so that umlauts count as one character.
-std::u32string decode(std::string_view s) {
-    std::u32string out;
-    for (std::size_t i = 0; i < s.size();) {
-        auto b = static_cast<unsigned char>(s[i]);
-        int len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
-        if (i + static_cast<std::size_t>(len) > s.size()) len = 1;
-        char32_t cp = len == 1 ? b : b & (0x7F >> len);
-        for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3F);
-        out += cp;
-        i += static_cast<std::size_t>(len);
-    }
-    return out;
-}
-
-std::string encode(const std::u32string& s) {
-    std::string out;
-    for (char32_t cp : s) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-    return out;
-}
 
 bool blank(char32_t c) { return c <= U' '; }
 
@@ -84,15 +49,16 @@ std::u32string centre(std::u32string s, int w, bool oddLeft) {
 
 std::string fitText(std::string_view text, int width, int mode) {
     if (text.empty()) return {};
-    std::u32string s = decode(text);
+    // Widths count characters, so umlauts count once.
+    std::u32string s = toCodePoints(text);
     switch (mode) {
-        case 0: return encode(left(std::move(s), width));
-        case 1: return encode(right(strip(std::move(s), false, true), width));
-        case 2: return encode(left(strip(std::move(s), true, false), width));
-        case 4: return encode(centre(std::move(s), width, false));
-        case 8: return encode(right(std::move(s), width));
-        case 16: return encode(centre(std::move(s), width, true));
-        case 32: return encode(strip(std::move(s), false, true));
+        case 0: return fromCodePoints(left(std::move(s), width));
+        case 1: return fromCodePoints(right(strip(std::move(s), false, true), width));
+        case 2: return fromCodePoints(left(strip(std::move(s), true, false), width));
+        case 4: return fromCodePoints(centre(std::move(s), width, false));
+        case 8: return fromCodePoints(right(std::move(s), width));
+        case 16: return fromCodePoints(centre(std::move(s), width, true));
+        case 32: return fromCodePoints(strip(std::move(s), false, true));
         default: return std::string(text);
     }
 }

@@ -195,6 +195,23 @@ std::string foldCase(std::string_view utf8) {
     return out;
 }
 
+std::u32string toCodePoints(std::string_view utf8) {
+    std::u32string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        char32_t cp = nextCodePoint(utf8, i);
+        out += cp == kInvalid ? U'\uFFFD' : cp;
+    }
+    return out;
+}
+
+std::string fromCodePoints(std::u32string_view cps) {
+    std::string out;
+    out.reserve(cps.size());
+    for (char32_t cp : cps) appendUtf8(out, cp);
+    return out;
+}
+
 bool isValidUtf8(std::string_view s) {
     for (std::size_t i = 0; i < s.size();)
         if (nextCodePoint(s, i) == kInvalid) return false;

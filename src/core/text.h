@@ -44,6 +44,9 @@ std::string trim(std::string_view s);
 std::string foldCase(std::string_view utf8);
 
 bool isValidUtf8(std::string_view s);
+// UTF-8 <-> code points (for counting characters); malformed bytes become U+FFFD.
+std::u32string toCodePoints(std::string_view utf8);
+std::string fromCodePoints(std::u32string_view cps);
 // Contents of a text file as UTF-8: Windows-1252, unless the bytes carry a UTF-8
 // byte order mark or are valid UTF-8 with at least one multi-byte character (a
 // file saved by a Linux editor).
