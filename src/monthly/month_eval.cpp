@@ -5,6 +5,7 @@
 
 #include "core/dates.h"
 #include "core/numtext.h"
+#include "monthly/day_walk.h"
 #include "monthly/month_steps.h"
 
 namespace orv {
@@ -35,17 +36,6 @@ int weatherKey(double v) {
 bool readDays(EvalContext& c, bool evaluate) {
     const MonthEvalInput& in = c.in;
     MonthResults& r = c.res();
-    const std::string who = "Monat_Auswerten";
-    if (!in.records) {
-        c.io.box(who + " : Monatsdatei " + in.monthFileName + " nicht gefunden !");
-        return false;
-    }
-    if (in.trailingBytes) {
-        c.io.box(who + " : Monatsdatei " + in.monthFileName +
-                 " ist beschädigt (unvollständiger Tagessatz) !");
-        return false;
-    }
-    const auto& records = *in.records;
     const int minIdx = c.roles().Zulauf[1];
     const int maxIdx = c.roles().Zulauf[2];
     const int dailyIdx = c.roles().Zulauf[3];
@@ -63,118 +53,91 @@ bool readDays(EvalContext& c, bool evaluate) {
     for (const auto& [idx, limit] : permit)
         if (roleSet(idx)) permitOf[static_cast<std::size_t>(idx)] = limit;
 
-    for (int n = 1;; ++n) {
-        if (n >= 32) {
-            c.io.box("Fehler in " + who + " !\r\nMehr als 31 Monatstage.");
-            return false;
-        }
-        if (static_cast<std::size_t>(n) > records.size()) {
-            c.io.box(who + " : Monatsdaten sind nicht vollständig !");
-            return false;
-        }
-        const DayRecord& rec = records[static_cast<std::size_t>(n - 1)];
-        auto date = rec.date();
-        if (!date) {
-            c.io.box(who + " : Tagessatz " + std::to_string(n) + " hat kein gültiges Datum !");
-            return false;
-        }
-        const bool after = date->year > in.year ||
-                           (date->year == in.year && date->month > in.month) ||
-                           (date->year == in.year && date->month == in.month && date->day > in.endDay);
-        if (after) break;
-        if (date->year != in.year || date->month != in.month || date->day != n) {
-            c.io.box(who + " : Tagessatz " + std::to_string(n) + " ist vom " +
-                     std::to_string(date->day) + "." + std::to_string(date->month) + "." +
-                     std::to_string(date->year) + " statt vom " + std::to_string(n) + "." +
-                     std::to_string(in.month) + "." + std::to_string(in.year) + " !");
-            return false;
-        }
-        c.out.days.days[static_cast<std::size_t>(n)] = rec;
+    const MonthWalk walk{in.year, in.month, in.endDay, in.records, in.trailingBytes, in.monthFileName,
+                         "Monat_Auswerten"};
+    return walkMonthDays(walk, c.io, [&](int day, const DayRecord& rec) {
+        c.out.days.days[static_cast<std::size_t>(day)] = rec;
         ++r.daysRead;
         const int key = weatherKey(rec[1]);
         const bool dry = key == 1 || key == 2;
         if (dry) {
             ++r.dryDays;
-            c.out.days.dryDay[static_cast<std::size_t>(n)] = true;
+            c.out.days.dryDay[static_cast<std::size_t>(day)] = true;
         } else if (key >= 3) {
             ++r.otherDays;
         } else {
             ++r.noKeyDays;
         }
-        if (evaluate) {
-            const double minV = roleSet(minIdx) ? rec[minIdx] : kMissing;
-            const double maxV = roleSet(maxIdx) ? rec[maxIdx] : kMissing;
-            const double dailyV = roleSet(dailyIdx) ? rec[dailyIdx] : kMissing;
-            const int day = n;
-            if (dry) {
-                if (present(minV)) noteDryMinimum(c, minV, dailyV, day, weekdaySunday1(in.year, in.month, day));
-                if (present(dailyV)) {
-                    r.dryInflowSum += dailyV;
-                    ++r.dryInflowCount;
-                    c.stats()[184].add(dailyV, day, in.month);
-                    if (dailyV > r.dryMaxDaily) {
-                        r.dryMaxDaily = dailyV;
-                        r.dryMaxDailyDay = day;
-                    }
-                    // Each day's own inflow is compared with the limit.
-                    if (dailyV > s.dryDayLimit) {
-                        ++c.stats()[184].Exceed;
-                        ++r.dryDayLimitExceed;
-                    }
+        if (!evaluate) return;
+        const double minV = roleSet(minIdx) ? rec[minIdx] : kMissing;
+        const double maxV = roleSet(maxIdx) ? rec[maxIdx] : kMissing;
+        const double dailyV = roleSet(dailyIdx) ? rec[dailyIdx] : kMissing;
+        if (dry) {
+            if (present(minV)) noteDryMinimum(c, minV, dailyV, day, weekdaySunday1(in.year, in.month, day));
+            if (present(dailyV)) {
+                r.dryInflowSum += dailyV;
+                ++r.dryInflowCount;
+                c.stats()[184].add(dailyV, day, in.month);
+                if (dailyV > r.dryMaxDaily) {
+                    r.dryMaxDaily = dailyV;
+                    r.dryMaxDailyDay = day;
                 }
-                if (present(maxV)) {
-                    const double perHour = maxV * 3.6;
-                    if (maxV > r.dryMaxInflowLs) {
-                        r.dryMaxInflowLs = maxV;
-                        r.dryMaxInflowDay = day;
-                    }
-                    ParamStat& s186 = c.stats()[186];
-                    ++s186.Count;
-                    if (perHour > s186.Max) s186.Max = perHour;
-                    if (perHour > s.dryHourLimit) {
-                        ++s186.Exceed;
-                        ++r.dryHourLimitExceed;
-                    }
+                // Each day's own inflow is compared with the limit.
+                if (dailyV > s.dryDayLimit) {
+                    ++c.stats()[184].Exceed;
+                    ++r.dryDayLimitExceed;
                 }
-            } else {
-                ParamStat& s188 = c.stats()[188];
-                if (present(minV) && minV < s188.Min) s188.Min = minV;
-                if (present(maxV)) {
-                    const double perHour = maxV * 3.6;
-                    ++s188.Count;
-                    if (perHour > s188.Max) s188.Max = perHour;
-                    if (perHour > s.wetHourLimit) {
-                        ++s188.Exceed;
-                        ++r.wetHourLimitExceed;
-                    }
-                }
-                if (present(dailyV)) s188.Sum += dailyV;
             }
-            if (present(dailyV)) ++r.inflowValues;
-            for (std::size_t i = 0; i < c.roles().perf.size(); ++i) {
-                const int idx = c.roles().perf[i];
-                if (!roleSet(idx) || !present(rec[idx])) continue;
-                auto& cls = c.perfClass(dry, i);
-                cls.sum += rec[idx];
-                ++cls.count;
-                if (rec[idx] > cls.max) cls.max = rec[idx];
-            }
-            for (int p = 1; p <= 249; ++p) {
-                if (p >= 181 && p <= 189) continue;  // overview slots
-                const double v = rec[p];
-                if (!present(v)) continue;
-                ParamStat& st = c.stats()[p];
-                st.add(v, day, in.month);
-                if (const auto& limit = permitOf[static_cast<std::size_t>(p)]) {
-                    if (v > *limit) ++st.Exceed;
-                } else if (cat[p].exists && (v < cat[p].warnLow || v > cat[p].warnHigh)) {
-                    ++st.Exceed;
+            if (present(maxV)) {
+                const double perHour = maxV * 3.6;
+                if (maxV > r.dryMaxInflowLs) {
+                    r.dryMaxInflowLs = maxV;
+                    r.dryMaxInflowDay = day;
                 }
+                ParamStat& s186 = c.stats()[186];
+                ++s186.Count;
+                if (perHour > s186.Max) s186.Max = perHour;
+                if (perHour > s.dryHourLimit) {
+                    ++s186.Exceed;
+                    ++r.dryHourLimitExceed;
+                }
+            }
+        } else {
+            ParamStat& s188 = c.stats()[188];
+            if (present(minV) && minV < s188.Min) s188.Min = minV;
+            if (present(maxV)) {
+                const double perHour = maxV * 3.6;
+                ++s188.Count;
+                if (perHour > s188.Max) s188.Max = perHour;
+                if (perHour > s.wetHourLimit) {
+                    ++s188.Exceed;
+                    ++r.wetHourLimitExceed;
+                }
+            }
+            if (present(dailyV)) s188.Sum += dailyV;
+        }
+        if (present(dailyV)) ++r.inflowValues;
+        for (std::size_t i = 0; i < c.roles().perf.size(); ++i) {
+            const int idx = c.roles().perf[i];
+            if (!roleSet(idx) || !present(rec[idx])) continue;
+            auto& cls = c.perfClass(dry, i);
+            cls.sum += rec[idx];
+            ++cls.count;
+            if (rec[idx] > cls.max) cls.max = rec[idx];
+        }
+        for (int p = 1; p <= 249; ++p) {
+            if (p >= 181 && p <= 189) continue;  // overview slots
+            const double v = rec[p];
+            if (!present(v)) continue;
+            ParamStat& st = c.stats()[p];
+            st.add(v, day, in.month);
+            if (const auto& limit = permitOf[static_cast<std::size_t>(p)]) {
+                if (v > *limit) ++st.Exceed;
+            } else if (cat[p].exists && (v < cat[p].warnLow || v > cat[p].warnHigh)) {
+                ++st.Exceed;
             }
         }
-        if (date->day == in.endDay) break;
-    }
-    return true;
+    });
 }
 
 namespace {
