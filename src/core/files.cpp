@@ -16,7 +16,19 @@
 namespace orv {
 namespace {
 
-std::string sysError() { return std::strerror(errno); }
+// The reason in the user's language for the errors people meet; the system text otherwise.
+std::string sysError() {
+    switch (errno) {
+        case EACCES:
+        case EPERM: return "keine Berechtigung";
+        case ENOENT: return "nicht vorhanden";
+        case EISDIR: return "ist ein Verzeichnis";
+        case ENOSPC: return "kein Platz auf dem Datenträger";
+        case EROFS: return "Datenträger ist schreibgeschützt";
+        case EIO: return "Ein-/Ausgabefehler";
+        default: return std::strerror(errno);
+    }
+}
 
 char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
 
@@ -129,6 +141,18 @@ std::optional<double> fileModifiedDate(const std::string& path) {
     return encodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                           local.tm_min, local.tm_sec) +
            static_cast<double>(st.st_mtim.tv_nsec) / 1e9 / 86400.0;
+}
+
+FileStamp fileStamp(const std::string& path) {
+    FileStamp f;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return f;
+    f.exists = true;
+    f.device = st.st_dev;
+    f.inode = st.st_ino;
+    f.size = static_cast<std::uint64_t>(st.st_size);
+    f.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return f;
 }
 
 bool wildcardMatch(std::string_view pattern, std::string_view name) {

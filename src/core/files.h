@@ -1,5 +1,6 @@
 #pragma once
 // Whole-file access: files are read or written whole within one operation.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,15 @@ bool createDirectory(const std::string& path);
 bool removeFile(const std::string& path);
 // Modification time as a date Double (local time), nullopt when missing.
 std::optional<double> fileModifiedDate(const std::string& path);
+
+// Identity of a file's current contents: a rename over it or a write changes it.
+struct FileStamp {
+    bool exists = false;
+    std::uint64_t device = 0, inode = 0, size = 0;
+    std::int64_t modifiedNs = 0;
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+FileStamp fileStamp(const std::string& path);
 
 // Windows wildcard match: '*' any run, '?' one character, ASCII case-insensitive.
 bool wildcardMatch(std::string_view pattern, std::string_view name);

@@ -105,17 +105,31 @@ IniFile IniFile::fromText(std::string_view text) {
 }
 
 FileStatus IniFile::reload() {
+    loadFromDisk();
+    return status_;
+}
+
+void IniFile::loadFromDisk() const {
+    stamp_ = fileStamp(path_);
     FileContents c = readWholeFile(path_);
     status_ = c.status;
     loadError_ = c.error;
     parse(c.status == FileStatus::Ok ? textFileToUtf8(c.bytes) : std::string());
     // Writing now would replace contents we never saw.
-    if (status_ == FileStatus::Unreadable)
-        protectFile("sie konnte nicht gelesen werden (" + loadError_ + ")");
-    return status_;
+    if (status_ == FileStatus::Unreadable) {
+        protected_ = true;
+        protectReason_ = "sie konnte nicht gelesen werden (" + loadError_ + ")";
+    }
 }
 
-void IniFile::parse(std::string_view utf8) {
+bool IniFile::sync() const {
+    if (path_.empty() || protected_ || batchDepth_ > 0) return false;
+    if (fileStamp(path_) == stamp_) return false;
+    loadFromDisk();
+    return true;
+}
+
+void IniFile::parse(std::string_view utf8) const {
     lines_.clear();
     std::size_t start = 0;
     while (start < utf8.size()) {
@@ -130,31 +144,31 @@ void IniFile::parse(std::string_view utf8) {
     reindex();
 }
 
-std::string IniFile::fold(std::string_view s) { return foldCase(s); }
-
-void IniFile::reindex() {
+void IniFile::reindex() const {
     sectionIndex_.clear();
     keyIndex_.clear();
     std::string current;
     bool inSection = false;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         if (auto sec = sectionName(lines_[i])) {
-            current = fold(*sec);
+            current = foldCase(*sec);
             inSection = true;
             sectionIndex_.emplace(current, i);  // the first of duplicate sections wins
         } else if (inSection) {
-            if (auto key = keyName(lines_[i])) keyIndex_.emplace(indexKey(current, fold(*key)), i);
+            if (auto key = keyName(lines_[i])) keyIndex_.emplace(indexKey(current, foldCase(*key)), i);
         }
     }
 }
 
 long IniFile::findSection(std::string_view section) const {
-    auto it = sectionIndex_.find(fold(trimView(section)));
+    sync();
+    auto it = sectionIndex_.find(foldCase(trimView(section)));
     return it == sectionIndex_.end() ? -1 : static_cast<long>(it->second);
 }
 
 long IniFile::findKey(std::string_view section, std::string_view key) const {
-    auto it = keyIndex_.find(indexKey(fold(trimView(section)), fold(trimView(key))));
+    sync();
+    auto it = keyIndex_.find(indexKey(foldCase(trimView(section)), foldCase(trimView(key))));
     return it == keyIndex_.end() ? -1 : static_cast<long>(it->second);
 }
 
@@ -170,11 +184,12 @@ bool IniFile::hasKey(std::string_view section, std::string_view key) const {
 }
 
 std::vector<std::string> IniFile::sections() const {
+    sync();
     std::vector<std::string> out;
     std::map<std::string, bool> seen;
     for (const auto& l : lines_)
         if (auto sec = sectionName(l))
-            if (seen.emplace(fold(*sec), true).second) out.emplace_back(*sec);
+            if (seen.emplace(foldCase(*sec), true).second) out.emplace_back(*sec);
     return out;
 }
 
@@ -217,17 +232,14 @@ double IniFile::readDouble(std::string_view section, std::string_view key, doubl
     return parseNumber(valueOf(*line)).value_or(def);
 }
 
-bool IniFile::writeString(std::string_view section, std::string_view key, std::string_view value) {
-    section = trimView(section);
-    key = trimView(key);
+bool IniFile::setValue(std::string_view section, std::string_view key, std::string_view value) {
     long k = findKey(section, key);
     if (k >= 0) {
         std::string& line = lines_[static_cast<std::size_t>(k)];
-        std::string spelled(*keyName(line));
-        std::string next = spelled + "=" + std::string(value);
-        if (next == line) return true;  // unchanged: nothing to write
+        std::string next = std::string(*keyName(line)) + "=" + std::string(value);  // keeps its spelling
+        if (next == line) return false;
         line = std::move(next);
-        return changed();
+        return true;
     }
     long s = findSection(section);
     if (s < 0) {
@@ -244,7 +256,11 @@ bool IniFile::writeString(std::string_view section, std::string_view key, std::s
                       std::string(key) + "=" + std::string(value));
     }
     reindex();
-    return changed();
+    return true;
+}
+
+bool IniFile::writeString(std::string_view section, std::string_view key, std::string_view value) {
+    return edit([this, s = trim(section), k = trim(key), v = std::string(value)] { return setValue(s, k, v); });
 }
 
 bool IniFile::writeInteger(std::string_view section, std::string_view key, int value) {
@@ -260,25 +276,34 @@ bool IniFile::writeDouble(std::string_view section, std::string_view key, double
 }
 
 bool IniFile::eraseKey(std::string_view section, std::string_view key) {
-    long k = findKey(section, key);
-    if (k < 0) return true;
-    lines_.erase(lines_.begin() + k);
-    reindex();
-    return changed();
+    return edit([this, s = std::string(section), k = std::string(key)] {
+        long i = findKey(s, k);
+        if (i < 0) return false;
+        lines_.erase(lines_.begin() + i);
+        reindex();
+        return true;
+    });
 }
 
 bool IniFile::eraseSection(std::string_view section) {
-    long s = findSection(section);
-    if (s < 0) return true;
-    auto first = lines_.begin() + s;
-    auto last = first + 1;
-    while (last != lines_.end() && !sectionName(*last)) ++last;
-    lines_.erase(first, last);
-    reindex();
-    return changed();
+    return edit([this, sec = std::string(section)] {
+        long s = findSection(sec);
+        if (s < 0) return false;
+        auto first = lines_.begin() + s;
+        auto last = first + 1;
+        while (last != lines_.end() && !sectionName(*last)) ++last;
+        lines_.erase(first, last);
+        reindex();
+        return true;
+    });
 }
 
 std::string IniFile::text() const {
+    sync();
+    return joined();
+}
+
+std::string IniFile::joined() const {
     std::string out;
     for (const auto& l : lines_) {
         out += l;
@@ -288,8 +313,10 @@ std::string IniFile::text() const {
 }
 
 bool IniFile::setText(std::string_view utf8) {
-    parse(utf8);
-    return changed();
+    return edit([this, t = std::string(utf8)] {
+        parse(t);
+        return true;
+    });
 }
 
 void IniFile::protectFile(std::string reason) {
@@ -297,17 +324,32 @@ void IniFile::protectFile(std::string reason) {
     protectReason_ = std::move(reason);
 }
 
-bool IniFile::changed() {
-    dirty_ = true;
-    if (batchDepth_ > 0) return true;
+bool IniFile::edit(std::function<bool()> op) {
+    sync();
+    if (!op()) return true;  // nothing changed: nothing to write
+    if (batchDepth_ > 0) {
+        pending_.push_back(std::move(op));
+        return true;
+    }
     return save();
 }
 
+void IniFile::beginBatch() {
+    if (batchDepth_ == 0) sync();
+    ++batchDepth_;
+}
+
+void IniFile::endBatch() {
+    if (--batchDepth_ > 0 || pending_.empty()) return;
+    // Someone else wrote the file meanwhile: apply our edits to their version.
+    if (sync())
+        for (auto& op : pending_) op();
+    pending_.clear();
+    save();
+}
+
 bool IniFile::save() {
-    if (path_.empty()) {
-        dirty_ = false;
-        return true;
-    }
+    if (path_.empty()) return true;
     if (protected_) {
         if (!protectLogged_) {
             protectLogged_ = true;
@@ -316,11 +358,11 @@ bool IniFile::save() {
         return false;
     }
     std::string error;
-    if (!writeFileAtomic(path_, utf8ToCp1252(text()), &error)) {
+    if (!writeFileAtomic(path_, utf8ToCp1252(joined()), &error)) {
         messageLog().info("Datei " + path_ + " konnte nicht geschrieben werden: " + error);
         return false;
     }
-    dirty_ = false;
+    stamp_ = fileStamp(path_);
     status_ = FileStatus::Ok;
     return true;
 }

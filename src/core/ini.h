@@ -6,6 +6,7 @@
 // Every write goes to disk at once, atomically (see writeFileAtomic); an IniBatch
 // gathers many writes into one.
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -69,10 +70,8 @@ public:
     // While a batch is open, writes stay in memory; closing the last one writes once.
     class Batch {
     public:
-        explicit Batch(IniFile& f) : f_(f) { ++f_.batchDepth_; }
-        ~Batch() {
-            if (--f_.batchDepth_ == 0 && f_.dirty_) f_.save();
-        }
+        explicit Batch(IniFile& f) : f_(f) { f_.beginBatch(); }
+        ~Batch() { f_.endBatch(); }
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
 
@@ -80,34 +79,37 @@ public:
         IniFile& f_;
     };
 
-    // Writes the memory image now (normally automatic).
-    bool save();
-
 private:
-    struct Entry {
-        std::size_t line;  // index into lines_
-        std::string key;   // as spelled in the file
-    };
-    void parse(std::string_view utf8);
-    void reindex();
-    bool changed();
+    // Like the Windows profile functions, every read sees the file as it is on disk
+    // now and every write changes one entry of the current file, so two IniFile
+    // objects on one file (or another program) do not undo each other's writes.
+    bool sync() const;  // re-reads when the file changed; true when it did
+    void loadFromDisk() const;
+    bool edit(std::function<bool()> op);
+    bool save();
+    void beginBatch();
+    void endBatch();
+    void parse(std::string_view utf8) const;
+    std::string joined() const;
+    void reindex() const;
     long findSection(std::string_view section) const;  // line of "[...]", -1
     long findKey(std::string_view section, std::string_view key) const;
-    static std::string fold(std::string_view s);
     const std::string* rawValue(std::string_view section, std::string_view key) const;
+    bool setValue(std::string_view section, std::string_view key, std::string_view value);
 
     std::string path_;
-    std::vector<std::string> lines_;  // UTF-8, without line ends
+    mutable std::vector<std::string> lines_;  // UTF-8, without line ends
     // folded section -> line of its header; folded "section\n key" -> line of the key
-    std::map<std::string, std::size_t> sectionIndex_;
-    std::map<std::string, std::size_t> keyIndex_;
-    FileStatus status_ = FileStatus::Missing;
-    std::string loadError_;
-    bool protected_ = false;
+    mutable std::map<std::string, std::size_t> sectionIndex_;
+    mutable std::map<std::string, std::size_t> keyIndex_;
+    mutable FileStamp stamp_;
+    mutable FileStatus status_ = FileStatus::Missing;
+    mutable std::string loadError_;
+    mutable bool protected_ = false;
     bool protectLogged_ = false;
-    std::string protectReason_;
+    mutable std::string protectReason_;
     int batchDepth_ = 0;
-    bool dirty_ = false;
+    std::vector<std::function<bool()>> pending_;  // edits of the open batch
 };
 
 }  // namespace orv

@@ -1,6 +1,8 @@
 #include "core/log.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 
 #include "core/clock.h"
 #include "core/dates.h"
@@ -12,24 +14,22 @@ namespace {
 constexpr std::size_t kFlushAbove = 200;
 }
 
-void MessageLog::add(std::string line, bool check) {
+void MessageLog::add(std::string line, bool isError) {
     std::lock_guard lock(mu_);
-    if (check && lines_.size() > kFlushAbove) flushLocked();
+    // Error lines never flush: they may come in bursts from a broken reply.
+    if (!isError && lines_.size() > kFlushAbove) flushLocked();
     lines_.push_back(std::move(line));
+    if (isError) errorFlag_ = true;
 }
 
 void MessageLog::timestamped(std::string_view text) {
     const Clock& c = clock_ ? *clock_ : clock();
-    add(formatDateTime(c.now()) + " > " + std::string(text), true);
+    add(formatDateTime(c.now()) + " > " + std::string(text), false);
 }
 
-void MessageLog::info(std::string_view text) { add("*Info* : " + std::string(text), true); }
+void MessageLog::info(std::string_view text) { add("*Info* : " + std::string(text), false); }
 
-void MessageLog::error(std::string_view text) {
-    add(std::string(text), false);
-    std::lock_guard lock(mu_);
-    errorFlag_ = true;
-}
+void MessageLog::error(std::string_view text) { add(std::string(text), true); }
 
 void MessageLog::flush() {
     std::lock_guard lock(mu_);
@@ -70,6 +70,23 @@ void MessageLog::reset() {
 MessageLog& messageLog() {
     static MessageLog log;
     return log;
+}
+
+namespace {
+std::terminate_handler previousTerminate = nullptr;
+}
+
+void flushLogAtExit() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    messageLog();  // constructed before the handler is registered, so it outlives it
+    std::atexit([] { messageLog().flush(); });
+    previousTerminate = std::set_terminate([] {
+        messageLog().flush();
+        if (previousTerminate) previousTerminate();
+        std::abort();
+    });
 }
 
 }  // namespace orv

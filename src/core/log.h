@@ -41,7 +41,7 @@ public:
     void reset();
 
 private:
-    void add(std::string line, bool check);
+    void add(std::string line, bool isError);
     void flushLocked();
     mutable std::mutex mu_;
     std::vector<std::string> lines_;
@@ -53,6 +53,10 @@ private:
 
 // The process-wide log.
 MessageLog& messageLog();
+
+// Flushes the process-wide log at every end of the program: normal return from
+// main, exit(), and std::terminate (an escaped exception). Call once in main().
+void flushLogAtExit();
 
 // The convention at documented procedure boundaries: run body; an exception that
 // reaches here is logged as the info line "Fehler ! " + name. Returns false then.

@@ -3,11 +3,11 @@
 namespace orv {
 
 void ScriptedPrompter::message(const std::string& text, MessageKind kind, const std::string& caption) {
-    asked.push_back({PromptRecord::Message, text, caption, kind});
+    asked.push_back({PromptRecord::Message, text, caption, kind, {}});
 }
 
 bool ScriptedPrompter::askYesNo(const std::string& text, MessageKind kind, const std::string& caption) {
-    asked.push_back({PromptRecord::Question, text, caption, kind});
+    asked.push_back({PromptRecord::Question, text, caption, kind, {}});
     if (yesNoAnswers.empty()) return false;
     bool a = yesNoAnswers.front();
     yesNoAnswers.pop_front();
@@ -15,8 +15,8 @@ bool ScriptedPrompter::askYesNo(const std::string& text, MessageKind kind, const
 }
 
 std::optional<std::string> ScriptedPrompter::input(const std::string& caption, const std::string& prompt,
-                                                   const std::string& /*initial*/) {
-    asked.push_back({PromptRecord::Input, prompt, caption, MessageKind::Information});
+                                                   const std::string& initial) {
+    asked.push_back({PromptRecord::Input, prompt, caption, MessageKind::Information, initial});
     if (inputAnswers.empty()) return std::nullopt;
     auto a = inputAnswers.front();
     inputAnswers.pop_front();

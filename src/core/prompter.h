@@ -31,6 +31,7 @@ struct PromptRecord {
     std::string text;       // message text, question text or input prompt
     std::string caption;
     MessageKind messageKind = MessageKind::Information;
+    std::string initial;    // the value an input box was opened with
 };
 
 // Test fake: records every prompt and answers from a script. An exhausted script

@@ -88,6 +88,22 @@ TEST(IniFile, WritesKeepOrderCommentsAndUmlautKeys) {
               1);
 }
 
+TEST(IniFile, TwoWritersOfOneFileKeepEachOthersValues) {
+    TempDir dir;
+    IniFile a(dir.file("o.ini"));
+    IniFile b(dir.file("o.ini"));
+    a.writeInteger("Formen", "Form1_v5_w", 800);
+    b.writeString("Programm", "Tips", "Nein");
+    EXPECT_EQ(b.readInteger("Formen", "Form1_v5_w", 0), 800);
+    {
+        IniFile::Batch batch(a);
+        a.writeInteger("Formen", "Form1_v5_h", 600);
+        dir.write("o.ini", "[Programm]\r\nTips=Ja\r\n");  // another program, meanwhile
+    }
+    EXPECT_EQ(dir.read("o.ini"), "[Programm]\r\nTips=Ja\r\n\r\n[Formen]\r\nForm1_v5_h=600\r\n");
+    EXPECT_EQ(b.readString("Programm", "Tips", ""), "Ja");
+}
+
 TEST(IniFile, BatchWritesOnceAtTheEnd) {
     TempDir dir;
     IniFile ini(dir.file("b.ini"));
