@@ -65,17 +65,19 @@ void ServerLink::handleFrame(Frame& frame) {
 }
 
 void ServerLink::handlePush(const Frame& frame) {
-    std::string_view raw(reinterpret_cast<const char*>(frame.payload.data()), frame.payload.size());
-    serverMessage_ = cp1252ToUtf8(raw);
     const std::string& kind = frame.header.name;
-    if (kind == "AKTU")
+    if (kind == "AKTU") {
         pushNewData_ = true;
-    else if (kind == "USER")
+    } else if (kind == "USER") {
         pushRights_ = true;
-    else if (kind == "DATE")
+    } else if (kind == "DATE") {
         pushRange_ = true;
-    else
+    } else {
+        // Only a message replaces the text: a "USER" push right behind it must not blank it.
+        std::string_view raw(reinterpret_cast<const char*>(frame.payload.data()), frame.payload.size());
+        serverMessage_ = cp1252ToUtf8(raw);
         pushMessage_ = true;
+    }
 }
 
 void ServerLink::CliSocketDataComplete(const Frame& frame) {

@@ -1,0 +1,242 @@
+// The link against a scripted server: reply checks, time-outs, closed
+// connections, late replies and pushed frames.
+#include <cmath>
+
+#include "link_fixture.h"
+
+namespace orv::testing {
+namespace {
+
+struct ReplyCase {
+    const char* what;
+    const char* command;
+    std::function<std::vector<std::uint8_t>(const FrameHeader&)> reply;
+    std::vector<std::size_t> cuts;  // pieces, each released after the previous one was read
+    const char* errorLine;          // nullptr: accepted
+    bool dropsConnection;
+};
+
+std::vector<std::uint8_t> goodDay(const FrameHeader& req, double offset = 0) {
+    return replyTo(req, "OK", "5", dayRecord(2012, 7, 3, 4321.5), offset);
+}
+
+std::vector<ReplyCase> replyCases() {
+    return {
+        {"split in three reads", "DR", [](auto& r) { return goodDay(r); }, {50, 700}, nullptr, false},
+        {"checksum off by 0.00005", "DR", [](auto& r) { return goodDay(r, 0.00005); }, {}, nullptr, false},
+        {"checksum off by 0.001", "DR", [](auto& r) { return goodDay(r, 0.001); }, {}, "Echtdaten : Checksumme falsch !",
+         false},
+        {"header only, length 00000000", "DW", [](auto& r) { return replyTo(r, "OK", "", {}); }, {}, nullptr, false},
+        {"wrong EndMark", "DR",
+         [](auto& r) {
+             auto f = goodDay(r);
+             f[90] = 'X';
+             return f;
+         },
+         {}, "fehlerhafte Headerbytes empfangen", true},
+        {"length beyond the receive buffer", "DR",
+         [](auto& r) {
+             auto f = goodDay(r);
+             FrameHeader h = decodeHeader(f.data());
+             h.length = "00164001";
+             encodeHeader(h, f.data());
+             return f;
+         },
+         {}, "ungültige Länge 00164001", true},
+        {"record too short", "DR",
+         [](auto& r) {
+             auto rec = dayRecord(2012, 7, 3, 1);
+             rec.resize(2016);
+             return replyTo(r, "OK", "5", rec);
+         },
+         {}, "Fehler in der Datensatzgröße !", false},
+        {"record without a valid date", "DR", [](auto& r) { return replyTo(r, "OK", "5", dayRecord(2012, 2, 30, 1)); },
+         {}, "Fehler im Datensatz !", false},
+        {"refused by the server", "DW", [](auto& r) { return replyTo(r, "NO", "Tag ist gesperrt.", {}); }, {},
+         "Tag ist gesperrt.", false},
+        {"refused with a text payload", "DW",
+         [](auto& r) {
+             const std::uint8_t text[] = {'x', 'y'};
+             return replyTo(r, "NO", "Abgelehnt", text);
+         },
+         {}, "Befehl DW --> Abgelehnt", false},
+    };
+}
+
+class ReplyCheck : public LinkTest, public ::testing::WithParamInterface<ReplyCase> {};
+
+// Every outcome is known when the reply is in: the wait ends at once, never by a time-out.
+TEST_P(ReplyCheck, EndsTheWaitAtOnceWithTheRightOutcome) {
+    const ReplyCase& c = GetParam();
+    ScriptedPeer peer({[&](PeerConn& conn) {
+        auto req = conn.readFrame();
+        if (!req) return;
+        conn.sendInPieces(c.reply(req->header), c.cuts);
+        conn.readFrame();
+    }});
+    connectTo(peer.port());
+    std::size_t released = 0;
+    pump.hook = [&] {
+        if (transport.reads > released) {
+            released = transport.reads;
+            peer.openGate();
+        }
+    };
+    link->ServerBefehl(c.command, "@_ANL1", day);
+
+    EXPECT_FALSE(pump.watchdogFired);
+    EXPECT_FALSE(link->waiting());
+    EXPECT_EQ(0, link->tickCount());
+    if (c.errorLine) {
+        EXPECT_TRUE(link->errorFlag());
+        EXPECT_TRUE(logHas(c.errorLine)) << log.lines().back();
+        EXPECT_EQ(-999.0, link->receivedDay()[60]);
+    } else {
+        EXPECT_FALSE(link->errorFlag()) << log.lines().back();
+        if (std::string(c.command) == "DR") {
+            EXPECT_EQ(4321.5, link->receivedDay()[60]);
+        }
+    }
+    EXPECT_EQ(!c.dropsConnection, link->connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, ReplyCheck, ::testing::ValuesIn(replyCases()),
+                         [](const auto& info) {
+                             std::string n;
+                             for (char ch : std::string(info.param.what)) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return n;
+                         });
+
+TEST_F(LinkTest, SilentServerIsGivenUpAfterTimeOutPlusOneTicksAndTheFlagStays) {
+    for (int timeOut : {10, 20}) {
+        SCOPED_TRACE(timeOut);
+        ScriptedPeer peer({[&](PeerConn& conn) {
+            conn.readFrame();
+            conn.waitGate();
+        }});
+        connectTo(peer.port());
+        link->settings().timeOut = timeOut;
+        int ticks = 0;
+        pump.hook = [&] { ticks += tickUntilDone(); };
+        link->ServerBefehl("DR", "@_ANL1", day);
+        EXPECT_EQ(timeOut + 1, ticks);
+        EXPECT_TRUE(link->errorFlag());
+        EXPECT_TRUE(logHas("Server antwortet nicht. Bitte überprüfen !"));
+        // Events run before the caller looks: the flag must still be there.
+        pump.netTimer().fire();
+        pump.messageTimer().fire();
+        EXPECT_TRUE(link->errorFlag());
+        EXPECT_FALSE(pump.netTimer().active());
+        restart();
+    }
+}
+
+TEST_F(LinkTest, ClosedConnectionFailsTheRequestAndLeavesNoHalfFrame) {
+    struct Case {
+        const char* what;
+        std::size_t bytesBeforeClose;
+    };
+    for (Case c : {Case{"closed without a reply", 0}, Case{"closed in the middle of a frame", 1000}}) {
+        SCOPED_TRACE(c.what);
+        ScriptedPeer peer({[&](PeerConn& conn) {
+                               auto req = conn.readFrame();
+                               if (!req) return;
+                               auto f = replyTo(req->header, "OK", "5", dayRecord(2012, 7, 3, 1));
+                               conn.send(std::span(f).first(c.bytesBeforeClose));
+                               conn.close();
+                           },
+                           [&](PeerConn& conn) {
+                               auto req = conn.readFrame();
+                               if (!req) return;
+                               auto f = goodDay(req->header);
+                               conn.send(f);
+                               conn.readFrame();
+                           }});
+        connectTo(peer.port());
+        link->ServerBefehl("DW", "@_ANL1", day);
+        EXPECT_TRUE(link->errorFlag()) << "a write whose connection dropped must not pass for done";
+        EXPECT_FALSE(pump.watchdogFired);
+
+        link->ServerBefehl("DR", "@_ANL1", day);
+        EXPECT_FALSE(link->errorFlag()) << ::testing::PrintToString(log.lines());
+        EXPECT_EQ(4321.5, link->receivedDay()[60]);
+        EXPECT_EQ(2, peer.connections());
+        restart();
+    }
+}
+
+TEST_F(LinkTest, LateReplyIsNotTakenForTheNextRequest) {
+    ScriptedPeer peer({[&](PeerConn& conn) {
+        auto first = conn.readFrame();
+        conn.waitGate();
+        auto second = conn.readFrame();
+        if (!first || !second) return;
+        auto late = replyTo(first->header, "OK", "5", dayRecord(2012, 7, 3, 111));
+        auto right = replyTo(second->header, "OK", "6", dayRecord(2012, 7, 4, 222));
+        conn.send(late);
+        conn.send(right);
+        conn.readFrame();
+    }});
+    connectTo(peer.port());
+    pump.hook = [&] { tickUntilDone(); };
+    link->ServerBefehl("DR", "@_ANL1", day);
+    ASSERT_TRUE(link->errorFlag());
+    pump.hook = nullptr;
+    peer.openGate();
+
+    link->ServerBefehl("DR", "@_ANL1", day + 1);
+    EXPECT_FALSE(link->errorFlag());
+    EXPECT_EQ(222.0, link->receivedDay()[60]);
+    EXPECT_EQ(6, link->dayStatus());
+    EXPECT_TRUE(logHas("DR @_ANL1 03.07.2012 5 passt zu keiner Anfrage"));
+}
+
+TEST_F(LinkTest, PushedFramesNeverEndAWaitAndTheirActionsWaitForIt) {
+    auto push = [](const char* name, const char* text) {
+        FrameHeader h;
+        h.command = "XX";
+        h.plant = "@_ANL0";
+        h.date = "03.07.2012";
+        h.status = "OK";
+        h.name = name;
+        std::string_view t(text);
+        return encodeFrame(h, std::span(reinterpret_cast<const std::uint8_t*>(t.data()), t.size()));
+    };
+    ScriptedPeer peer({[&](PeerConn& conn) {
+        auto req = conn.readFrame();
+        if (!req) return;
+        conn.send(push("MELDUNG", "Wartung um 18 Uhr"));
+        conn.send(push("USER", ""));
+        conn.waitGate();
+        conn.send(goodDay(req->header));
+        conn.readFrame();
+    }});
+    connectTo(peer.port());
+    int rightsFetched = 0;
+    link->callbacks().Rechte_senden = [&] {
+        ++rightsFetched;
+        return 0;
+    };
+    bool released = false;
+    pump.hook = [&] {
+        if (!released && transport.reads > 0 && link->serverMessage().empty() == false && rightsFetched == 0) {
+            EXPECT_TRUE(link->waiting());
+            pump.messageTimer().fire();  // deferred: a request is outstanding
+            released = true;
+            peer.openGate();
+        }
+    };
+    link->ServerBefehl("DR", "@_ANL1", day);
+    EXPECT_TRUE(released);
+    EXPECT_FALSE(link->errorFlag());
+    EXPECT_EQ(4321.5, link->receivedDay()[60]);
+    EXPECT_TRUE(prompter.asked.empty());
+    EXPECT_EQ(0, rightsFetched);
+
+    pump.messageTimer().fire();
+    EXPECT_EQ(std::vector<std::string>{"Nachricht vom Server : Wartung um 18 Uhr"}, prompter.messages());
+    EXPECT_EQ(1, rightsFetched);
+}
+
+}  // namespace
+}  // namespace orv::testing
