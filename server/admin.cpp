@@ -1,0 +1,430 @@
+#include "admin.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
+
+#include "core/clock.h"
+#include "core/dates.h"
+#include "core/numtext.h"
+#include "core/text.h"
+#include "csv.h"
+#include "demo/demo_plants.h"
+#include "model/dayrecord.h"
+#include "network.h"
+#include "protocol.h"
+#include "security.h"
+#include "store.h"
+
+namespace orv::server {
+
+namespace {
+
+// A refusal with its German message; exit code 1.
+struct AdminError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+// Wrong arguments; exit code 2 with the usage text.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct Args {
+    std::vector<std::string> positional;
+    std::map<std::string, std::string> options;  // "--port" -> "28160"
+    std::map<std::string, bool> flags;           // "--demo"
+};
+
+Args parseArgs(const std::vector<std::string>& in, std::size_t from,
+               const std::vector<std::string>& valued, const std::vector<std::string>& flags) {
+    Args a;
+    for (std::size_t i = from; i < in.size(); ++i) {
+        const std::string& s = in[i];
+        if (s.starts_with("--")) {
+            if (std::find(flags.begin(), flags.end(), s) != flags.end()) {
+                a.flags[s] = true;
+            } else if (std::find(valued.begin(), valued.end(), s) != valued.end()) {
+                if (i + 1 >= in.size()) throw UsageError("Die Option " + s + " braucht einen Wert.");
+                a.options[s] = in[++i];
+            } else {
+                throw UsageError("Unbekannte Option " + s + ".");
+            }
+        } else {
+            a.positional.push_back(s);
+        }
+    }
+    return a;
+}
+
+std::int64_t todaySerial() { return static_cast<std::int64_t>(std::floor(clock().now())); }
+
+std::string dayText(std::int64_t day) { return formatDate(static_cast<double>(day)); }
+
+std::int64_t parseDay(const std::string& text) {
+    const auto d = parseDate(trim(text));
+    if (!d) throw AdminError("Ungültiges Datum \"" + text + "\" (erwartet T.M.JJJJ).");
+    return static_cast<std::int64_t>(std::floor(*d));
+}
+
+int parseInt(const std::string& text, int lo, int hi, const std::string& what) {
+    const auto v = parseNumber(text);
+    if (!v || *v != std::floor(*v) || *v < lo || *v > hi)
+        throw AdminError(what + " muss eine Zahl von " + std::to_string(lo) + " bis " + std::to_string(hi) +
+                         " sein.");
+    return static_cast<int>(*v);
+}
+
+// "1" or "@_ANL1" -> "@_ANL1".
+std::string plantId(const std::string& arg) {
+    if (arg.starts_with("@_ANL")) return arg;
+    return "@_ANL" + std::to_string(parseInt(arg, 1, 20, "Die Anlagennummer"));
+}
+
+PlantInfo requirePlant(Store& s, const std::string& arg) {
+    const std::string id = plantId(arg);
+    auto p = s.plant(id);
+    if (!p) throw AdminError("Die Anlage " + id + " existiert nicht.");
+    return *p;
+}
+
+Store openStore(const std::string& dir) {
+    if (!Store::isInitialised(dir))
+        throw AdminError("Das Datenverzeichnis " + dir + " ist nicht eingerichtet. Bitte zuerst \"orventix-server init " +
+                         dir + "\" ausführen.");
+    return Store(dir);
+}
+
+std::string readWholeFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) throw AdminError("Die Datei " + path + " kann nicht gelesen werden.");
+    std::ostringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+std::string readLineNoEcho(std::istream& in, std::ostream& err, const std::string& prompt) {
+    err << prompt << std::flush;
+    const bool tty = &in == &std::cin && ::isatty(STDIN_FILENO);
+    termios old{};
+    if (tty && ::tcgetattr(STDIN_FILENO, &old) == 0) {
+        termios quiet = old;
+        quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    std::string line;
+    const bool got = static_cast<bool>(std::getline(in, line));
+    if (tty) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &old);
+        err << "\n";
+    }
+    if (!got) throw AdminError("Kein Kennwort eingegeben.");
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+// The password from a file (one trailing newline stripped) or asked twice.
+// Upper-cased like the client's login; it must be one the client can also set.
+std::string obtainPassword(const Args& a, std::istream& in, std::ostream& err, const std::string& user) {
+    std::string pw;
+    if (auto it = a.options.find("--passwort-datei"); it != a.options.end()) {
+        pw = readWholeFile(it->second);
+        if (pw.ends_with("\r\n"))
+            pw.resize(pw.size() - 2);
+        else if (pw.ends_with("\n"))
+            pw.pop_back();
+    } else {
+        pw = readLineNoEcho(in, err, "Kennwort für " + user + " : ");
+        if (readLineNoEcho(in, err, "Kennwort wiederholen : ") != pw)
+            throw AdminError("Die Kennwörter stimmen nicht überein.");
+    }
+    pw = normaliseName(pw);
+    if (!isValidNewPassword(pw)) throw AdminError(kNewPasswordRule);
+    return pw;
+}
+
+std::string userName(const std::string& arg) {
+    const std::string name = normaliseName(arg);
+    if (!isValidUserName(utf8ToCp1252(name))) throw AdminError("Ungültiger Benutzername \"" + arg + "\".");
+    return name;
+}
+
+std::vector<std::uint8_t> toBytes(std::string_view s) { return {s.begin(), s.end()}; }
+
+std::string defaultServerIni() {
+    return utf8ToCp1252(
+        "[Multi]\r\nAnlage1=Kläranlage\r\n[Anlage]\r\nKlaerwerk=Kläranlage\r\nLandkreis=----\r\n");
+}
+
+void storeDemo(Store& s, std::int64_t today) {
+    const DemoServer demo = buildDemo(static_cast<double>(today));
+    if (demo.plants.empty()) throw AdminError("Die Demo-Anlagen sind in diesem Programm nicht enthalten.");
+    s.putFile(kServerScope, kServerIniFile, demo.serverIni);
+    for (const auto& [name, data] : demo.serverFiles) s.putFile(kServerScope, name, data);
+    for (const DemoPlant& p : demo.plants) {
+        const auto first = static_cast<std::int64_t>(std::floor(p.firstDate));
+        const std::int64_t last =
+            p.days.empty() ? today : std::max<std::int64_t>(today, first + static_cast<std::int64_t>(p.days.size()) - 1);
+        s.putPlant({p.id, p.name, p.days.empty() ? today : first, last});
+        for (const auto& [name, data] : p.files) s.putFile(p.id, name, data);
+        for (std::size_t i = 0; i < p.days.size(); ++i)
+            s.putDay(p.id, first + static_cast<std::int64_t>(i), p.days[i]);
+    }
+}
+
+int cmdInit(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+    const Args a = parseArgs(args, 1, {"--admin", "--passwort-datei"}, {"--demo"});
+    if (a.positional.size() != 1) throw UsageError("init braucht genau ein Datenverzeichnis.");
+    const std::string dir = a.positional[0];
+    if (Store::isInitialised(dir)) throw AdminError("Das Datenverzeichnis " + dir + " ist bereits eingerichtet.");
+    const std::string admin = userName(a.options.count("--admin") ? a.options.at("--admin") : "ADMIN");
+    const std::string pw = obtainPassword(a, in, err, admin);
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) throw AdminError("Das Verzeichnis " + dir + " kann nicht angelegt werden: " + ec.message());
+
+    const std::string hash = hashPassword(pw);
+    const std::int64_t today = todaySerial();
+    Store s = Store::create(dir);
+    Transaction tx(s.db());
+    s.putFile(kServerScope, kRightsFile, encodeRights(defaultRights()));
+    s.putUser({admin, 1, hash});
+    if (a.flags.count("--demo")) {
+        storeDemo(s, today);
+    } else {
+        s.putFile(kServerScope, kServerIniFile, toBytes(defaultServerIni()));
+        s.putPlant({"@_ANL1", "Kläranlage", today, today});
+    }
+    s.putMeta("erstellt", dayText(today));
+    s.putMeta("schema", "1");
+    tx.commit();
+    out << "Datenverzeichnis " << dir << " eingerichtet; Administrator " << admin << " (Stufe 1)." << std::endl;
+    return 0;
+}
+
+int cmdServe(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const Args a = parseArgs(args, 1, {"--port", "--bind"}, {});
+    if (a.positional.size() != 1) throw UsageError("serve braucht genau ein Datenverzeichnis.");
+    ServeOptions o;
+    o.dir = a.positional[0];
+    if (a.options.count("--port")) o.port = static_cast<std::uint16_t>(parseInt(a.options.at("--port"), 0, 65535, "Der Port"));
+    if (a.options.count("--bind")) o.bind = a.options.at("--bind");
+    return serve(o, out, err);
+}
+
+int cmdUsers(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+    const Args a = parseArgs(args, 1, {"--passwort-datei"}, {});
+    const auto& p = a.positional;
+    if (p.size() < 2) throw UsageError("benutzer braucht ein Datenverzeichnis und eine Aktion.");
+    Store s = openStore(p[0]);
+    const std::string& action = p[1];
+    const auto admins = [&] {
+        int n = 0;
+        for (const auto& u : s.users()) n += u.level == 1;
+        return n;
+    };
+    if (action == "liste" || action == "list") {
+        for (const auto& u : s.users()) out << u.name << " : Stufe " << u.level << "\n";
+        return 0;
+    }
+    if (p.size() < 3) throw UsageError("benutzer " + action + " braucht einen Benutzernamen.");
+    const std::string name = userName(p[2]);
+    auto existing = s.user(name);
+    if (action == "anlegen" || action == "add") {
+        if (p.size() != 4) throw UsageError("benutzer anlegen NAME STUFE");
+        if (existing) throw AdminError("Der Benutzer " + name + " existiert bereits.");
+        const int level = parseInt(p[3], 1, 4, "Die Stufe");
+        const std::string hash = hashPassword(obtainPassword(a, in, err, name));
+        Transaction tx(s.db());
+        s.putUser({name, level, hash});
+        s.addEvent("USER", "");
+        tx.commit();
+        out << "Benutzer " << name << " mit Stufe " << level << " angelegt." << std::endl;
+        return 0;
+    }
+    if (!existing) throw AdminError("Den Benutzer " + name + " gibt es nicht.");
+    Transaction tx(s.db());
+    if (action == "stufe" || action == "level") {
+        if (p.size() != 4) throw UsageError("benutzer stufe NAME STUFE");
+        const int level = parseInt(p[3], 1, 4, "Die Stufe");
+        if (existing->level == 1 && level != 1 && admins() == 1)
+            throw AdminError("Der letzte Administrator (Stufe 1) muss Stufe 1 behalten.");
+        existing->level = level;
+        s.putUser(*existing);
+        out << "Benutzer " << name << " hat jetzt Stufe " << level << "." << std::endl;
+    } else if (action == "passwort" || action == "password") {
+        existing->hash = hashPassword(obtainPassword(a, in, err, name));
+        s.putUser(*existing);
+        out << "Kennwort von " << name << " geändert." << std::endl;
+    } else if (action == "entfernen" || action == "remove") {
+        if (existing->level == 1 && admins() == 1)
+            throw AdminError("Der letzte Administrator (Stufe 1) kann nicht entfernt werden.");
+        s.removeUser(name);
+        out << "Benutzer " << name << " entfernt." << std::endl;
+    } else {
+        throw UsageError("Unbekannte Aktion \"" + action + "\" (anlegen, stufe, passwort, entfernen, liste).");
+    }
+    s.addEvent("USER", "");
+    tx.commit();
+    return 0;
+}
+
+int cmdRights(const std::vector<std::string>& args, std::ostream& out) {
+    const Args a = parseArgs(args, 1, {}, {});
+    const auto& p = a.positional;
+    if (p.size() != 1 && p.size() != 3) throw UsageError("rechte DIR [EINTRAG STUFE]");
+    Store s = openStore(p[0]);
+    auto file = s.file(kServerScope, kRightsFile);
+    auto entries = file ? decodeRights(*file) : defaultRights();
+    if (entries.size() < static_cast<std::size_t>(kRightsEntries)) entries.resize(kRightsEntries);
+    if (p.size() == 3) {
+        const int entry = parseInt(p[1], 1, kRightsEntries, "Der Eintrag");
+        const int level = parseInt(p[2], 0, 4, "Die Stufe");
+        entries[static_cast<std::size_t>(entry - 1)].level = level;
+        Transaction tx(s.db());
+        s.putFile(kServerScope, kRightsFile, encodeRights(entries));
+        s.addEvent("USER", "");
+        tx.commit();
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (!entries[i].name.empty())
+            out << (i + 1) << " : " << entries[i].name << " = " << entries[i].level << "\n";
+    return 0;
+}
+
+int cmdLock(const std::vector<std::string>& args, bool lock, std::ostream& out) {
+    const Args a = parseArgs(args, 1, {}, {});
+    const auto& p = a.positional;
+    if (p.size() != 4) throw UsageError(std::string(lock ? "sperren" : "entsperren") + " DIR ANLAGE VON BIS");
+    Store s = openStore(p[0]);
+    const PlantInfo plant = requirePlant(s, p[1]);
+    const std::int64_t from = std::max(parseDay(p[2]), plant.firstDay);
+    const std::int64_t to = std::min(parseDay(p[3]), plant.lastDay);
+    int changed = 0;
+    Transaction tx(s.db());
+    for (std::int64_t day = from; day <= to; ++day) {
+        const auto bytes = s.day(plant.id, day);
+        DayRecord r;
+        if (bytes && bytes->size() == kDayRecordSize)
+            r = DayRecord::decode(*bytes);
+        else
+            r.setDate(decodeDate(static_cast<double>(day)));
+        if (r.locked() == lock) continue;
+        r.setLocked(lock);
+        s.putDay(plant.id, day, r.encode());
+        ++changed;
+    }
+    tx.commit();
+    out << changed << (lock ? " Tage gesperrt." : " Tage entsperrt.") << std::endl;
+    return 0;
+}
+
+int cmdImport(const std::vector<std::string>& args, std::ostream& out) {
+    const Args a = parseArgs(args, 1, {}, {});
+    const auto& p = a.positional;
+    if (p.size() != 3) throw UsageError("import DIR ANLAGE DATEI");
+    Store s = openStore(p[0]);
+    const PlantInfo plant = requirePlant(s, p[1]);
+    const std::string text = readWholeFile(p[2]);
+    ImportSummary sum;
+    try {
+        sum = importCsv(s, plant.id, text, todaySerial());
+    } catch (const CsvError& e) {
+        throw AdminError(std::string("Import abgebrochen, nichts gespeichert. ") + e.what());
+    }
+    for (const auto& note : sum.skipped) out << note << "\n";
+    out << sum.daysWritten << " Tage eingelesen." << std::endl;
+    return 0;
+}
+
+int cmdExport(const std::vector<std::string>& args, std::ostream& out) {
+    const Args a = parseArgs(args, 1, {}, {});
+    const auto& p = a.positional;
+    if (p.size() != 3 && p.size() != 5) throw UsageError("export DIR ANLAGE DATEI [VON BIS]");
+    Store s = openStore(p[0]);
+    const PlantInfo plant = requirePlant(s, p[1]);
+    std::int64_t from = plant.firstDay, to = plant.lastDay;
+    if (p.size() == 5) {
+        from = parseDay(p[3]);
+        to = parseDay(p[4]);
+        if (to < from) throw AdminError("Das Ende des Zeitraums liegt vor seinem Anfang.");
+    }
+    const std::string csv = exportCsv(s, plant.id, from, to);
+    std::ofstream f(p[2], std::ios::binary | std::ios::trunc);
+    f << csv;
+    f.close();
+    if (!f) throw AdminError("Die Datei " + p[2] + " kann nicht geschrieben werden.");
+    out << (to - from + 1) << " Tage nach " << p[2] << " geschrieben." << std::endl;
+    return 0;
+}
+
+int cmdMessage(const std::vector<std::string>& args, std::ostream& out) {
+    const Args a = parseArgs(args, 1, {}, {});
+    const auto& p = a.positional;
+    if (p.size() < 2) throw UsageError("nachricht DIR TEXT");
+    std::string text;
+    for (std::size_t i = 1; i < p.size(); ++i) text += (i > 1 ? " " : "") + p[i];
+    if (text.empty() || text.size() > 4000) throw AdminError("Die Nachricht muss 1 bis 4000 Zeichen lang sein.");
+    Store s = openStore(p[0]);
+    s.addEvent("MELDUNG", text);
+    out << "Nachricht an die angemeldeten Arbeitsplätze gesendet." << std::endl;
+    return 0;
+}
+
+}  // namespace
+
+std::string usageText() {
+    return "Aufruf: orventix-server BEFEHL DATENVERZEICHNIS ...\n"
+           "  init DIR [--demo] [--admin NAME] [--passwort-datei DATEI]\n"
+           "  serve DIR [--port 28160] [--bind ADRESSE]\n"
+           "  benutzer DIR liste\n"
+           "  benutzer DIR anlegen NAME STUFE [--passwort-datei DATEI]\n"
+           "  benutzer DIR stufe NAME STUFE\n"
+           "  benutzer DIR passwort NAME [--passwort-datei DATEI]\n"
+           "  benutzer DIR entfernen NAME\n"
+           "  rechte DIR [EINTRAG STUFE]\n"
+           "  sperren DIR ANLAGE VON BIS      (Datum T.M.JJJJ)\n"
+           "  entsperren DIR ANLAGE VON BIS\n"
+           "  import DIR ANLAGE DATEI.csv\n"
+           "  export DIR ANLAGE DATEI.csv [VON BIS]\n"
+           "  nachricht DIR TEXT\n";
+}
+
+int runCommandLine(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                   std::ostream& err) {
+    if (args.empty() || args[0] == "--help" || args[0] == "hilfe") {
+        (args.empty() ? err : out) << usageText();
+        return args.empty() ? 2 : 0;
+    }
+    const std::string& cmd = args[0];
+    try {
+        if (cmd == "init") return cmdInit(args, in, out, err);
+        if (cmd == "serve") return cmdServe(args, out, err);
+        if (cmd == "benutzer") return cmdUsers(args, in, out, err);
+        if (cmd == "rechte") return cmdRights(args, out);
+        if (cmd == "sperren") return cmdLock(args, true, out);
+        if (cmd == "entsperren") return cmdLock(args, false, out);
+        if (cmd == "import") return cmdImport(args, out);
+        if (cmd == "export") return cmdExport(args, out);
+        if (cmd == "nachricht") return cmdMessage(args, out);
+        throw UsageError("Unbekannter Befehl \"" + cmd + "\".");
+    } catch (const UsageError& e) {
+        err << e.what() << "\n" << usageText();
+        return 2;
+    } catch (const AdminError& e) {
+        err << e.what() << std::endl;
+        return 1;
+    } catch (const std::exception& e) {
+        err << "Fehler: " << e.what() << std::endl;
+        return 1;
+    }
+}
+
+}  // namespace orv::server

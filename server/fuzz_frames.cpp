@@ -1,0 +1,53 @@
+// libFuzzer: arbitrary bytes as the stream of one connection. Every frame the
+// reassembly yields goes through the protocol against a scratch database; an
+// assembly error ends the input, as it ends a connection.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/clock.h"
+#include "core/dates.h"
+#include "server/protocol.h"
+#include "server/security.h"
+#include "server/store.h"
+
+namespace {
+
+struct World {
+    std::string dir;
+    orv::FakeClock clock{orv::encodeDate(2024, 3, 15) + 0.5};
+    std::unique_ptr<orv::server::Store> store;
+    std::unique_ptr<orv::server::Protocol> protocol;
+
+    World() {
+        char tmpl[] = "/tmp/orv-fuzz-XXXXXX";
+        dir = ::mkdtemp(tmpl);
+        auto s = orv::server::Store::create(dir);
+        s.db().exec("PRAGMA synchronous=OFF");
+        s.putFile(orv::server::kServerScope, orv::server::kRightsFile,
+                  orv::server::encodeRights(orv::server::defaultRights()));
+        s.putUser({"ADMIN", 1, orv::server::hashPassword("AB")});
+        s.putPlant({"@_ANL1", "Test", static_cast<std::int64_t>(orv::encodeDate(2024, 2, 10)),
+                    static_cast<std::int64_t>(orv::encodeDate(2024, 3, 10))});
+        s.putMeta("schema", "1");
+        store = std::make_unique<orv::server::Store>(std::move(s));
+        protocol = std::make_unique<orv::server::Protocol>(*store, clock);
+    }
+    ~World() { std::filesystem::remove_all(dir); }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static World world;
+    orv::FrameAssembler assembler(orv::kMaxRequestPayload);
+    orv::server::Session session;
+    std::vector<orv::Frame> frames;
+    const auto err = assembler.feed(std::span<const std::uint8_t>(data, size), frames);
+    (void)err;
+    for (const auto& f : frames) {
+        const auto res = world.protocol->handle(session, f);
+        if (res.reply.size() < orv::kFrameHeaderSize) std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,316 @@
+#include "protocol.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/bytes.h"
+#include "core/clock.h"
+#include "core/dates.h"
+#include "core/text.h"
+#include "model/dayrecord.h"
+#include "security.h"
+
+namespace orv::server {
+
+namespace {
+
+// Status of refusals. The client shows the text in `Name`; the code only has to
+// differ from "OK". "NO" is what the client tests for an unknown plant.
+constexpr std::string_view kOk = "OK";
+constexpr std::string_view kNoPlant = "NO";
+constexpr std::string_view kRefused = "FE";
+
+std::int64_t daySerial(double date) { return static_cast<std::int64_t>(std::floor(date)); }
+
+std::string twoDigits(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+
+// Login needed, then the level the rights table asks for.
+constexpr const char* kNeedLogin = "Bitte zuerst anmelden !";
+constexpr const char* kNoRights = "Sie haben keine ausreichenden Rechte !";
+
+}  // namespace
+
+std::vector<std::uint8_t> emptyDay(std::int64_t day) {
+    DayRecord r;
+    r.setDate(decodeDate(static_cast<double>(day)));
+    return r.encode();
+}
+
+struct Protocol::Request {
+    const Frame& frame;
+    const FrameHeader& h;
+    std::optional<PlantInfo> plant;  // set for journal plants
+    bool serverScope = false;        // plant "@_ANL0"
+    std::optional<double> date;      // the frame's date, whole day
+
+    std::string_view scope() const { return h.plant; }
+
+    HandleResult reply(std::string_view status, std::string name, std::span<const std::uint8_t> payload,
+                       bool valueSum = false) const {
+        FrameHeader out;
+        out.plant = h.plant;
+        out.date = h.date;
+        out.command = h.command;
+        out.status = std::string(status);
+        out.name = std::move(name);
+        out.checksum = valueSum ? valueChecksum(payload) : byteChecksum(payload);
+        return HandleResult{encodeFrame(std::move(out), payload), false, false};
+    }
+    HandleResult ok(std::span<const std::uint8_t> payload = {}, std::string name = {}) const {
+        return reply(kOk, std::move(name), payload);
+    }
+    HandleResult refuse(std::string text) const { return reply(kRefused, std::move(text), {}); }
+};
+
+Protocol::Protocol(Store& store, const Clock& clock) : store_(store), clock_(clock) {}
+
+std::int64_t Protocol::today() const { return daySerial(clock_.now()); }
+
+bool Protocol::extendRanges() {
+    const std::int64_t t = today();
+    extendedFor_ = t;
+    bool grew = false;
+    for (const auto& p : store_.plants()) {
+        if (p.lastDay < t) {
+            store_.setRange(p.id, std::min(p.firstDay, t), t);
+            grew = true;
+        }
+    }
+    return grew;
+}
+
+std::vector<std::uint8_t> Protocol::pushFrame(std::string_view kind, std::string_view textUtf8) const {
+    const std::string text = utf8ToCp1252(textUtf8);
+    const std::span<const std::uint8_t> payload(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                                text.size());
+    FrameHeader h;
+    h.plant = std::string(kServerScope);
+    h.date = formatDate(clock_.now());
+    h.command = "XX";
+    h.status = std::string(kOk);
+    h.name = std::string(kind);
+    h.checksum = byteChecksum(payload);
+    return encodeFrame(std::move(h), payload);
+}
+
+HandleResult Protocol::handle(Session& session, const Frame& frame) {
+    Request r{frame, frame.header, std::nullopt, false, std::nullopt};
+    grew_ = false;
+    try {
+        HandleResult res = dispatch(session, r);
+        res.rangeChanged = grew_;
+        return res;
+    } catch (const std::exception&) {
+        // Storage trouble: nothing was acknowledged, the client sees a refusal.
+        return r.reply(kRefused, "Interner Fehler des Servers", {});
+    }
+}
+
+namespace {
+
+bool isJournalCommand(std::string_view c) {
+    return c == "DI" || c == "DR" || c == "HR" || c == "DW" || c == "DZ" || c == "RX" || c == "RB" ||
+           c == "WB" || c == "RM" || c == "WM" || c == "RJ" || c == "WJ" || c == "DE" || c == "DK" ||
+           c == "CN" || c == "CG" || c == "CJ" || c == "C1" || c == "C2";
+}
+
+std::string fixedFileOf(std::string_view c) {
+    if (c == "CN") return "XNAM32.BDV";
+    if (c == "CG") return "XGRUP.BDV";
+    if (c == "CJ") return "JPARM32.BDV";
+    if (c == "C1") return "CxP.TXT";
+    if (c == "C2") return "CxG.TXT";
+    return {};
+}
+
+}  // namespace
+
+HandleResult Protocol::dispatch(Session& s, Request& r) {
+    const std::string& cmd = r.h.command;
+    const auto& payload = r.frame.payload;
+
+    // Login is server-wide; every other command names an existing plant.
+    if (cmd == "PP") {
+        auto login = parseLoginPayload(payload);
+        const std::string name = normaliseName(r.h.name);
+        std::optional<UserInfo> user = isValidUserName(name) ? store_.user(name) : std::nullopt;
+        const bool good = login && user && verifyPassword(user->hash, login->password);
+        s.loggedIn = false;
+        s.level = 4;
+        if (!good) {
+            // Same work for an unknown name, so the answer time does not tell names apart.
+            static const std::string dummy = hashPassword("ORVENTIX");
+            if (!user && login) verifyPassword(dummy, login->password);
+            HandleResult res = r.refuse("Benutzername oder Kennwort falsch !");
+            res.closeConnection = ++s.failedLogins >= kMaxFailedLogins;
+            return res;
+        }
+        if (login->newPassword) {
+            if (!isValidNewPassword(*login->newPassword)) return r.refuse(kNewPasswordRule);
+            user->hash = hashPassword(*login->newPassword);
+            store_.putUser(*user);
+        }
+        s.loggedIn = true;
+        s.user = user->name;
+        s.level = user->level;
+        s.failedLogins = 0;
+        const std::uint8_t level = static_cast<std::uint8_t>(user->level);
+        return r.ok(std::span<const std::uint8_t>(&level, 1));
+    }
+
+    r.serverScope = r.h.plant == kServerScope;
+    if (!r.serverScope) r.plant = store_.plant(r.h.plant);
+    if (!r.serverScope && !r.plant)
+        return r.reply(kNoPlant, "Die Anlage " + r.h.plant + " existiert nicht.", {});
+    if (r.serverScope && isJournalCommand(cmd))
+        return r.reply(kNoPlant, "Der Serverbereich " + r.h.plant + " hat kein Tagebuch.", {});
+
+    if (auto d = parseDate(r.h.date)) r.date = std::floor(*d);
+
+    // The journal runs up to today; a new day is noticed before it is used.
+    HandleResult res;
+    if (cmd == "DI" || (r.plant && today() != extendedFor_)) {
+        grew_ = extendRanges();
+        if (r.plant) r.plant = store_.plant(r.plant->id);
+    }
+
+    const auto needDate = [&]() -> bool { return r.date.has_value(); };
+    const auto badDate = [&] { return r.refuse("Ungültiges Datum : " + r.h.date); };
+    const auto fileReply = [&](std::string_view name, std::string echo) {
+        auto data = store_.file(r.scope(), name);
+        if (data && data->size() > kMaxReplyPayload) return r.refuse("Datei ist zu groß !");
+        return r.ok(data ? std::span<const std::uint8_t>(*data) : std::span<const std::uint8_t>(),
+                    std::move(echo));
+    };
+    const auto mayWrite = [&](int entry) -> std::optional<HandleResult> {
+        if (!s.loggedIn) return r.refuse(kNeedLogin);
+        if (entry > 0) {
+            const auto rights = store_.file(kServerScope, kRightsFile);
+            const int need = rights ? requiredLevel(*rights, entry) : 1;
+            if (s.level > need) return r.refuse(kNoRights);
+        }
+        return std::nullopt;
+    };
+    const auto checkFileName = [&]() -> std::optional<HandleResult> {
+        if (!isPlainFileName(r.h.name)) return r.refuse("Ungültiger Dateiname : " + r.h.name);
+        return std::nullopt;
+    };
+
+    if (cmd == "CA") {
+        res = fileReply(r.serverScope ? kServerIniFile : "LIMITS.INI", {});
+    } else if (const std::string fixed = fixedFileOf(cmd); !fixed.empty()) {
+        res = fileReply(fixed, {});
+    } else if (cmd == "CX") {
+        if (auto bad = checkFileName()) return *bad;
+        res = fileReply(r.h.name, r.h.name);
+    } else if (cmd == "RB") {
+        if (!needDate()) return badDate();
+        const CivilDate d = decodeDate(*r.date);
+        res = fileReply("B_" + twoDigits(d.month) + std::to_string(d.year) + r.h.plant + ".BDV", {});
+    } else if (cmd == "WX" || cmd == "WB") {
+        if (auto bad = checkFileName()) return *bad;
+        if (auto no = mayWrite(0)) return *no;
+        if (isProtectedFile(r.h.name))
+            return r.refuse("Die Datei " + r.h.name + " kann nur am Server geändert werden.");
+        store_.putFile(r.scope(), r.h.name, payload);
+        res = r.ok();
+    } else if (cmd == "DI") {
+        const PlantInfo& p = *r.plant;
+        ByteWriter w(kDataInfoSize);
+        w.f64(static_cast<double>(p.firstDay));
+        w.f64(static_cast<double>(p.lastDay));
+        w.u8(0);
+        w.i32(static_cast<std::int32_t>(p.lastDay - p.firstDay + 1));
+        res = r.ok(w.data());
+    } else if (cmd == "DR" || cmd == "HR") {
+        if (!needDate()) return badDate();
+        const std::int64_t day = daySerial(*r.date);
+        const PlantInfo& p = *r.plant;
+        std::string name;
+        if (cmd == "DR") {
+            if (day < p.firstDay || day > p.lastDay)
+                return r.refuse("Der Tag " + r.h.date + " liegt außerhalb des Tagebuchs.");
+            name = std::to_string(day - p.firstDay);
+        }
+        auto rec = store_.day(p.id, day);
+        if (!rec || rec->size() != kDayRecordSize) rec = emptyDay(day);
+        res = r.reply(kOk, std::move(name), *rec, true);
+    } else if (cmd == "DW" || cmd == "DZ") {
+        if (auto no = mayWrite(cmd == "DW" ? kRightValueEntry : kRightQuickEntry)) return *no;
+        if (!needDate()) return badDate();
+        if (payload.size() != kDayRecordSize)
+            return r.refuse("Fehler in der Datensatzgröße !");
+        const DayRecord rec = DayRecord::decode(payload);
+        for (double v : rec.values())
+            if (!std::isfinite(v)) return r.refuse("Ungültiger Wert im Datensatz !");
+        const auto recDate = rec.dateValue();
+        if (!recDate || *recDate != *r.date)
+            return r.refuse("Das Datum im Datensatz passt nicht zu " + r.h.date + " !");
+        const std::int64_t day = daySerial(*r.date);
+        const PlantInfo& p = *r.plant;
+        if (day < p.firstDay || day > p.lastDay)
+            return r.refuse("Der Tag " + r.h.date + " liegt außerhalb des Tagebuchs.");
+        if (auto old = store_.day(p.id, day);
+            old && old->size() == kDayRecordSize && DayRecord::decode(*old).locked())
+            return r.refuse("Der Tag " + r.h.date + " ist gesperrt.");
+        // Locking is the administrator's business (sperren), not a client's.
+        if (rec.locked()) return r.refuse("Tage können nur am Server gesperrt werden.");
+        store_.putDay(p.id, day, payload);
+        res = r.ok();
+    } else if (cmd == "RX") {
+        if (!needDate()) return badDate();
+        const PlantInfo& p = *r.plant;
+        const CivilDate d = decodeDate(*r.date);
+        const std::int64_t first = daySerial(encodeDate(d.year, d.month, 1));
+        std::int64_t last = first + Tage_im_Monat(d.month, d.year) - 1;
+        last = std::min(last, p.lastDay);
+        std::vector<std::uint8_t> out;
+        if (last >= first && last >= p.firstDay) {
+            out.reserve(static_cast<std::size_t>(last - first + 1) * kDayRecordSize);
+            auto stored = store_.days(p.id, first, last);
+            auto it = stored.begin();
+            for (std::int64_t day = first; day <= last; ++day) {
+                while (it != stored.end() && it->first < day) ++it;
+                if (it != stored.end() && it->first == day && it->second.size() == kDayRecordSize)
+                    out.insert(out.end(), it->second.begin(), it->second.end());
+                else {
+                    const auto e = emptyDay(day);
+                    out.insert(out.end(), e.begin(), e.end());
+                }
+            }
+        }
+        res = r.ok(out);
+    } else if (cmd == "RM" || cmd == "RJ") {
+        if (!needDate()) return badDate();
+        const CivilDate d = decodeDate(*r.date);
+        const bool month = cmd == "RM";
+        auto rec = store_.result(r.plant->id, month ? ResultKind::Month : ResultKind::Year,
+                                 month ? d.year * 100 + d.month : d.year);
+        if (!rec) return r.ok({}, "RL");
+        res = r.ok(*rec, cmd);
+    } else if (cmd == "WM" || cmd == "WJ") {
+        if (!needDate()) return badDate();
+        const bool month = cmd == "WM";
+        const CivilDate d = decodeDate(*r.date);
+        const ResultKind kind = month ? ResultKind::Month : ResultKind::Year;
+        const std::int64_t period = month ? d.year * 100 + d.month : d.year;
+        if (payload.size() != (month ? kMonthOverviewSize : kAnnualStatSize))
+            return r.refuse(month ? "Monatsbericht hat die falsche Größe !"
+                                  : "Jahresbericht hat die falsche Größe !");
+        if (month) {
+            if (auto no = mayWrite(kRightMonthReport)) return *no;
+        } else if (store_.result(r.plant->id, kind, period)) {
+            // The first record of a year is stored for anybody; replacing it is guarded.
+            if (auto no = mayWrite(kRightAnnualReport)) return *no;
+        }
+        store_.putResult(r.plant->id, kind, period, payload);
+        res = r.ok();
+    } else if (cmd == "DE" || cmd == "DK") {
+        res = r.ok();
+    } else {
+        return r.refuse("Unbekannter Befehl : " + cmd);
+    }
+    return res;
+}
+
+}  // namespace orv::server

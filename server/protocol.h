@@ -1,0 +1,75 @@
+#pragma once
+// The server's answer to every request frame. Knows nothing of sockets: the
+// network layer feeds it whole frames per connection and sends what it returns,
+// so tests and the fuzz target drive it directly.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "net/assembler.h"
+#include "net/frame.h"
+#include "store.h"
+
+namespace orv {
+class Clock;
+}
+
+namespace orv::server {
+
+// Per-connection state.
+struct Session {
+    bool loggedIn = false;
+    std::string user;
+    int level = 4;
+    int failedLogins = 0;
+};
+
+struct HandleResult {
+    std::vector<std::uint8_t> reply;  // one whole frame
+    bool rangeChanged = false;        // some plant's journal grew: push "DATE"
+    bool closeConnection = false;     // too many failed logins
+};
+
+// Sizes of the stored result records.
+inline constexpr std::size_t kMonthOverviewSize = 11881;
+inline constexpr std::size_t kAnnualStatSize = 11132;
+inline constexpr std::size_t kDataInfoSize = 21;
+// Failed logins after which a connection is dropped.
+inline constexpr int kMaxFailedLogins = 10;
+
+class Protocol {
+public:
+    Protocol(Store& store, const Clock& clock);
+
+    HandleResult handle(Session& session, const Frame& request);
+
+    // Extends every plant's journal up to today with days without values.
+    // True when a range grew.
+    bool extendRanges();
+
+    // A frame the server sends on its own ("XX"): kind "DATE", "USER", "MELDUNG".
+    std::vector<std::uint8_t> pushFrame(std::string_view kind, std::string_view textUtf8) const;
+
+    // The whole-day serial of today.
+    std::int64_t today() const;
+    // The day up to which the journals were last extended.
+    std::int64_t extendedDay() const { return extendedFor_; }
+
+private:
+    struct Request;
+    HandleResult dispatch(Session& s, Request& r);
+
+    Store& store_;
+    const Clock& clock_;
+    std::int64_t extendedFor_ = 0;
+    bool grew_ = false;  // set while handling one request
+};
+
+// A day record of missing values carrying its date (the bytes sent for a day
+// without a stored record).
+std::vector<std::uint8_t> emptyDay(std::int64_t day);
+
+}  // namespace orv::server

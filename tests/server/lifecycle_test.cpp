@@ -1,0 +1,110 @@
+// The server process over time: killed and restarted, a journal that must
+// reach today, changes made by the admin commands while it runs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/bytes.h"
+#include "core/text.h"
+#include "server/server_fixture.h"
+#include "server/store.h"
+#include "server/wire_client.h"
+#include "support/test_server.h"
+
+namespace orv::testing {
+namespace {
+
+constexpr const char* kPlant = "@_ANL1";
+
+std::pair<double, double> dataRange(WireClient& c) {
+    const Frame f = c.request("DI", kPlant, todayText());
+    ByteReader r(f.payload);
+    const double first = r.f64(), last = r.f64();
+    return {first, last};
+}
+
+// The next pushed frame of the given kind (skipping replies that were not asked for).
+Frame nextPush(WireClient& c, const std::string& kind) {
+    for (auto it = c.pushed.begin(); it != c.pushed.end(); ++it) {
+        if (it->header.name == kind) {
+            Frame f = std::move(*it);
+            c.pushed.erase(it);
+            return f;
+        }
+    }
+    while (true) {
+        auto f = c.readFrame();
+        if (!f) throw std::runtime_error("connection closed while waiting for " + kind);
+        if (f->header.command == "XX" && f->header.name == kind) return *f;
+    }
+}
+
+TEST(ServerLifecycle, AcknowledgedWritesSurviveSigkill) {
+    TestServer server;
+    const auto day = dayBytes(static_cast<int>(decodeDate(todayDate()).year), decodeDate(todayDate()).month,
+                              decodeDate(todayDate()).day, {1.5, 2.5});
+    const std::vector<std::uint8_t> month(11881, 3), limits = bytesOf("[Anlage]\r\nEinwohner=12000\r\n");
+    {
+        WireClient c(server.host(), server.port());
+        ASSERT_EQ(c.login("ADMIN", "GEHEIM1").header.status, "OK");
+        ASSERT_EQ(c.request("DW", kPlant, todayText(), {}, day).header.status, "OK");
+        ASSERT_EQ(c.request("WM", kPlant, "01.01.2024", {}, month).header.status, "OK");
+        ASSERT_EQ(c.request("WX", kPlant, todayText(), "LIMITS.INI", limits).header.status, "OK");
+        server.kill();  // the connection is still open: no orderly shutdown at all
+    }
+    server.start();
+    WireClient c(server.host(), server.port());
+    EXPECT_EQ(c.request("DR", kPlant, todayText()).payload, day);
+    EXPECT_EQ(c.request("RM", kPlant, "01.01.2024").payload, month);
+    EXPECT_EQ(c.request("CA", kPlant, todayText()).payload, limits);
+    EXPECT_EQ(c.request("CX", kPlant, todayText(), "limits.ini").payload, limits);
+}
+
+TEST(ServerLifecycle, JournalIsExtendedToTodayAtStartAndOnDataInfo) {
+    TestServer server({.start = false});
+    const auto today = static_cast<std::int64_t>(todayDate());
+    server::Store(server.dataDir()).setRange(kPlant, today - 10, today - 3);
+    server.start();
+    WireClient a(server.host(), server.port()), b(server.host(), server.port());
+    EXPECT_EQ(dataRange(a), std::make_pair(double(today - 10), todayDate()));
+
+    // The range falls behind while the server runs (as at midnight): "DI" brings
+    // it up to date and the other connection is told.
+    server::Store(server.dataDir()).setRange(kPlant, today - 10, today - 1);
+    EXPECT_EQ(dataRange(a).second, todayDate());
+    EXPECT_EQ(nextPush(b, "DATE").header.status, "OK");
+    EXPECT_EQ(b.request("DR", kPlant, todayText()).header.name, "10");
+}
+
+TEST(ServerLifecycle, ServeRefusesADirectoryWithoutInit) {
+    const auto dir = std::filesystem::temp_directory_path() / "orv-server-ohne-init";
+    std::filesystem::create_directories(dir);
+    std::string out;
+    EXPECT_NE(runServerBinary({"serve", dir.string(), "--port", "0", "--bind", "127.0.0.1"}, &out), 0);
+    EXPECT_NE(out.find("init"), std::string::npos) << out;
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ServerLifecycle, AdminChangesArePushedToConnectedClients) {
+    TestServer server;
+    server.addUser("MEIER", 3, "MEIER3");
+    WireClient watcher(server.host(), server.port());
+    WireClient meier(server.host(), server.port());
+    ASSERT_EQ(meier.login("MEIER", "MEIER3").header.status, "OK");
+    const auto day = dayBytes(decodeDate(todayDate()).year, decodeDate(todayDate()).month,
+                              decodeDate(todayDate()).day, {8});
+    // Entry 6 "Messwerte eingeben" asks for level 1 by default.
+    EXPECT_NE(meier.request("DW", kPlant, todayText(), {}, day).header.status, "OK");
+
+    std::string out;
+    ASSERT_EQ(server.admin("rechte", {"6", "3"}, &out), 0) << out;
+    EXPECT_EQ(nextPush(watcher, "USER").header.command, "XX");
+    EXPECT_EQ(meier.request("DW", kPlant, todayText(), {}, day).header.status, "OK");
+
+    ASSERT_EQ(server.admin("nachricht", {"Wartung läuft"}, &out), 0) << out;
+    const Frame msg = nextPush(watcher, "MELDUNG");
+    EXPECT_EQ(cp1252ToUtf8(std::string(msg.payload.begin(), msg.payload.end())), "Wartung läuft");
+}
+
+}  // namespace
+}  // namespace orv::testing

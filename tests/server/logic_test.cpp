@@ -1,0 +1,143 @@
+// Server logic without a process: password encoding, names, rights, CSV.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include "core/dates.h"
+#include "model/dayrecord.h"
+#include "server/csv.h"
+#include "server/security.h"
+#include "server/store.h"
+
+namespace orv::server {
+namespace {
+
+TEST(ServerSecurity, PasswordShiftAndChangeMarker) {
+    EXPECT_EQ(shiftEncode("ABC"), "024");
+    const std::string long40(40, 'Z');
+    EXPECT_EQ(shiftDecode(*shiftEncode(long40)), long40);
+    EXPECT_EQ(shiftEncode(long40)->substr(30), std::string(10, 'Z'));  // only 30 are shifted
+
+    const std::string wire = *shiftEncode("abc1") + '\xFF' + *shiftEncode("NEU2");
+    const auto p = parseLoginPayload(std::vector<std::uint8_t>(wire.begin(), wire.end()));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->password, "ABC1");
+    EXPECT_EQ(p->newPassword, "NEU2");
+    // A byte that cannot be decoded (position 1: 5 - 1 + 18 is fine, 250 + 17 is not).
+    EXPECT_FALSE(parseLoginPayload(std::vector<std::uint8_t>{250}));
+}
+
+TEST(ServerSecurity, PlainFileNames) {
+    const std::pair<const char*, bool> cases[] = {
+        {"LIMITS.INI", true},  {"B_012024@_ANL1.BDV", true}, {"Auswahl März.CxP", true},
+        {"../x", false},       {"a/b", false},               {"a\\b", false},
+        {"x..y", false},       {"tab\there", false},         {"", false},
+        {"C:AUTOEXEC", false},
+    };
+    for (const auto& [name, ok] : cases) EXPECT_EQ(isPlainFileName(name), ok) << name;
+    EXPECT_TRUE(isPlainFileName(std::string(40, 'A')));
+    EXPECT_FALSE(isPlainFileName(std::string(41, 'A')));
+    EXPECT_TRUE(isProtectedFile("rechte.bdv"));
+}
+
+TEST(ServerSecurity, RequiredLevelFromTheRightsTable) {
+    auto entries = defaultRights();
+    entries[5].level = 3;
+    const auto table = encodeRights(entries);
+    ASSERT_EQ(table.size(), 640u);
+    EXPECT_EQ(requiredLevel(table, kRightValueEntry), 3);
+    EXPECT_EQ(requiredLevel(table, kRightQuickEntry), 1);
+    // A table the client would call faulty leaves only administrators.
+    entries[0].name = "Irgendwas";
+    EXPECT_EQ(requiredLevel(encodeRights(entries), kRightValueEntry), 1);
+    EXPECT_EQ(decodeRights(table)[2].name, "Grenzwerte ändern");
+}
+
+class ServerCsv : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/orv-csv-XXXXXX";
+        dir_ = ::mkdtemp(tmpl);
+        store_ = std::make_unique<Store>(Store::create(dir_));
+        store_->putMeta("schema", "1");
+        store_->putPlant({"@_ANL1", "Eins", day(2020, 3, 1), day(2020, 3, 31)});
+        store_->putPlant({"@_ANL2", "Zwei", day(2020, 3, 1), day(2020, 3, 31)});
+    }
+    void TearDown() override {
+        store_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+    static std::int64_t day(int y, int m, int d) { return static_cast<std::int64_t>(encodeDate(y, m, d)); }
+    void put(int d, std::vector<std::pair<int, double>> values, std::string_view plant = "@_ANL1") {
+        DayRecord r;
+        r.setDate(2020, 3, d);
+        for (auto [i, v] : values) r[i] = v;
+        store_->putDay(plant, day(2020, 3, d), r.encode());
+    }
+    std::string dir_;
+    std::unique_ptr<Store> store_;
+};
+
+TEST_F(ServerCsv, ExportFormat) {
+    put(1, {{1, 12.5}});
+    put(2, {{7, 0.1}, {1, -999.0}});
+    EXPECT_EQ(exportCsv(*store_, "@_ANL1", day(2020, 3, 1), day(2020, 3, 3)),
+              "Datum;1;7\r\n1.3.2020;12,5;\r\n2.3.2020;;0,1\r\n3.3.2020;;\r\n");
+}
+
+TEST_F(ServerCsv, RoundTripKeepsEveryBit) {
+    const double tricky[] = {0.1, 1.0 / 3.0, -0.0, 1e-300, 123456789.123456789, -999.0000001, 999999.0,
+                             std::numeric_limits<double>::max(), 5e-324};
+    for (int d = 1; d <= 9; ++d) put(d, {{d, tricky[d - 1]}, {250, d == 7 ? 999999.0 : -999.0}});
+    const std::string csv = exportCsv(*store_, "@_ANL1", day(2020, 3, 1), day(2020, 3, 9));
+    const auto sum = importCsv(*store_, "@_ANL2", csv, day(2024, 1, 1));
+    EXPECT_EQ(sum.daysWritten, 9);
+    for (int d = 1; d <= 9; ++d)
+        EXPECT_EQ(store_->day("@_ANL2", day(2020, 3, d)), store_->day("@_ANL1", day(2020, 3, d))) << d;
+}
+
+TEST_F(ServerCsv, ImportMergesColumnsSkipsLockedDaysAndExtendsTheRange) {
+    put(5, {{1, 1}, {2, 2}});
+    put(6, {{1, 1}, {250, 999999}});
+    const auto sum =
+        importCsv(*store_, "@_ANL1", "Datum;2;3\r\n5.3.2020;20;30\r\n6.3.2020;20;30\r\n20.2.2020;;4,5\r\n",
+                  day(2024, 1, 1));
+    EXPECT_EQ(sum.daysWritten, 2);
+    EXPECT_EQ(sum.skipped.size(), 1u);
+    const DayRecord d5 = DayRecord::decode(*store_->day("@_ANL1", day(2020, 3, 5)));
+    EXPECT_EQ(d5[1], 1.0);
+    EXPECT_EQ(d5[2], 20.0);
+    EXPECT_EQ(d5[3], 30.0);
+    EXPECT_TRUE(isMissing(DayRecord::decode(*store_->day("@_ANL1", day(2020, 3, 6)))[2]));
+    EXPECT_EQ(store_->plant("@_ANL1")->firstDay, day(2020, 2, 20));
+    EXPECT_EQ(DayRecord::decode(*store_->day("@_ANL1", day(2020, 2, 20))).date(), (CivilDate{2020, 2, 20}));
+}
+
+TEST_F(ServerCsv, FaultyImportStoresNothing) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Datum;1\r\n1.3.2020;1\r\n2.3.2020;zwei\r\n", "Zeile 3"},
+        {"Datum;1\r\n1.3.2020;1;2\r\n", "Zeile 2"},
+        {"Datum;1\r\n31.2.2020;1\r\n", "Zeile 2"},
+        {"Datum;251\r\n1.3.2020;1\r\n", "Zeile 1"},
+        {"Datum;1;1\r\n1.3.2020;1;1\r\n", "Zeile 1"},
+        {"Tag;1\r\n1.3.2020;1\r\n", "Zeile 1"},
+        {"Datum;1\r\n1.3.2020;nan\r\n", "Zeile 2"},
+        {"Datum;1\r\n1.3.2020;1\r\n1.3.2020;2\r\n", "Zeile 3"},
+        {"Datum;1\r\n1.1.2025;1\r\n", "Zeile 2"},
+    };
+    for (const auto& [csv, where] : cases) {
+        SCOPED_TRACE(csv);
+        try {
+            importCsv(*store_, "@_ANL1", csv, day(2024, 1, 1));
+            ADD_FAILURE() << "accepted";
+        } catch (const CsvError& e) {
+            EXPECT_NE(std::string(e.what()).find(where), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(store_->day("@_ANL1", day(2020, 3, 1)));
+    }
+}
+
+}  // namespace
+}  // namespace orv::server

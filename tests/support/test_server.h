@@ -1,0 +1,67 @@
+#pragma once
+// A real orventix-server for tests: `init` (optionally `--demo`) in a fresh
+// temporary data directory, then `serve DIR --port P --bind 127.0.0.1` on a free
+// loopback port. The constructor returns once the server accepts connections;
+// the destructor stops it and removes the directory.
+//
+// The binary is found through the environment variable ORV_BIN_DIR (set by
+// CTest for every suite).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orv::testing {
+
+struct TestServerOptions {
+    bool demo = false;                       // init --demo: the two demo plants
+    std::string adminName = "ADMIN";         // the first administrator, level 1
+    std::string adminPassword = "GEHEIM1";   // A..Z, 0..9
+    bool start = true;                       // false: only init, call start() yourself
+};
+
+class TestServer {
+public:
+    explicit TestServer(TestServerOptions options = {});
+    ~TestServer();
+    TestServer(const TestServer&) = delete;
+    TestServer& operator=(const TestServer&) = delete;
+
+    const std::string& host() const { return host_; }  // "127.0.0.1"
+    std::uint16_t port() const { return port_; }
+    const std::string& dataDir() const { return dir_; }
+    const TestServerOptions& options() const { return options_; }
+    bool running() const { return pid_ > 0; }
+
+    // Starts the server (on the same port as before, once it had one) and waits
+    // until it accepts. Throws std::runtime_error with the server's output when
+    // it does not come up.
+    void start();
+    // SIGKILL: no chance to flush or clean up.
+    void kill();
+    // SIGTERM and wait.
+    void stop();
+    // kill() then start() on the same port and data directory.
+    void restart();
+
+    // Runs `orventix-server COMMAND DATADIR ARGS...` and returns its exit code;
+    // stdout and stderr together in *output when given.
+    int admin(const std::string& command, const std::vector<std::string>& args = {},
+              std::string* output = nullptr) const;
+    // benutzer anlegen NAME LEVEL with the password written to a temporary file.
+    void addUser(const std::string& name, int level, const std::string& password) const;
+
+    // Path of the orventix-server binary (ORV_BIN_DIR/orventix-server).
+    static std::string binary();
+
+private:
+    TestServerOptions options_;
+    std::string host_ = "127.0.0.1";
+    std::string dir_;
+    std::uint16_t port_ = 0;
+    int pid_ = -1;
+};
+
+// Runs the binary with the arguments; exit code, output collected.
+int runServerBinary(const std::vector<std::string>& args, std::string* output = nullptr);
+
+}  // namespace orv::testing
