@@ -253,6 +253,7 @@ MonthEvalOutput Monat_Auswerten(const MonthEvalInput& input, EvalIO& io) {
     }
     if (out.errorFlag) {
         out.storable = false;
+        out.resultsFilled = out.resultsFilled && out.fromStored;
         out.estimateWriteBack.reset();
     }
     out.status = out.errorFlag ? -1 : 0;

@@ -117,6 +117,7 @@ struct MonthEvalOutput {
     bool errorFlag = false;   // the month could not be evaluated: no overview, nothing stored
     bool storable = false;    // success flag: a store on the server is allowed
     bool fromStored = false;  // a stored report was taken back
+    bool resultsFilled = false;  // record/summary (normal) or internal variables (stored) are ready
     DayTable days;
     StatTable stats;
     MonthResults results;

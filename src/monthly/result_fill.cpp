@@ -113,6 +113,7 @@ void fillResults(EvalContext& c) {
     rec.nb = r.levels.nb;
     c.out.record = rec;
     fillIntVars(c);
+    c.out.resultsFilled = true;
 }
 
 void fillIntVars(EvalContext& c) {
@@ -236,6 +237,7 @@ bool takeBackStored(EvalContext& c, const MonthOverviewRecord& s) {
         r.loads[2][k] = meanOf(roles.FraAbl[k + 1]);
     }
     fillIntVars(c);
+    c.out.resultsFilled = true;
     return true;
 }
 

@@ -1,0 +1,159 @@
+#include "monthly/month_run.h"
+
+#include "core/dates.h"
+#include "core/files.h"
+#include "core/log.h"
+#include "model/fetch.h"
+#include "model/intvars.h"
+#include "model/monthfile.h"
+#include "model/plant_model.h"
+#include "monthly/month_adapters.h"
+#include "net/link.h"
+
+namespace orv {
+
+namespace {
+
+constexpr std::string_view kOptionList = "Monat_Opt_1.bdv";
+
+std::optional<std::vector<std::uint8_t>> readRecordFile(const std::string& path) {
+    FileContents f = readWholeFile(path);
+    if (f.status != FileStatus::Ok) return std::nullopt;
+    return std::vector<std::uint8_t>(f.bytes.begin(), f.bytes.end());
+}
+
+std::pair<int, int> previousMonthOf(int month, int year) {
+    return month == 1 ? std::pair{12, year - 1} : std::pair{month - 1, year};
+}
+
+// The value file of the internal variables: the definitions (names, units,
+// decimals) with this month's values.
+void writeIntVars(PlantModel& model, const IntVarValues& values, int month, int year) {
+    IntVarTable table{};
+    TextTable grid;
+    if (fileExists(model.env().path(model.env().interneVariable)))
+        loadIntVarDefinitions(model.env(), grid, table);
+    for (int v = 1; v <= kIntVarCount; ++v)
+        if (values[static_cast<std::size_t>(v)]) table[static_cast<std::size_t>(v - 1)].value = *values[static_cast<std::size_t>(v)];
+    // Set whenever a plant is loaded.
+    table[89].value = model.settings().einwohner;
+    table[90].value = model.settings().nachtzufluss;
+    writeIntVarValues(model.env(), model.plant(), month, year, table);
+}
+
+}  // namespace
+
+bool LinkMonthServer::fetchMonthFile(int month, int year) {
+    return model_.monthCache().Hole_Monatsdatei(month, year) == 0;
+}
+
+bool LinkMonthServer::fetchOptionList() {
+    try {
+        return fetchFile(model_.env(), "CX", model_.plant(), kOptionList, kOptionList) != FetchResult::NetworkError;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool LinkMonthServer::fetchMonthOverview(int month, int year) {
+    link_.setCurrentPlant(model_.plant());
+    const int rc = link_.fetchMonthOverview(month, year);
+    return rc == 0 && !link_.errorFlag();
+}
+
+bool LinkMonthServer::storeMonthOverview(int month, int year, const std::vector<std::uint8_t>& record) {
+    link_.monthOverviewRecord() = record;
+    link_.ServerBefehl("WM", model_.plant(), encodeDate(year, month, 1));
+    return !link_.errorFlag() && !link_.skipped();
+}
+
+bool LinkMonthServer::uploadFile(const std::string& name) {
+    link_.setRequestedFile(name);
+    link_.ServerBefehl("WX", model_.plant(), link_.journalDate());
+    return !link_.errorFlag() && !link_.skipped();
+}
+
+MonthEvalInput monthInputFromModel(PlantModel& model, const CatalogueView& view,
+                                   std::vector<DayRecord>& recordStore, int month, int year) {
+    MonthEvalInput in;
+    in.year = year;
+    in.month = month;
+    in.options = runOptionsFromSettings(model.limits(), model.roles(), month, year);
+    in.settings = monthSettings(model.limits(), model.settings());
+    in.roles = monthRoles(model.roles());
+    in.catalogue = &view;
+    in.monthFileName = monthFileName(model.env().serverName, model.plant(), month, year);
+    RecordFile file = readMonthFile(model.env().path(in.monthFileName));
+    if (file.status == RecordFileStatus::Ok || file.status == RecordFileStatus::TooManyRecords) {
+        recordStore = std::move(file.records);
+        in.records = std::span<const DayRecord>(recordStore);
+    } else if (file.status == RecordFileStatus::BadSize) {
+        in.records = std::span<const DayRecord>();
+        in.trailingBytes = true;
+    }
+    const auto [pm, py] = previousMonthOf(month, year);
+    in.previousRecordName = leistFileName(pm, py);
+    in.storedRecordName = leistFileName(month, year);
+    in.previousRecord = readRecordFile(model.env().path(in.previousRecordName));
+    in.storedRecord = readRecordFile(model.env().path(in.storedRecordName));
+    return in;
+}
+
+MonthRunOutcome runMonthReport(PlantModel& model, MonthServer& server, const MonthRunRequest& req) {
+    MonthRunOutcome result;
+    EvalIO io(req.mode, req.prompter, req.dialog, &messageLog());
+    auto finish = [&] {
+        result.batchLog = io.batchLog();
+        return result;
+    };
+    if (io.batch()) io.batchLine("********* Monat " + std::to_string(req.month) + "/" + std::to_string(req.year));
+    if (!server.fetchMonthFile(req.month, req.year)) {
+        io.box("Monatsdaten konnten nicht gelesen werden !");
+        return finish();
+    }
+    result.monthFetched = true;
+    server.fetchOptionList();
+    const auto [pm, py] = previousMonthOf(req.month, req.year);
+    for (auto [m, y] : {std::pair{pm, py}, std::pair{req.month, req.year}})
+        if (!server.fetchMonthOverview(m, y)) io.box("Fehler beim Übertragen der Monatsberichte !");
+
+    const CatalogueView view = catalogueView(model.catalogue());
+    std::vector<DayRecord> records;
+    MonthEvalInput in = monthInputFromModel(model, view, records, req.month, req.year);
+    in.options.showStoredOverview = req.showStoredOverview;
+    in.options.storeReports = req.store;
+
+    if (model.settings().pumpstation) {
+        result.pumpingStation = true;
+        PumpEvalInput pin{in.year, in.month, 0, &view, in.records, in.trailingBytes, in.monthFileName};
+        result.pump = Pumpe_Auswerten(pin, io);
+        result.errorFlag = result.pump->errorFlag;
+        return finish();  // a pumping station stores nothing
+    }
+
+    result.month = Monat_Auswerten(in, io);
+    const MonthEvalOutput& out = *result.month;
+    result.errorFlag = out.errorFlag;
+    if (out.resultsFilled) {
+        const std::string& dir = model.env().programDir;
+        if (!out.fromStored &&
+            !writeFileAtomic(joinPath(dir, motxtFileName(req.month, req.year)), out.motxt))
+            io.logLine(motxtFileName(req.month, req.year) + " konnte nicht geschrieben werden !");
+        writeIntVars(model, out.intVars, req.month, req.year);
+    }
+    if (out.estimateWriteBack)
+        model.limits().writeString("Monatsbericht", "Geschätzte_Werte_1_3", *out.estimateWriteBack);
+    if (req.store && out.storable && !out.errorFlag) {
+        if (!server.storeMonthOverview(req.month, req.year, encodeMonthOverviewRecord(out.record))) {
+            io.box("Monatsbericht " + std::to_string(req.month) + "/" + std::to_string(req.year) +
+                   " konnte nicht gespeichert werden !");
+        } else if (!server.uploadFile(motxtFileName(req.month, req.year))) {
+            io.box(motxtFileName(req.month, req.year) + " konnte nicht gespeichert werden !");
+        } else {
+            result.stored = true;
+        }
+    }
+    return finish();
+}
+
+}  // namespace orv

@@ -1,0 +1,80 @@
+#pragma once
+// The run of one monthly report: fetch the month file, the additional
+// parameter list and the stored records of the previous and this month,
+// evaluate (or, for a pumping station, the plain statistics), leave the result
+// files in the program directory, and store on the server ("WM", then "WX").
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "monthly/eval_io.h"
+#include "monthly/month_eval.h"
+#include "monthly/pump.h"
+
+namespace orv {
+
+class PlantModel;
+class ServerLink;
+
+// What a month run needs from the data server. Each call reports whether the
+// command succeeded (its error flag clear).
+class MonthServer {
+public:
+    virtual ~MonthServer() = default;
+    // "RX" (through the month cache) into the program directory.
+    virtual bool fetchMonthFile(int month, int year) = 0;
+    // Deletes the local "Monat_Opt_1.bdv" and fetches it with "CX".
+    virtual bool fetchOptionList() = 0;
+    // "RM" into "LEIST_<m>_<y>.zzz" (the local copy is deleted first).
+    virtual bool fetchMonthOverview(int month, int year) = 0;
+    // "WM" with the record and the first day of the month.
+    virtual bool storeMonthOverview(int month, int year, const std::vector<std::uint8_t>& record) = 0;
+    // "WX" of a file of the program directory.
+    virtual bool uploadFile(const std::string& name) = 0;
+};
+
+// The real server through the command link, for the model's current plant.
+class LinkMonthServer : public MonthServer {
+public:
+    LinkMonthServer(ServerLink& link, PlantModel& model) : link_(link), model_(model) {}
+    bool fetchMonthFile(int month, int year) override;
+    bool fetchOptionList() override;
+    bool fetchMonthOverview(int month, int year) override;
+    bool storeMonthOverview(int month, int year, const std::vector<std::uint8_t>& record) override;
+    bool uploadFile(const std::string& name) override;
+
+private:
+    ServerLink& link_;
+    PlantModel& model_;
+};
+
+struct MonthRunRequest {
+    int month = 0;
+    int year = 0;
+    EvalMode mode = EvalMode::BatchAll;
+    bool store = false;               // the save flag (rights already checked)
+    bool showStoredOverview = false;
+    Prompter* prompter = nullptr;
+    TFo_Fremd* dialog = nullptr;
+};
+
+struct MonthRunOutcome {
+    bool monthFetched = false;
+    bool pumpingStation = false;
+    std::optional<MonthEvalOutput> month;  // a treatment plant's evaluation
+    std::optional<PumpEvalOutput> pump;    // a pumping station's statistics
+    bool errorFlag = true;                 // no usable evaluation
+    bool stored = false;                   // "WM" and "WX" both succeeded
+    std::vector<std::string> batchLog;
+};
+
+// One month for the model's current plant.
+MonthRunOutcome runMonthReport(PlantModel& model, MonthServer& server, const MonthRunRequest& req);
+
+// The evaluation's input from the model and the files of the program directory
+// (month file, "LEIST_" of the previous and of this month).
+MonthEvalInput monthInputFromModel(PlantModel& model, const CatalogueView& view,
+                                   std::vector<DayRecord>& recordStore, int month, int year);
+
+}  // namespace orv
