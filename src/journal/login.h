@@ -1,0 +1,69 @@
+#pragma once
+// The login state of the client and the login dialog's logic: the "PP" request
+// with the optional password change, the rights check of protected functions,
+// logout. The dialog's fields come in as texts; `showLoginDialog` asks for them
+// through the Prompter (CLI, tests), the desktop dialog calls submit/cancel itself.
+#include <string>
+
+#include "journal/rights.h"
+
+namespace orv {
+
+class Clock;
+class MessageLog;
+class Prompter;
+class ServerLink;
+
+struct LoginInput {
+    std::string user;
+    std::string password;
+    std::string newPassword;  // read only in change-password mode
+};
+
+class LoginSession {
+public:
+    LoginSession(ServerLink& link, const RightsTable& rights, Prompter& prompter, MessageLog& log,
+                 const Clock& clock);
+
+    // "Gast" until a login succeeds, then the name typed in the dialog.
+    const std::string& userName() const { return userName_; }
+    bool loggedIn() const { return loggedIn_; }
+    // 1 = most rights ... 4 = fewest; 4 before any login and after logout, 5 after
+    // a refused login.
+    int level() const { return level_; }
+    bool changePasswordMode() const { return changePassword_; }
+
+    // The dialog is shown: nobody is logged in until OK is processed.
+    void dialogShown() { loggedIn_ = false; }
+    // OK pressed. True when the user is logged in afterwards.
+    bool submit(const LoginInput& input);
+    // Cancel pressed.
+    void cancel() { changePassword_ = false; }
+
+    // The whole dialog through the prompter: user name, password and (in
+    // change-password mode) the new password; a cancelled input is Cancel.
+    bool showLoginDialog();
+    // "Passwort ändern": the dialog in change-password mode.
+    bool changePassword();
+
+    // The rights check of a protected function (entry 1..20): log in when nobody
+    // is, then compare the user's level with the required one. True = may run.
+    bool checkRight(int entry);
+
+    // A close request of the main window: a logged-in user is logged out (the
+    // connection closes, the window stays: returns false); otherwise true.
+    bool closeRequest();
+
+private:
+    ServerLink& link_;
+    const RightsTable& rights_;
+    Prompter& prompter_;
+    MessageLog& log_;
+    const Clock& clock_;
+    std::string userName_ = "Gast";
+    bool loggedIn_ = false;
+    int level_ = 4;
+    bool changePassword_ = false;
+};
+
+}  // namespace orv
