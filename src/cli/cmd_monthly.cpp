@@ -1,0 +1,199 @@
+// The monthly report without a window: monatsbericht MONAT JAHR.
+#include <fstream>
+#include <iostream>
+#include <ostream>
+#include <sstream>
+
+#include "cli/context.h"
+#include "core/clock.h"
+#include "core/numtext.h"
+#include "core/text.h"
+#include "journal/login.h"
+#include "journal/rights.h"
+#include "model/link_access.h"
+#include "model/plant_model.h"
+#include "monthly/month_adapters.h"
+#include "monthly/month_run.h"
+#include "net/link.h"
+
+namespace orv::cli {
+namespace {
+
+constexpr const char* kSynopsis =
+    "monatsbericht MONAT JAHR [--anlage N] [--speichern --benutzer NAME [--passwort-datei DATEI]] [--json]";
+
+std::string readPassword(const std::optional<std::string>& file) {
+    std::string password;
+    if (file) {
+        std::ifstream in(*file, std::ios::binary);
+        if (!in) throw CliError("Passwort-Datei " + *file + " konnte nicht gelesen werden !");
+        std::getline(in, password);
+    } else {
+        std::getline(std::cin, password);
+    }
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+    return password;
+}
+
+// Logs in and checks the right to store monthly reports.
+void checkStoreRight(CliContext& ctx, const std::string& user, const std::string& password) {
+    RightsTable rights;
+    if (Rechte_senden(ctx.link(), rights, ctx.prompter(), ctx.log()) < 0)
+        throw CliError("Benutzer-Rechte konnten nicht übertragen werden !");
+    LoginSession session(ctx.link(), rights, ctx.prompter(), ctx.log(), clock());
+    session.dialogShown();
+    if (!session.submit({user, password, ""})) throw CliError("Anmeldung fehlgeschlagen !");
+    if (!session.checkRight(kRightMonatsprotokollSpeichern)) throw CliError("Sie haben keine ausreichenden Rechte !");
+}
+
+std::string num(double v, int decimals) { return formatFixed(v, 15, decimals); }
+
+void printJson(CliContext& ctx, int plant, int month, int year, const MonthRunOutcome& r,
+               const CatalogueView& view) {
+    std::ostream& out = ctx.out();
+    const StatTable* stats = r.month ? &r.month->stats : (r.pump ? &r.pump->stats : nullptr);
+    const MonthResults* res = r.month ? &r.month->results : nullptr;
+    out << "{\"anlage\": " << plant << ", \"monat\": " << month << ", \"jahr\": " << year
+        << ", \"fehler\": " << (r.errorFlag ? "true" : "false")
+        << ", \"pumpwerk\": " << (r.pumpingStation ? "true" : "false")
+        << ", \"tw_tage\": " << (res ? res->dryDays : 0) << ", \"rw_tage\": " << (res ? res->otherDays : 0)
+        << ", \"tage_ohne_schluessel\": " << (res ? res->noKeyDays : 0);
+    if (res && r.month && !r.month->errorFlag) {
+        const MonthOverviewRecord& rec = r.month->record;
+        const StatTable& s = *stats;
+        out << ", \"uebersicht\": {\"zulauf_summe\": " << jsonNumber(rec.totalInflow)
+            << ", \"zulauf_mittel\": " << jsonNumber(s[182].Mean)
+            << ", \"tw_zulauf_mittel\": " << jsonNumber(res->dryDailyMean)
+            << ", \"tw_abwasser\": " << jsonNumber(res->dryMonthVolume)
+            << ", \"fremdwasser_prozent\": " << jsonNumber(res->foreignPercent)
+            << ", \"fremdwasser_tag\": " << jsonNumber(res->foreignPerDay)
+            << ", \"nachtzufluss\": " << jsonNumber(res->nightInflow) << ", \"ew\": " << jsonNumber(res->populationEq)
+            << ", \"auslastung\": " << jsonNumber(res->utilisation) << ", \"sb_stufen\": [";
+        for (std::size_t i = 0; i < 4; ++i) out << (i ? ", " : "") << jsonNumber(res->levels.sb[i]);
+        out << "], \"nb_stufen\": [";
+        for (std::size_t i = 0; i < 3; ++i) out << (i ? ", " : "") << jsonNumber(res->levels.nb[i]);
+        out << "]}";
+    }
+    out << ", \"parameter\": {";
+    bool first = true;
+    if (stats) {
+        for (int p = 1; p <= 249; ++p) {
+            if ((p >= 181 && p <= 189) || !view[p].exists) continue;
+            const ParamStat& st = (*stats)[p];
+            out << (first ? "" : ", ") << "\"" << p << "\": {\"anzahl\": " << st.Count
+                << ", \"summe\": " << jsonNumber(st.Sum) << ", \"mittel\": " << jsonNumber(st.Mean);
+            if (st.Count > 0)
+                out << ", \"min\": " << jsonNumber(st.Min) << ", \"min_tag\": " << int(st.MinDay)
+                    << ", \"max\": " << jsonNumber(st.Max) << ", \"max_tag\": " << int(st.MaxDay);
+            out << ", \"ueberschreitungen\": " << st.Exceed << "}";
+            first = false;
+        }
+    }
+    out << "}, \"protokoll\": [";
+    for (std::size_t i = 0; i < r.batchLog.size(); ++i) out << (i ? ", " : "") << jsonString(r.batchLog[i]);
+    out << "]}\n";
+}
+
+void printText(CliContext& ctx, int plant, int month, int year, const MonthRunOutcome& r,
+               const CatalogueView& view) {
+    std::ostream& out = ctx.out();
+    out << "Monatsbericht " << Monatsname(month) << " " << year << ", Anlage " << plant
+        << (r.pumpingStation ? " (Pumpwerk)" : "") << (r.errorFlag ? " - FEHLER" : "") << "\n";
+    const StatTable* stats = r.month ? &r.month->stats : (r.pump ? &r.pump->stats : nullptr);
+    if (r.month && !r.month->errorFlag) {
+        const MonthResults& res = r.month->results;
+        const MonthOverviewRecord& rec = r.month->record;
+        out << "TW-Tage : " << res.dryDays << "   RW-Tage : " << res.otherDays
+            << "   ohne Schlüssel : " << res.noKeyDays << "\n"
+            << "Gesamtzulauf : " << num(rec.totalInflow, 0) << " m³"
+            << (res.extrapolated ? " (hochgerechnet aus " + std::to_string(res.inflowValues) + " Tagen)" : "")
+            << "\n"
+            << "Zulauf-Mittel : " << num((*stats)[182].Mean, 1) << " m³/d\n"
+            << "Tages-TW-Mittel : " << num(res.dryDailyMean, 1) << " m³/d\n"
+            << "Monatsschmutzwasserzul. : " << num(res.dryMonthVolume, 0) << " m³\n"
+            << "Fremdwasserzufluß : " << num(res.foreignPercent, 1) << " % (" << num(res.foreignPerDay, 1)
+            << " m³/d) bei " << num(res.nightInflow, 2) << " l/s Nachtzufluß (EW+Ind.)"
+            << (res.foreignByRule ? "  (geschätzt)" : "") << "\n"
+            << "Einwohnerwerte : " << num(res.populationEq, 0) << " EW\n"
+            << "Auslastung : " << num(res.utilisation, 1) << " %\n"
+            << "SB-Stufen : " << num(res.levels.sb[0], 0) << " " << num(res.levels.sb[1], 0) << " "
+            << num(res.levels.sb[2], 0) << "  gesamt " << num(res.levels.sb[3], 0) << "\n"
+            << "NB-Stufen : " << num(res.levels.nb[0], 0) << " " << num(res.levels.nb[1], 0) << "  gesamt "
+            << num(res.levels.nb[2], 0) << "\n";
+    }
+    if (!stats) return;
+    out << "Index\tName\tEinheit\tAnzahl\tSumme\tMittel\tMinimum (Tag)\tMaximum (Tag)\tÜberschreitungen\n";
+    for (int p = 1; p <= 249; ++p) {
+        if ((p >= 181 && p <= 189) || !view[p].exists) continue;
+        const ParamStat& st = (*stats)[p];
+        const int d = view[p].decimals;
+        out << p << "\t" << view[p].name << "\t" << view[p].unit << "\t" << st.Count << "\t";
+        if (st.Count == 0) {
+            out << "-\t-\t-\t-\t" << st.Exceed << "\n";
+            continue;
+        }
+        out << num(st.Sum, d) << "\t" << num(st.Mean, d) << "\t" << num(st.Min, d) << " (" << int(st.MinDay)
+            << ")\t" << num(st.Max, d) << " (" << int(st.MaxDay) << ")\t" << st.Exceed << "\n";
+    }
+}
+
+int runMonatsbericht(CliContext& ctx, const std::vector<std::string>& argv) {
+    ParsedArgs args = parseArgs(argv, {"--anlage", "--benutzer", "--passwort-datei"}, {"--speichern"});
+    expectPositionals(args, 2, kSynopsis);
+    const int month = parseIntArg(args.positional[0], "Monat");
+    const int year = parseIntArg(args.positional[1], "Jahr");
+    if (month < 1 || month > 12) throw CliError("Monat außerhalb 1..12 : " + args.positional[0]);
+    if (year < 1901 || year > 9999) throw CliError("Jahr ungültig : " + args.positional[1]);
+    const int plant = plantNumber(args);
+    const bool store = args.flag("--speichern");
+    if (store && !args.value("--benutzer")) throw CliError("--speichern braucht --benutzer NAME");
+
+    ServerLink& link = ctx.link();
+    if (store) checkStoreRight(ctx, *args.value("--benutzer"), readPassword(args.value("--passwort-datei")));
+
+    LinkAccess access(link);
+    ModelEnv env;
+    env.server = &access;
+    env.prompter = &ctx.prompter();
+    env.programDir = ctx.programDir();
+    env.serverName = ctx.server();
+    env.journalDate = link.journalDate();
+    PlantModel model(env);
+    model.setPlant(plant);
+    link.setCurrentPlant(plantId(plant));
+    if (model.Init_Names_und_Groups() != 0)
+        throw CliError("Die Anlage " + plantId(plant) + " konnte nicht geladen werden !");
+
+    LinkMonthServer server(link, model);
+    MonthRunRequest req;
+    req.month = month;
+    req.year = year;
+    req.mode = EvalMode::BatchAll;
+    req.store = store;
+    req.prompter = &ctx.prompter();
+    const MonthRunOutcome r = runMonthReport(model, server, req);
+    for (const auto& line : r.batchLog) ctx.err() << line << "\n";
+    if (store && r.pumpingStation) ctx.err() << "Pumpwerk: es wird kein Monatsbericht gespeichert.\n";
+    if (store && !r.pumpingStation && !r.errorFlag && !r.stored)
+        ctx.err() << "Der Monatsbericht wurde nicht gespeichert !\n";
+    if (model.limitsChanged()) model.saveLimitsToServer();
+
+    const CatalogueView view = catalogueView(model.catalogue());
+    if (ctx.json())
+        printJson(ctx, plant, month, year, r, view);
+    else
+        printText(ctx, plant, month, year, r, view);
+    if (r.errorFlag) return 1;
+    return store && !r.pumpingStation && !r.stored ? 1 : 0;
+}
+
+}  // namespace
+
+ORV_CLI_COMMAND({"monatsbericht", kSynopsis,
+                 "Wertet einen Monat aus wie \"Alle Monate\" (Fremdwasser automatisch, keine Rückfragen; "
+                 "das Protokoll auf stderr) und gibt die Übersicht und die Statistik jedes Parameters aus. "
+                 "--speichern meldet den Benutzer an (Passwort aus der Datei oder von der Standardeingabe), "
+                 "prüft das Recht \"Monatsprotokoll speichern\" und speichert den Bericht auf dem Server.",
+                 &runMonatsbericht});
+
+}  // namespace orv::cli
