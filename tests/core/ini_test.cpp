@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "core/ini.h"
@@ -12,10 +11,7 @@ namespace {
 
 using orv::testing::TempDir;
 
-std::string fixture(const std::string& name) {
-    const char* root = std::getenv("ORV_TEST_DATA");
-    return std::string(root ? root : "tests/data") + "/core/" + name;
-}
+std::string fixture(const std::string& name) { return std::string(ORV_CORE_DATA) + "/" + name; }
 
 TEST(IniFile, ReadsAFileWrittenInWindows1252ByAnotherProgram) {
     IniFile ini(fixture("fremd.ini"));

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
+#include <exception>
 #include <stdexcept>
 
 #include "core/clock.h"
@@ -94,6 +96,36 @@ TEST(Guarded, LogsTheProcedureNameAndReturns) {
     EXPECT_FALSE(guarded("ServerBefehl", [] { throw std::runtime_error("x"); }));
     EXPECT_EQ(log.lines(), std::vector<std::string>{"*Info* : Fehler ! ServerBefehl"});
     log.reset();
+}
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+TEST(LogAtExit, EveryEndOfTheProgramFlushes) {
+    struct Case {
+        const char* name;
+        void (*end)();
+    };
+    const Case cases[] = {
+        {"exit", [] { std::exit(0); }},
+        {"terminate (an exception nobody caught)", [] { std::terminate(); }},
+    };
+    for (const auto& c : cases) {
+        testing::TempDir dir;
+        EXPECT_EXIT(
+            {
+                messageLog().reset();
+                messageLog().setFilePath(dir.file("ORVENTIX_LOG.TXT"));
+                flushLogAtExit();
+                messageLog().info("letzte Zeile");
+                c.end();
+            },
+            [](int) { return true; }, "");
+        EXPECT_EQ(dir.read("ORVENTIX_LOG.TXT"), "*Info* : letzte Zeile\r\n") << c.name;
+    }
 }
 
 }  // namespace
