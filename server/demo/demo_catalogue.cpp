@@ -230,6 +230,36 @@ constexpr AnnualRowDef kPumpAnnualRows[] = {
     {T{"Überlauf-", "ereignisse", ""}, "-", 41, "Sum"},
 };
 
+// Characters of a UTF-8 text as Windows-1252 stores them (one byte each):
+// every byte that does not continue a sequence.
+constexpr std::size_t storedLength(std::string_view utf8) {
+    std::size_t n = 0;
+    for (char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+// Every text fits its ShortString field, so nothing is cut when it is written.
+template <std::size_t N>
+constexpr bool textsFit(const ParamDef (&params)[N]) {
+    for (const auto& p : params) {
+        if (storedLength(p.name) > 30 || storedLength(p.unit) > 8 || p.formula.size() > 50) return false;
+        for (auto t : p.titles)
+            if (storedLength(t) > 10) return false;
+    }
+    return true;
+}
+template <std::size_t N>
+constexpr bool textsFit(const AnnualRowDef (&rows)[N]) {
+    for (const auto& r : rows) {
+        if (storedLength(r.unit) > 8) return false;
+        for (auto t : r.titles)
+            if (storedLength(t) > 10) return false;
+    }
+    return true;
+}
+static_assert(textsFit(kPlantParams) && textsFit(kPlantAnnualEntries) && textsFit(kPumpParams));
+static_assert(textsFit(kPlantAnnualRows) && textsFit(kPumpAnnualRows));
+
 std::string upper(std::string_view s) {
     std::string out(s);
     for (auto& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
