@@ -70,13 +70,35 @@ bool Protocol::extendRanges() {
     const std::int64_t t = today();
     extendedFor_ = t;
     bool grew = false;
-    for (const auto& p : store_.plants()) {
+    plants_.clear();
+    for (auto p : store_.plants()) {
         if (p.lastDay < t) {
-            store_.setRange(p.id, std::min(p.firstDay, t), t);
+            p.firstDay = std::min(p.firstDay, t);
+            p.lastDay = t;
+            store_.setRange(p.id, p.firstDay, p.lastDay);
             grew = true;
         }
+        plants_.emplace(p.id, p);
     }
     return grew;
+}
+
+bool Protocol::inRange(Request& r, std::int64_t from, std::int64_t to) {
+    const auto inside = [&] { return from >= r.plant->firstDay && to <= r.plant->lastDay; };
+    if (inside()) return true;
+    // The cached range may be older than an import of another process.
+    plants_.clear();
+    if (auto fresh = plantInfo(r.plant->id)) r.plant = fresh;
+    return inside();
+}
+
+std::optional<PlantInfo> Protocol::plantInfo(const std::string& id) {
+    if (plants_.empty()) {
+        for (auto& p : store_.plants()) plants_.emplace(p.id, p);
+    }
+    const auto it = plants_.find(id);
+    if (it == plants_.end()) return std::nullopt;
+    return it->second;
 }
 
 std::vector<std::uint8_t> Protocol::pushFrame(std::string_view kind, std::string_view textUtf8) const {
@@ -159,7 +181,7 @@ HandleResult Protocol::dispatch(Session& s, Request& r) {
     }
 
     r.serverScope = r.h.plant == kServerScope;
-    if (!r.serverScope) r.plant = store_.plant(r.h.plant);
+    if (!r.serverScope) r.plant = plantInfo(r.h.plant);
     if (!r.serverScope && !r.plant)
         return r.reply(kNoPlant, "Die Anlage " + r.h.plant + " existiert nicht.", {});
     if (r.serverScope && isJournalCommand(cmd))
@@ -171,7 +193,7 @@ HandleResult Protocol::dispatch(Session& s, Request& r) {
     HandleResult res;
     if (cmd == "DI" || (r.plant && today() != extendedFor_)) {
         grew_ = extendRanges();
-        if (r.plant) r.plant = store_.plant(r.plant->id);
+        if (r.plant) r.plant = plantInfo(r.plant->id);
     }
 
     const auto needDate = [&]() -> bool { return r.date.has_value(); };
@@ -228,9 +250,9 @@ HandleResult Protocol::dispatch(Session& s, Request& r) {
         const PlantInfo& p = *r.plant;
         std::string name;
         if (cmd == "DR") {
-            if (day < p.firstDay || day > p.lastDay)
+            if (!inRange(r, day, day))
                 return r.refuse("Der Tag " + r.h.date + " liegt außerhalb des Tagebuchs.");
-            name = std::to_string(day - p.firstDay);
+            name = std::to_string(day - r.plant->firstDay);
         }
         auto rec = store_.day(p.id, day);
         if (!rec || rec->size() != kDayRecordSize) rec = emptyDay(day);
@@ -247,9 +269,9 @@ HandleResult Protocol::dispatch(Session& s, Request& r) {
         if (!recDate || *recDate != *r.date)
             return r.refuse("Das Datum im Datensatz passt nicht zu " + r.h.date + " !");
         const std::int64_t day = daySerial(*r.date);
-        const PlantInfo& p = *r.plant;
-        if (day < p.firstDay || day > p.lastDay)
+        if (!inRange(r, day, day))
             return r.refuse("Der Tag " + r.h.date + " liegt außerhalb des Tagebuchs.");
+        const PlantInfo& p = *r.plant;
         if (auto old = store_.day(p.id, day);
             old && old->size() == kDayRecordSize && DayRecord::decode(*old).locked())
             return r.refuse("Der Tag " + r.h.date + " ist gesperrt.");
@@ -259,10 +281,11 @@ HandleResult Protocol::dispatch(Session& s, Request& r) {
         res = r.ok();
     } else if (cmd == "RX") {
         if (!needDate()) return badDate();
-        const PlantInfo& p = *r.plant;
         const CivilDate d = decodeDate(*r.date);
         const std::int64_t first = daySerial(encodeDate(d.year, d.month, 1));
         std::int64_t last = first + Tage_im_Monat(d.month, d.year) - 1;
+        inRange(r, first, last);
+        const PlantInfo& p = *r.plant;
         last = std::min(last, p.lastDay);
         std::vector<std::uint8_t> out;
         if (last >= first && last >= p.firstDay) {

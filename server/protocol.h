@@ -3,6 +3,7 @@
 // network layer feeds it whole frames per connection and sends what it returns,
 // so tests and the fuzz target drive it directly.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -55,17 +56,25 @@ public:
 
     // The whole-day serial of today.
     std::int64_t today() const;
+    // Forget cached plant data (another process changed the database).
+    void invalidate() { plants_.clear(); }
+
     // The day up to which the journals were last extended.
     std::int64_t extendedDay() const { return extendedFor_; }
 
 private:
     struct Request;
+    std::optional<PlantInfo> plantInfo(const std::string& id);
+    // Whether from..to lies in the plant's journal, re-reading a stale range once.
+    bool inRange(Request& r, std::int64_t from, std::int64_t to);
     HandleResult dispatch(Session& s, Request& r);
 
     Store& store_;
     const Clock& clock_;
     std::int64_t extendedFor_ = 0;
     bool grew_ = false;  // set while handling one request
+    // Plants by id, read once: a day read then costs one query, not two.
+    std::map<std::string, PlantInfo, std::less<>> plants_;
 };
 
 // A day record of missing values carrying its date (the bytes sent for a day

@@ -8,7 +8,7 @@
 #include "core/text.h"
 #include "server/server_fixture.h"
 #include "server/store.h"
-#include "server/wire_client.h"
+#include "support/wire_client.h"
 #include "support/test_server.h"
 
 namespace orv::testing {

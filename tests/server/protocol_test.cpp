@@ -7,7 +7,7 @@
 #include "core/bytes.h"
 
 #include "server/server_fixture.h"
-#include "server/wire_client.h"
+#include "support/wire_client.h"
 #include "support/test_server.h"
 
 namespace orv::testing {

@@ -104,8 +104,12 @@ void initDir(const TestServerOptions& o, const std::string& dir, const std::stri
 }  // namespace
 
 std::string TestServer::binary() {
-    const char* dir = std::getenv("ORV_BIN_DIR");
-    return (fs::path(dir && *dir ? dir : ".") / "orventix-server").string();
+    if (const char* dir = std::getenv("ORV_BIN_DIR"); dir && *dir)
+        return (fs::path(dir) / "orventix-server").string();
+    // Outside CTest (benchmarks): every program lands in the same bin directory.
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return ((ec ? fs::path(".") : self.parent_path()) / "orventix-server").string();
 }
 
 int runServerBinary(const std::vector<std::string>& args, std::string* output) {

@@ -5,7 +5,7 @@
 // the destructor stops it and removes the directory.
 //
 // The binary is found through the environment variable ORV_BIN_DIR (set by
-// CTest for every suite).
+// CTest for every suite), else next to the running program.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -1,22 +1,29 @@
-#include "server/wire_client.h"
+#include "support/wire_client.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
+#include <sys/time.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <stdexcept>
 
-#include "server/security.h"
 
 namespace orv::testing {
 
 namespace {
 // Only a safety net against a hung server; no test waits for it to pass.
 constexpr int kSafetyMillis = 60000;
+
+// The login's character shift: position i (1-based, first 30) adds i - 18.
+std::string shifted(const std::string& plain) {
+    std::string out = plain;
+    for (std::size_t i = 0; i < out.size() && i < 30; ++i)
+        out[i] = static_cast<char>(static_cast<unsigned char>(out[i]) + static_cast<int>(i) + 1 - 18);
+    return out;
+}
 }  // namespace
 
 WireClient::WireClient(const std::string& host, std::uint16_t port) {
@@ -29,6 +36,8 @@ WireClient::WireClient(const std::string& host, std::uint16_t port) {
         throw std::runtime_error("connect failed");
     int one = 1;
     ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    timeval tv{kSafetyMillis / 1000, 0};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
 }
 
 WireClient::~WireClient() {
@@ -50,15 +59,10 @@ void WireClient::sendRaw(std::span<const std::uint8_t> bytes) {
 std::optional<Frame> WireClient::readFrame() {
     std::uint8_t buf[8192];
     while (pending_.empty()) {
-        pollfd p{fd_, POLLIN, 0};
-        const int r = ::poll(&p, 1, kSafetyMillis);
-        if (r == 0) throw std::runtime_error("no frame from the server");
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            throw std::runtime_error("poll failed");
-        }
         const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            throw std::runtime_error("no frame from the server");
         if (n <= 0) return std::nullopt;
         if (assembler_.feed(std::span<const std::uint8_t>(buf, static_cast<std::size_t>(n)), pending_) !=
             AssemblyError::None)
@@ -85,8 +89,8 @@ Frame WireClient::request(const std::string& command, const std::string& plant, 
 
 Frame WireClient::login(const std::string& user, const std::string& password,
                         const std::optional<std::string>& newPassword) {
-    std::string data = *server::shiftEncode(password);
-    if (newPassword) data += '\xFF' + *server::shiftEncode(*newPassword);
+    std::string data = shifted(password);
+    if (newPassword) data += '\xFF' + shifted(*newPassword);
     const std::vector<std::uint8_t> payload(data.begin(), data.end());
     return request("PP", "@_ANL0", "01.01.2024", user, payload);
 }

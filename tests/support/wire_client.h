@@ -27,7 +27,7 @@ public:
     // server pushes meanwhile ("XX") are kept in `pushed`.
     Frame request(const std::string& command, const std::string& plant, const std::string& date,
                   const std::string& name = {}, std::span<const std::uint8_t> payload = {});
-    // "PP" with the shifted password, optionally changing it.
+    // "PP" with the shifted password, optionally changing it (plant "@_ANL0").
     Frame login(const std::string& user, const std::string& password,
                 const std::optional<std::string>& newPassword = std::nullopt);
     // True once the server has closed the connection (reads until EOF).
