@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/clock.h"
+#include "core/dates.h"
+#include "demo_month.h"
+#include "monthly/pump.h"
+#include "support/test_server.h"
+#include "support/wire_client.h"
+
+namespace orv::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const server::DemoServer& demo() {
+    static const server::DemoServer d = server::buildDemo(clock().now());
+    return d;
+}
+
+TEST(DemoYear, EveryMonthOfTheTreatmentPlantEvaluates) {
+    const DemoPlantInMemory plant(demo().plants.at(0));
+    for (int m = 1; m <= 12; ++m) {
+        const auto records = plant.month(m, 2012);
+        MonthEvalInput in = plant.input(records, m, 2012);
+        EvalIO io(EvalMode::BatchAll, nullptr, nullptr, nullptr);
+        const MonthEvalOutput out = Monat_Auswerten(in, io);
+        EXPECT_FALSE(out.errorFlag) << "month " << m;
+        EXPECT_TRUE(out.storable) << "month " << m;
+        EXPECT_EQ(out.results.daysEvaluated, Tage_im_Monat(m, 2012)) << "month " << m;
+        EXPECT_GE(out.results.foreignPercent, 0) << "month " << m;
+        EXPECT_LE(out.results.foreignPercent, 100) << "month " << m;
+        EXPECT_EQ(decodeMonthOverviewRecord(encodeMonthOverviewRecord(out.record)), out.record);
+    }
+}
+
+struct Cli {
+    int status = -1;
+    std::string out, err;
+};
+
+Cli runCli(const std::vector<std::string>& args, const std::string& dir) {
+    const char* bin = std::getenv("ORV_BIN_DIR");
+    std::string cmd = std::string(bin ? bin : ".") + "/orventix-cli";
+    for (const auto& a : args) cmd += " '" + a + "'";
+    const std::string errFile = dir + "/stderr.txt";
+    cmd += " 2>'" + errFile + "'";
+    Cli r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    const int rc = pclose(p);
+    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    std::ifstream e(errFile);
+    std::stringstream ss;
+    ss << e.rdbuf();
+    r.err = ss.str();
+    return r;
+}
+
+TEST(DemoServerMonth, StoredWithWmAndReadBackIdentical) {
+    TestServer server({.demo = true});
+    const fs::path dir = fs::path(server.dataDir()).parent_path() /
+                         ("monthly-cli-" + std::to_string(server.port()));
+    fs::create_directories(dir);
+    { std::ofstream(dir / "pw.txt") << server.options().adminPassword << "\n"; }
+    const std::vector<std::string> common = {"--dir", dir.string(), "--server", server.host(), "--port",
+                                             std::to_string(server.port())};
+    auto cli = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), common.begin(), common.end());
+        return runCli(args, dir.string());
+    };
+
+    const Cli stored = cli({"--json", "monatsbericht", "5", "2012", "--speichern", "--benutzer",
+                            server.options().adminName, "--passwort-datei", (dir / "pw.txt").string()});
+    ASSERT_EQ(stored.status, 0) << stored.err << stored.out;
+    EXPECT_NE(stored.out.find("\"fehler\": false"), std::string::npos) << stored.out;
+    EXPECT_NE(stored.out.find("\"uebersicht\": {"), std::string::npos);
+
+    WireClient wire(server.host(), server.port());
+    const Frame rm = wire.request("RM", "@_ANL1", "01.05.2012");
+    ASSERT_EQ(rm.payload.size(), kMonthOverviewRecordSize);
+
+    // The same month evaluated here from the demo plant's own data.
+    const DemoPlantInMemory plant(demo().plants.at(0));
+    const auto records = plant.month(5, 2012);
+    EvalIO io(EvalMode::BatchAll, nullptr, nullptr, nullptr);
+    const MonthEvalOutput local = Monat_Auswerten(plant.input(records, 5, 2012), io);
+    EXPECT_EQ(rm.payload, encodeMonthOverviewRecord(local.record));
+    EXPECT_TRUE(fs::exists(dir / "MOTXT_5_2012.txt"));
+    EXPECT_EQ(fs::file_size(dir / "IntVarDat_@_ANL1_5_2012.BDS"), 4600u);
+
+    // A pumping station evaluates, stores nothing and says so.
+    const Cli pump = cli({"monatsbericht", "5", "2012", "--anlage", "2", "--speichern", "--benutzer",
+                          server.options().adminName, "--passwort-datei", (dir / "pw.txt").string()});
+    EXPECT_EQ(pump.status, 0) << pump.err;
+    EXPECT_NE(pump.err.find("Pumpwerk: es wird kein Monatsbericht gespeichert."), std::string::npos) << pump.err;
+    EXPECT_NE(wire.request("RM", "@_ANL2", "01.05.2012").payload.size(), kMonthOverviewRecordSize);
+
+    // Without the login the month is evaluated but not stored; a wrong password fails.
+    { std::ofstream(dir / "bad.txt") << "FALSCH\n"; }
+    const Cli refused = cli({"monatsbericht", "6", "2012", "--speichern", "--benutzer",
+                             server.options().adminName, "--passwort-datei", (dir / "bad.txt").string()});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(wire.request("RM", "@_ANL1", "01.06.2012").payload.size(), kMonthOverviewRecordSize);
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace orv::testing
