@@ -89,7 +89,7 @@ TEST(FrameHeader, RequestsCarryLengthChecksumAndCutFields) {
         EXPECT_EQ(c.name, got.name);
         EXPECT_EQ(0, frame[27]) << "a request's Status is empty";
         EXPECT_EQ(0, frame[28]);
-        EXPECT_EQ(0, std::memcmp(frame.data() + kFrameHeaderSize, c.payload.data(), c.payload.size()));
+        EXPECT_EQ(c.payload, std::vector<std::uint8_t>(frame.begin() + kFrameHeaderSize, frame.end()));
     }
 }
 
