@@ -7,17 +7,16 @@
 namespace orv {
 
 ServerReply LinkAccess::send(const ServerRequest& req) {
-    // The link keeps the last received header; only a header that changed during
-    // this command belongs to its reply (after a time-out it is an older one).
-    const FrameHeader before = link_.lastHeader();
     if (!req.name.empty()) link_.setRequestedFile(req.name);
     // "WX" uploads the file of the requested name from the program directory:
     // callers pass the same bytes as payload, which the link reads itself.
     link_.ServerBefehl(req.command, req.plant, req.date);
     ServerReply reply;
     reply.error = link_.errorFlag() || link_.skipped();
+    // The link keeps the last received header; after a time-out it belongs to an
+    // older reply. Only a header of this command and plant speaks for this request.
     const FrameHeader& after = link_.lastHeader();
-    if (!(after == before) && after.command == req.command) {
+    if (after.command == req.command && after.plant == req.plant.substr(0, 7)) {
         reply.status = after.status;
         reply.name = after.name;
     }
