@@ -3,8 +3,9 @@
 // case-insensitive (ASCII letters and umlauts), unrelated lines (comments, blank
 // lines) and the order of everything kept. Inside, texts are UTF-8.
 //
-// Every write goes to disk at once, atomically (see writeFileAtomic); an IniBatch
-// gathers many writes into one.
+// Every write goes to disk at once, atomically (see writeFileAtomic); an
+// IniFile::Batch gathers many writes into one. Reads and writes follow changes
+// other writers make to the file.
 #include <cstddef>
 #include <functional>
 #include <map>
