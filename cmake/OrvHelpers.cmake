@@ -20,11 +20,17 @@ function(orv_test_suite name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  # The environment goes through `env` as the test's launcher: gtest_discover_tests
+  # splits a list-valued ENVIRONMENT property into separate words.
+  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR env
+    "QT_QPA_PLATFORM=offscreen"
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
+    "ORV_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
+    "ORV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;ORV_BIN_DIR=${CMAKE_BINARY_DIR}/bin;ORV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
-               TIMEOUT 300)
+    PROPERTIES TIMEOUT 300)
 endfunction()
 
 # orv_benchmark(NAME SOURCES ... DEPS ...)

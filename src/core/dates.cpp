@@ -9,7 +9,7 @@ namespace {
 constexpr double kMsPerDay = 86400000.0;
 
 // Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
-long long daysFromCivil(long long y, int m, int d) {
+constexpr long long daysFromCivil(long long y, int m, int d) {
     y -= m <= 2;
     const long long era = (y >= 0 ? y : y - 399) / 400;
     const long long yoe = y - era * 400;
@@ -32,7 +32,9 @@ CivilDate civilFromDays(long long z) {
     return c;
 }
 
-const long long kEpoch = daysFromCivil(1899, 12, 30);
+// constexpr: dates encoded by other files' static initialisers must not see 0 here.
+constexpr long long kEpoch = daysFromCivil(1899, 12, 30);
+static_assert(kEpoch == -25569);
 
 // Splits a date into whole days and milliseconds of the day, rounding to the
 // millisecond so that 0.99999999 of a day does not show as 23:59:59 of the wrong day.
