@@ -1,0 +1,135 @@
+// The link and orventix-cli against a real orventix-server with the demo plants.
+#include <cstdio>
+#include <fstream>
+#include <regex>
+
+#include "core/ini.h"
+#include "link_fixture.h"
+#include "support/test_server.h"
+
+namespace orv::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The character shift of passwords on the wire.
+std::vector<std::uint8_t> shifted(std::string_view pw) {
+    std::vector<std::uint8_t> out;
+    for (std::size_t i = 0; i < pw.size(); ++i)
+        out.push_back(static_cast<std::uint8_t>(static_cast<std::uint8_t>(pw[i]) + (i < 30 ? int(i) + 1 - 18 : 0)));
+    return out;
+}
+
+class RealServerTest : public LinkTest {
+protected:
+    static void SetUpTestSuite() {
+        TestServerOptions o;
+        o.demo = true;
+        server_ = new TestServer(o);
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+    // Range of plant 1 through "DI".
+    Data_Info range() {
+        link->ServerBefehl("DI", "@_ANL1", link->journalDate());
+        EXPECT_FALSE(link->errorFlag());
+        return link->dataInfo();
+    }
+    static TestServer* server_;
+};
+TestServer* RealServerTest::server_ = nullptr;
+
+TEST_F(RealServerTest, ConnectsFetchesAndReadsADay) {
+    connectTo(server_->port());
+    ASSERT_EQ(0, link->ConnectToServer(2)) << ::testing::PrintToString(prompter.messages());
+    IniFile serverIni((dir / "SERVER.INI").string());
+    EXPECT_FALSE(serverIni.readString("Multi", "Anlage1", "").empty());
+
+    Data_Info info = range();
+    EXPECT_EQ(info.LastDate - info.FirstDate + 1, info.RecordCount);
+    link->setDataRange(info.FirstDate, info.LastDate);
+    const double d = encodeDate(2012, 7, 3);
+    link->ServerBefehl("DR", "@_ANL1", d);
+    ASSERT_FALSE(link->errorFlag()) << log.lines().back();
+    EXPECT_EQ(3.0, link->receivedDay()[250]);
+    EXPECT_EQ(7.0, link->receivedDay()[251]);
+    EXPECT_EQ(2012.0, link->receivedDay()[252]);
+
+    link->setRequestedFile("RECHTE.BDV");
+    link->ServerBefehl("CX", "@_ANL0", link->journalDate());
+    EXPECT_FALSE(link->errorFlag());
+    EXPECT_EQ(20u * 32u, fs::file_size(dir / "RECHTE.BDV"));
+}
+
+TEST_F(RealServerTest, LoginSurvivesAServerRestart) {
+    connectTo(server_->port());
+    Data_Info info = range();
+    link->setDataRange(info.FirstDate, info.LastDate);
+    const double today = info.LastDate;
+    link->setLoginRequest(server_->options().adminName, shifted(server_->options().adminPassword));
+    link->ServerBefehl("PP", "@_ANL0", today);
+    ASSERT_TRUE(link->loggedIn());
+    ASSERT_EQ(1, link->userLevel());
+
+    server_->restart();
+    pump.runUntil([&] { return !link->connected(); });
+
+    // A write needs the login; the new connection must carry it again.
+    link->ServerBefehl("DR", "@_ANL1", today);
+    ASSERT_FALSE(link->errorFlag()) << log.lines().back();
+    link->ServerBefehl("DW", "@_ANL1", today);
+    EXPECT_FALSE(link->errorFlag()) << log.lines().back();
+    EXPECT_EQ("OK", link->lastHeader().status);
+}
+
+// orventix-cli as a user runs it: exit status, stdout and stderr.
+struct CliRun {
+    int status;
+    std::string out;
+};
+CliRun runCli(const std::string& args) {
+    const char* bin = std::getenv("ORV_BIN_DIR");
+    std::string cmd = std::string(bin ? bin : ".") + "/orventix-cli " + args + " 2>&1";
+    CliRun r{};
+    FILE* p = ::popen(cmd.c_str(), "r");
+    char buf[4096];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
+    int st = ::pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+TEST_F(RealServerTest, CliCommands) {
+    const std::string common = "--dir " + dir.string() + " --server 127.0.0.1 --port " +
+                               std::to_string(server_->port()) + " ";
+    struct Case {
+        std::string args;
+        int status;
+        std::string pattern;  // regex the whole output must match
+    };
+    const Case cases[] = {
+        {"info", 0, "Server : 127\\.0\\.0\\.1:[0-9]+\nAnlagen :\n(  [0-9]+\t.*\n)+Datenbereich Anlage 1 : 01\\.01\\.2010 - .*\n"},
+        {"tag 03.07.2012 --json", 0,
+         "\\{\"datum\": \"03\\.07\\.2012\", \"werte\": \\{\"1\": [0-9.]+(, \"[0-9]+\": -?[0-9.e+-]+)*\\}, "
+         "\"vortag\": \\{\"1\": [0-9.]+(, \"[0-9]+\": -?[0-9.e+-]+)*\\}\\}\n"},
+        {"--json tag 01.01.2010", 0, "\\{\"datum\": \"01\\.01\\.2010\", \"werte\": \\{.+\\}, \"vortag\": \\{\\}\\}\n"},
+        {"tag 31.12.2009", 1, "Das Datum 31\\.12\\.2009 liegt außerhalb des Datenbereichs 01\\.01\\.2010 - .*\n"},
+        {"tag 3.7.2012 --anlage 1", 0, "(([0-9]+)\t-?[0-9,]*\t-?[0-9,]*\n)+"},
+        {"tag 32.13.2012", 1, "Ungültiges Datum : 32\\.13\\.2012 .*\n"},
+        {"datei RECHTE.BDV", 0, "Datei .*/RECHTE\\.BDV geholt \\(640 Bytes\\)\\.\n"},
+        {"datei GIBTESNICHT.BDV --anlage 1", 1, "GIBTESNICHT\\.BDV ist leer oder nicht vorhanden !\n"},
+    };
+    for (const Case& c : cases) {
+        CliRun r = runCli(common + c.args);
+        EXPECT_EQ(c.status, r.status) << c.args << "\n" << r.out;
+        EXPECT_TRUE(std::regex_match(r.out, std::regex(c.pattern))) << c.args << "\n" << r.out;
+    }
+    CliRun down = runCli("--dir " + dir.string() + " info --port " + std::to_string(closedPort()));
+    EXPECT_EQ(1, down.status);
+    EXPECT_NE(std::string::npos, down.out.find("Die Verbindung zum Server konnte nicht aufgebaut werden !"));
+}
+
+}  // namespace
+}  // namespace orv::testing
