@@ -67,7 +67,7 @@ DayRecord DayRecord::decode(std::span<const std::uint8_t> bytes) {
 }
 
 DayRecord DayRecord::decodeAt(const std::uint8_t* p) {
-    DayRecord r;
+    DayRecord r{Uninitialised{}};
     std::memcpy(r.values_.data(), p, kDayRecordSize);
     return r;
 }

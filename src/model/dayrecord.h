@@ -51,6 +51,9 @@ class DayRecord {
 public:
     // A new buffer: every element is the missing value.
     DayRecord() { values_.fill(kMissing); }
+    // Raw storage for a reader that overwrites all 2024 bytes at once.
+    struct Uninitialised {};
+    explicit DayRecord(Uninitialised) {}
 
     // 1-based, checked: an index outside 1..253 throws std::out_of_range.
     double at(int index) const;

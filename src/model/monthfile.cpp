@@ -1,7 +1,12 @@
 #include "model/monthfile.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <type_traits>
 
 namespace orv {
 
@@ -39,35 +44,39 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 RecordFile readDayRecordFile(const std::filesystem::path& path, std::size_t maxRecords) {
     RecordFile out;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        out.status = RecordFileStatus::NotFound;
+    // One open and one fstat: evaluations read hundreds of these files.
+    FilePtr f(std::fopen(path.c_str(), "rb"));
+    if (!f) {
+        out.status = errno == ENOENT || errno == ENOTDIR ? RecordFileStatus::NotFound : RecordFileStatus::ReadError;
         return out;
     }
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec) {
+    struct stat st {};
+    if (::fstat(::fileno(f.get()), &st) != 0) {
         out.status = RecordFileStatus::ReadError;
         return out;
     }
+    if (!S_ISREG(st.st_mode)) {
+        out.status = S_ISDIR(st.st_mode) ? RecordFileStatus::NotFound : RecordFileStatus::ReadError;
+        return out;
+    }
+    const auto size = static_cast<std::size_t>(st.st_size);
     if (size % kDayRecordSize != 0) {
         out.status = RecordFileStatus::BadSize;
         return out;
     }
-    FilePtr f(std::fopen(path.c_str(), "rb"));
-    if (!f) {
-        out.status = RecordFileStatus::ReadError;
-        return out;
-    }
     // Read one record past the limit at most: enough to know it is exceeded.
-    const std::size_t total = static_cast<std::size_t>(size) / kDayRecordSize;
-    const std::size_t wanted =
-        maxRecords < total ? maxRecords + 1 : total;
-    std::vector<std::uint8_t> buf(wanted * kDayRecordSize);
-    if (!buf.empty() && std::fread(buf.data(), 1, buf.size(), f.get()) != buf.size()) {
+    const std::size_t total = size / kDayRecordSize;
+    const std::size_t keep = std::min(total, maxRecords);
+    out.status = total > maxRecords ? RecordFileStatus::TooManyRecords : RecordFileStatus::Ok;
+    out.records.reserve(keep);
+    for (std::size_t i = 0; i < keep; ++i) out.records.emplace_back(DayRecord::Uninitialised{});
+    static_assert(sizeof(DayRecord) == kDayRecordSize);
+    static_assert(std::is_standard_layout_v<DayRecord>);
+    if (keep > 0 && std::fread(out.records.data(), kDayRecordSize, keep, f.get()) != keep) {
+        out.records.clear();
         out.status = RecordFileStatus::ReadError;
-        return out;
     }
-    return decodeDayRecords(buf.data(), buf.size(), maxRecords);
+    return out;
 }
 
 bool writeDayRecordFile(const std::filesystem::path& path, const std::vector<DayRecord>& records) {
