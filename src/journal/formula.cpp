@@ -335,16 +335,26 @@ private:
     // Function results are written as text and read back (15 significant digits).
     static double asText(double v) { return parseNumber(formatShortest(v)).value_or(kMissing); }
 
-    double difference() {
+    // "D" and "S": the letter, the index, optionally "*" and the mode text.
+    struct IndexAndMode {
+        int index;
+        std::optional<std::string_view> mode;
+    };
+    IndexAndMode indexAndMode(const IndexMessages& messages) {
         std::string_view body = expr_.substr(1);
         std::size_t star = body.find('*');
-        int idx = checkedIndex(body.substr(0, star), {FaultChannel::MessageBox, "Falscher Index für Differenz !",
-                                                      "Index für Differenz überschreitet Feldgröße !"});
+        int idx = checkedIndex(body.substr(0, star), messages);
+        if (star == std::string_view::npos) return {idx, std::nullopt};
+        return {idx, body.substr(star + 1)};
+    }
+
+    double difference() {
+        auto [idx, modeText] = indexAndMode({FaultChannel::MessageBox, "Falscher Index für Differenz !",
+                                             "Index für Differenz überschreitet Feldgröße !"});
         int mode = 0;
-        if (star != std::string_view::npos) {
-            std::string_view modeText = body.substr(star + 1);
-            if (modeText.size() != 1 || modeText[0] < '0' || modeText[0] > '9') return kMissing;
-            mode = modeText[0] - '0';
+        if (modeText) {
+            if (modeText->size() != 1 || (*modeText)[0] < '0' || (*modeText)[0] > '9') return kMissing;
+            mode = (*modeText)[0] - '0';
         }
         double t = day_[idx];
         if (absent(t)) return kMissing;
@@ -362,15 +372,12 @@ private:
     bool firstOfMonth() const { return day_[kDayIndex] == 1; }
 
     double runningSum() {
-        std::string_view body = expr_.substr(1);
-        std::size_t star = body.find('*');
-        int idx = checkedIndex(body.substr(0, star), {FaultChannel::Log, "*** Falscher Index für Summe !",
-                                                      "*** Index für Differenz überschreitet Feldgröße !"});
+        auto [idx, modeText] = indexAndMode({FaultChannel::Log, "*** Falscher Index für Summe !",
+                                             "*** Index für Differenz überschreitet Feldgröße !"});
+        // Only the first character counts; anything but a digit is mode 0.
         int mode = 0;
-        if (star != std::string_view::npos && star + 1 < body.size()) {
-            char c = body[star + 1];
-            if (c >= '0' && c <= '9') mode = c - '0';
-        }
+        if (modeText && !modeText->empty() && (*modeText)[0] >= '0' && (*modeText)[0] <= '9')
+            mode = (*modeText)[0] - '0';
         double t = day_[idx];
         if (absent(t)) return kMissing;
         double r = prev_[q_];
