@@ -85,6 +85,9 @@ Transport::State QtTcpTransport::state() const {
 bool QtTcpTransport::send(std::span<const std::uint8_t> bytes) {
     if (socket_->state() != QAbstractSocket::ConnectedState) return false;
     qint64 n = socket_->write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    // Hand the request to the system now instead of on the next loop turn: the
+    // reply can only come after it has left.
+    socket_->flush();
     return n == static_cast<qint64>(bytes.size());
 }
 
