@@ -29,18 +29,16 @@ orv::testing::TestServer& demoServer() {
     return server;
 }
 
-void BM_LinkDayRead(benchmark::State& state) {
+// Round trips of "DR" through a fresh link to host:port.
+void runDayReads(benchmark::State& state, const std::string& host, std::uint16_t port, double day) {
     orv::platform::ensureCoreApplication();
-    orv::testing::TestServer& server = demoServer();
     orv::platform::QtTcpTransport transport;
     orv::platform::QtEventPump pump;
     orv::ScriptedPrompter prompter;
     orv::MessageLog log;
     orv::ServerLink link(transport, pump, prompter, log);
-    link.settings().server = server.host();
-    link.settings().port = server.port();
-    const orv::CivilDate t = orv::decodeDate(std::floor(orv::clock().now()));
-    const double day = orv::encodeDate(t.year - 1, 6, 15);
+    link.settings().server = host;
+    link.settings().port = port;
     for (auto _ : state) {
         link.ServerBefehl("DR", "@_ANL1", day);
         if (link.errorFlag()) {
@@ -50,6 +48,12 @@ void BM_LinkDayRead(benchmark::State& state) {
         log.reset();
     }
     state.SetItemsProcessed(state.iterations());
+}
+
+void BM_LinkDayRead(benchmark::State& state) {
+    orv::testing::TestServer& server = demoServer();
+    const orv::CivilDate t = orv::decodeDate(std::floor(orv::clock().now()));
+    runDayReads(state, server.host(), server.port(), orv::encodeDate(t.year - 1, 6, 15));
 }
 BENCHMARK(BM_LinkDayRead)->UseRealTime();
 
@@ -106,24 +110,7 @@ std::uint16_t startEcho(bool frames) {
 
 void BM_LinkDayReadEcho(benchmark::State& state) {
     static const std::uint16_t port = startEcho(true);
-    orv::platform::ensureCoreApplication();
-    orv::platform::QtTcpTransport transport;
-    orv::platform::QtEventPump pump;
-    orv::ScriptedPrompter prompter;
-    orv::MessageLog log;
-    orv::ServerLink link(transport, pump, prompter, log);
-    link.settings().server = "127.0.0.1";
-    link.settings().port = port;
-    const double day = orv::encodeDate(2012, 7, 3);
-    for (auto _ : state) {
-        link.ServerBefehl("DR", "@_ANL1", day);
-        if (link.errorFlag()) {
-            state.SkipWithError("DR failed");
-            break;
-        }
-        log.reset();
-    }
-    state.SetItemsProcessed(state.iterations());
+    runDayReads(state, "127.0.0.1", port, orv::encodeDate(2012, 7, 3));
 }
 BENCHMARK(BM_LinkDayReadEcho)->UseRealTime();
 
