@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <fstream>
+#include <string>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -59,6 +61,23 @@ void BM_MonthFile(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * 31 * 2024);
 }
 BENCHMARK(BM_MonthFile)->UseRealTime();
+
+// Every month of both demo plants, then the server's peak resident memory.
+void BM_AllMonthsMemory(benchmark::State& state) {
+    TestServer& server = demoServer();
+    WireClient c(server.host(), server.port());
+    const int thisYear = orv::decodeDate(std::floor(orv::clock().now())).year;
+    for (auto _ : state) {
+        for (const char* plant : {"@_ANL1", "@_ANL2"})
+            for (int y = 2010; y <= thisYear; ++y)
+                for (int m = 1; m <= 12; ++m)
+                    c.request("RX", plant, orv::formatDate(orv::encodeDate(y, m, 1)));
+    }
+    std::ifstream status("/proc/" + std::to_string(server.pid()) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmHWM:")) state.counters["server_peak_kB"] = std::stod(line.substr(6));
+}
+BENCHMARK(BM_AllMonthsMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The server's own work for one "DR" (no network): what the round trip adds.
 void BM_HandleDayRead(benchmark::State& state) {

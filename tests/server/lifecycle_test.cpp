@@ -2,6 +2,10 @@
 // reach today, changes made by the admin commands while it runs.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "core/bytes.h"
@@ -83,6 +87,45 @@ TEST(ServerLifecycle, ServeRefusesADirectoryWithoutInit) {
     EXPECT_NE(runServerBinary({"serve", dir.string(), "--port", "0", "--bind", "127.0.0.1"}, &out), 0);
     EXPECT_NE(out.find("init"), std::string::npos) << out;
     std::filesystem::remove_all(dir);
+}
+
+TEST(ServerLifecycle, ServingHoldsThePortLockAndTheDirectory) {
+    TestServer server;
+    const std::string lockPath = "/tmp/orventix-server-" + std::to_string(server.port()) + ".lock";
+    const int fd = ::open(lockPath.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0);  // what the desktop client probes
+
+    std::string out;
+    EXPECT_NE(runServerBinary({"serve", server.dataDir(), "--port", "0", "--bind", "127.0.0.1"}, &out), 0);
+    EXPECT_NE(out.find("bereits"), std::string::npos) << out;
+
+    server.stop();
+    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    ::close(fd);
+}
+
+TEST(ServerLifecycle, DemoPlantsAreServedFromInit) {
+    TestServer server({.demo = true});
+    WireClient c(server.host(), server.port());
+    const Frame ini = c.request("CA", "@_ANL0", todayText());
+    EXPECT_NE(std::string(ini.payload.begin(), ini.payload.end()).find("Anlage2="), std::string::npos);
+    for (const char* plant : {"@_ANL1", "@_ANL2"}) {
+        SCOPED_TRACE(plant);
+        const Frame di = c.request("DI", plant, todayText());
+        ByteReader r(di.payload);
+        EXPECT_EQ(r.f64(), encodeDate(2010, 1, 1));
+        EXPECT_EQ(r.f64(), todayDate());
+        EXPECT_FALSE(c.request("CN", plant, todayText()).payload.empty());
+        EXPECT_FALSE(c.request("CA", plant, todayText()).payload.empty());
+        const Frame jan = c.request("RX", plant, "01.01.2010");
+        ASSERT_EQ(jan.payload.size(), 31u * 2024u);
+        EXPECT_TRUE(DayRecord::decodeAt(jan.payload.data()).locked());
+        EXPECT_EQ(DayRecord::decodeAt(jan.payload.data() + 30 * 2024).date(), (CivilDate{2010, 1, 31}));
+    }
+    // Years before the current one are locked: a write there is refused.
+    ASSERT_EQ(c.login("ADMIN", "GEHEIM1").header.status, "OK");
+    EXPECT_NE(c.request("DW", "@_ANL1", "15.06.2015", {}, dayBytes(2015, 6, 15, {1})).header.status, "OK");
 }
 
 TEST(ServerLifecycle, AdminChangesArePushedToConnectedClients) {

@@ -31,6 +31,7 @@ public:
     const std::string& dataDir() const { return dir_; }
     const TestServerOptions& options() const { return options_; }
     bool running() const { return pid_ > 0; }
+    int pid() const { return pid_; }  // of the serving process, -1 when stopped
 
     // Starts the server (on the same port as before, once it had one) and waits
     // until it accepts. Throws std::runtime_error with the server's output when
