@@ -48,6 +48,13 @@ public:
 
     // A message box (report) or a batch log line.
     void box(const std::string& text);
+    // A message box even in a batch run of one month (the batch log without a prompter).
+    void modalBox(const std::string& text) {
+        if (prompter_ != nullptr)
+            prompter_->message(text);
+        else
+            batchLog_.push_back(text);
+    }
     // A message log line (report) or a batch log line.
     void logLine(const std::string& text);
     // Always the batch log (lines that only batch runs write).

@@ -323,7 +323,7 @@ void dryWeatherAfterReading(EvalContext& c) {
         r.dryFound = true;
     }
     if (r.dryFound && !r.foundInWorkWeek && r.outside.value <= 99999) {
-        if (c.io.mode() != EvalMode::BatchAll) c.io.box("TW-Tage gefunden, aber nicht in der Arbeitswoche !");
+        if (c.io.mode() != EvalMode::BatchAll) c.io.modalBox("TW-Tage gefunden, aber nicht in der Arbeitswoche !");
         r.workWeek = r.outside;
     }
     if (r.dryEstimated) {

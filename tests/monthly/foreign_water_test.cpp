@@ -16,6 +16,7 @@ struct OneDryDay {
     double inflow = 5000;
     double night = 16;
     bool manual = false;
+    int day = 3;
 };
 
 struct FwRun {
@@ -54,7 +55,7 @@ void evaluate(FwRun& run, EvalMode mode, const OneDryDay& d, std::deque<bool> ye
     static FixturePlant plant;
     std::map<int, DayValuesMap> v;
     for (int day = 1; day <= 30; ++day) v[day][kKey] = 4;
-    v[3] = {{kKey, 1}, {kQmin, d.minimum}, {kQday, d.inflow}};
+    v[d.day] = {{kKey, 1}, {kQmin, d.minimum}, {kQday, d.inflow}};
     auto records = buildMonth(2015, 6, 30, v);
     MonthEvalInput in = makeInput(plant, records, 2015, 6);
     in.options.estNightInflow = d.night;
@@ -76,6 +77,14 @@ TEST(ForeignWater, ExampleTwentySixteenFiveThousand) {
     EXPECT_EQ(run.questions()[0],
               "Fremdwasser = 6,9 % bei TW-Zulauf 20,00 l/s\r\nund Gesamtzulauf 5000,0 m³ am 3.6.\r\n"
               "Wollen Sie diesen Wert beibehalten ?");
+}
+
+TEST(ForeignWater, OnlyWeekendDryDaysGiveTheWorkingWeekMinimum) {
+    FwRun run;
+    evaluate(run, EvalMode::Report, {20, 5000, 16, false, 6}, {true}, {});  // Saturday 6 June
+    EXPECT_TRUE(run.shown("TW-Tage gefunden, aber nicht in der Arbeitswoche !"));
+    EXPECT_EQ(run.out.results.workWeek.day, 6);
+    EXPECT_NEAR(run.out.results.foreignPercent, 6.912, 1e-12);
 }
 
 TEST(ForeignWater, OperatorLoopWithScriptedAnswers) {

@@ -112,6 +112,31 @@ TEST(MonthEvaluation, FixtureMonthMatchesHandCalculation) {
     EXPECT_EQ(o.estimateWriteBack, std::optional<std::string>("4325"));
 }
 
+TEST(MonthEvaluation, DryInflowMeanUsesTheValuesThatExist) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, double>> dryDays;  // day, daily inflow (kMissing = none)
+        double mean;
+        int count;
+    };
+    const Case cases[] = {
+        {"two dry days, one without inflow", {{2, 4000}, {3, kMissing}}, 4000, 1},
+        {"no dry day at all", {}, 0, 0},
+    };
+    static FixturePlant plant;
+    for (const Case& c : cases) {
+        std::map<int, DayValuesMap> v;
+        for (int d = 1; d <= 30; ++d) v[d][kKey] = 5;
+        for (auto [day, inflow] : c.dryDays) v[day] = {{kKey, 1}, {kQday, inflow}};
+        auto records = buildMonth(2015, 6, 30, v);
+        EvalIO io(EvalMode::BatchAll, nullptr, nullptr, nullptr);
+        const MonthEvalOutput out = Monat_Auswerten(makeInput(plant, records, 2015, 6), io);
+        EXPECT_DOUBLE_EQ(out.stats[184].Mean, c.mean) << c.what;
+        EXPECT_EQ(out.stats[184].Count, c.count) << c.what;
+        EXPECT_FALSE(out.errorFlag) << c.what;
+    }
+}
+
 TEST(MonthEvaluation, PerformanceMeansFollowRG14) {
     struct Case {
         int rg14;
