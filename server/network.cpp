@@ -83,7 +83,7 @@ private:
 class Server {
 public:
     Server(asio::io_context& io, Store& store, std::ostream& err)
-        : io_(io), store_(store), protocol_(store, clock()), err_(err), acceptor_(io), poll_(io) {}
+        : store_(store), protocol_(store, clock()), err_(err), acceptor_(io), poll_(io) {}
 
     void listen(const tcp::endpoint& ep) {
         acceptor_.open(ep.protocol());
@@ -158,7 +158,6 @@ private:
         });
     }
 
-    asio::io_context& io_;
     Store& store_;
     Protocol protocol_;
     std::ostream& err_;
