@@ -170,13 +170,15 @@ int runMonatsbericht(CliContext& ctx, const std::vector<std::string>& argv) {
     req.year = year;
     req.mode = EvalMode::BatchAll;
     req.store = store;
+    // Without --speichern the run only reads: nothing goes to the server, not even settings.
+    req.settingsReadOnly = !store;
     req.prompter = &ctx.prompter();
     const MonthRunOutcome r = runMonthReport(model, server, req);
     for (const auto& line : r.batchLog) ctx.err() << line << "\n";
     if (store && r.pumpingStation) ctx.err() << "Pumpwerk: es wird kein Monatsbericht gespeichert.\n";
     if (store && !r.pumpingStation && !r.errorFlag && !r.stored)
         ctx.err() << "Der Monatsbericht wurde nicht gespeichert !\n";
-    if (model.limitsChanged()) model.saveLimitsToServer();
+    if (store && model.limitsChanged()) model.saveLimitsToServer();
 
     const CatalogueView view = catalogueView(model.catalogue());
     if (ctx.json())

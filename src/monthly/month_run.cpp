@@ -141,7 +141,7 @@ MonthRunOutcome runMonthReport(PlantModel& model, MonthServer& server, const Mon
             io.logLine(motxtFileName(req.month, req.year) + " konnte nicht geschrieben werden !");
         writeIntVars(model, out.intVars, req.month, req.year);
     }
-    if (out.estimateWriteBack)
+    if (out.estimateWriteBack && !req.settingsReadOnly)
         model.limits().writeString("Monatsbericht", "Geschätzte_Werte_1_3", *out.estimateWriteBack);
     if (req.store && out.storable && !out.errorFlag) {
         if (!server.storeMonthOverview(req.month, req.year, encodeMonthOverviewRecord(out.record))) {

@@ -54,6 +54,8 @@ struct MonthRunRequest {
     int year = 0;
     EvalMode mode = EvalMode::BatchAll;
     bool store = false;               // the save flag (rights already checked)
+    // A run that only looks: the plant settings stay untouched (no estimate written back).
+    bool settingsReadOnly = false;
     bool showStoredOverview = false;
     Prompter* prompter = nullptr;
     TFo_Fremd* dialog = nullptr;

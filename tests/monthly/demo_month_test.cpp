@@ -78,13 +78,27 @@ TEST(DemoServerMonth, StoredWithWmAndReadBackIdentical) {
         return runCli(args, dir.string());
     };
 
+    WireClient wire(server.host(), server.port());
+    auto serverLimits = [&] {
+        const auto bytes = wire.request("CX", "@_ANL1", "01.05.2012", "LIMITS.INI").payload;
+        return std::string(bytes.begin(), bytes.end());
+    };
+    const std::string limitsBefore = serverLimits();
+    ASSERT_NE(limitsBefore.find("Gesch\xE4tzte_Werte_1_3=5800\r\n"), std::string::npos);
+
+    // Without --speichern the run only reads: no login, no upload, no error, settings untouched.
+    const Cli readOnly = cli({"monatsbericht", "5", "2012"});
+    EXPECT_EQ(readOnly.status, 0) << readOnly.err;
+    EXPECT_EQ(readOnly.err.find("LIMITS.INI"), std::string::npos) << readOnly.err;
+    EXPECT_EQ(serverLimits(), limitsBefore);
+    EXPECT_NE(wire.request("RM", "@_ANL1", "01.05.2012").payload.size(), kMonthOverviewRecordSize);
+
     const Cli stored = cli({"--json", "monatsbericht", "5", "2012", "--speichern", "--benutzer",
                             server.options().adminName, "--passwort-datei", (dir / "pw.txt").string()});
     ASSERT_EQ(stored.status, 0) << stored.err << stored.out;
     EXPECT_NE(stored.out.find("\"fehler\": false"), std::string::npos) << stored.out;
     EXPECT_NE(stored.out.find("\"uebersicht\": {"), std::string::npos);
 
-    WireClient wire(server.host(), server.port());
     const Frame rm = wire.request("RM", "@_ANL1", "01.05.2012");
     ASSERT_EQ(rm.payload.size(), kMonthOverviewRecordSize);
 
@@ -94,6 +108,10 @@ TEST(DemoServerMonth, StoredWithWmAndReadBackIdentical) {
     EvalIO io(EvalMode::BatchAll, nullptr, nullptr, nullptr);
     const MonthEvalOutput local = Monat_Auswerten(plant.input(records, 5, 2012), io);
     EXPECT_EQ(rm.payload, encodeMonthOverviewRecord(local.record));
+    // Storing writes the dry-weather mean back as the next estimate and uploads the settings.
+    ASSERT_TRUE(local.estimateWriteBack);
+    EXPECT_NE(serverLimits().find("Gesch\xE4tzte_Werte_1_3=" + *local.estimateWriteBack + "\r\n"),
+              std::string::npos);
     EXPECT_TRUE(fs::exists(dir / "MOTXT_5_2012.txt"));
     EXPECT_EQ(fs::file_size(dir / "IntVarDat_@_ANL1_5_2012.BDS"), 4600u);
 
