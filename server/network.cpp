@@ -170,6 +170,7 @@ private:
 
 Connection::Connection(Server& server, tcp::socket socket) : server_(server), socket_(std::move(socket)) {
     std::error_code ec;
+    socket_.non_blocking(true, ec);
     const auto ep = socket_.remote_endpoint(ec);
     peer = ec ? std::string("?") : ep.address().to_string() + ":" + std::to_string(ep.port());
 }
@@ -218,6 +219,19 @@ void Connection::send(std::vector<std::uint8_t> frame) {
         logLine(server_.err(), peer + ": Antworten werden nicht abgeholt, Verbindung getrennt.");
         close();
         return;
+    }
+    if (!writing_ && queue_.empty()) {
+        // Usually the socket takes the whole reply at once: no asynchronous
+        // round through the event loop for the common case.
+        std::error_code ec;
+        const std::size_t n = socket_.write_some(asio::buffer(frame), ec);
+        if (ec && ec != asio::error::would_block && ec != asio::error::try_again) {
+            close();
+            return;
+        }
+        queued_ -= n;
+        if (n == frame.size()) return;
+        frame.erase(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(n));
     }
     queue_.push_back(std::move(frame));
     if (!writing_) write();
@@ -280,7 +294,7 @@ int serve(const ServeOptions& o, std::ostream& out, std::ostream& err) {
     ::signal(SIGPIPE, SIG_IGN);
     try {
         Store store(o.dir);
-        asio::io_context io(1);
+        asio::io_context io(1);  // one thread
         Server server(io, store, err);
         std::error_code ec;
         const auto addr = asio::ip::make_address(o.bind, ec);

@@ -92,6 +92,19 @@ bool Protocol::inRange(Request& r, std::int64_t from, std::int64_t to) {
     return inside();
 }
 
+std::optional<Bytes> Protocol::cachedDay(const std::string& plant, std::int64_t day) {
+    // Bounded: some thousand records, a few megabytes at most.
+    constexpr std::size_t kMaxCachedDays = 2048;
+    const auto key = std::make_pair(plant, day);
+    if (const auto it = days_.find(key); it != days_.end()) return it->second;
+    auto rec = store_.day(plant, day);
+    if (rec) {
+        if (days_.size() >= kMaxCachedDays) days_.clear();
+        days_.emplace(key, *rec);
+    }
+    return rec;
+}
+
 std::optional<PlantInfo> Protocol::plantInfo(const std::string& id) {
     if (plants_.empty()) {
         for (auto& p : store_.plants()) plants_.emplace(p.id, p);
@@ -254,7 +267,7 @@ HandleResult Protocol::dispatch(Session& s, Request& r) {
                 return r.refuse("Der Tag " + r.h.date + " liegt außerhalb des Tagebuchs.");
             name = std::to_string(day - r.plant->firstDay);
         }
-        auto rec = store_.day(p.id, day);
+        auto rec = cachedDay(p.id, day);
         if (!rec || rec->size() != kDayRecordSize) rec = emptyDay(day);
         res = r.reply(kOk, std::move(name), *rec, true);
     } else if (cmd == "DW" || cmd == "DZ") {
@@ -278,6 +291,7 @@ HandleResult Protocol::dispatch(Session& s, Request& r) {
         // Locking is the administrator's business (sperren), not a client's.
         if (rec.locked()) return r.refuse("Tage können nur am Server gesperrt werden.");
         store_.putDay(p.id, day, payload);
+        days_[{p.id, day}] = payload;
         res = r.ok();
     } else if (cmd == "RX") {
         if (!needDate()) return badDate();

@@ -56,8 +56,12 @@ public:
 
     // The whole-day serial of today.
     std::int64_t today() const;
-    // Forget cached plant data (another process changed the database).
-    void invalidate() { plants_.clear(); }
+    // Forget cached plants and days (another process changed the database; the
+    // server polls for that, so admin changes show within a poll interval).
+    void invalidate() {
+        plants_.clear();
+        days_.clear();
+    }
 
     // The day up to which the journals were last extended.
     std::int64_t extendedDay() const { return extendedFor_; }
@@ -75,6 +79,10 @@ private:
     bool grew_ = false;  // set while handling one request
     // Plants by id, read once: a day read then costs one query, not two.
     std::map<std::string, PlantInfo, std::less<>> plants_;
+    // Recently read or written day records: the journal reads the same few days
+    // again and again ("DR" and "HR"). Writes go to the database first.
+    std::map<std::pair<std::string, std::int64_t>, Bytes> days_;
+    std::optional<Bytes> cachedDay(const std::string& plant, std::int64_t day);
 };
 
 // A day record of missing values carrying its date (the bytes sent for a day
