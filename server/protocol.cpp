@@ -1,5 +1,6 @@
 #include "protocol.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -244,6 +245,13 @@ HandleResult Protocol::dispatch(Session& s, Request& r) {
         res = fileReply("B_" + twoDigits(d.month) + std::to_string(d.year) + r.h.plant + ".BDV", {});
     } else if (cmd == "WX" || cmd == "WB") {
         if (auto bad = checkFileName()) return *bad;
+        if (!s.loggedIn) {
+            // The client uploads its settings at every close, logged in or not:
+            // an unchanged file is no write, so it needs no login.
+            const auto stored = store_.file(r.scope(), r.h.name);
+            if (stored && std::equal(stored->begin(), stored->end(), payload.begin(), payload.end()))
+                return r.ok();
+        }
         if (auto no = mayWrite(0)) return *no;
         if (isProtectedFile(r.h.name))
             return r.refuse("Die Datei " + r.h.name + " kann nur am Server geändert werden.");

@@ -98,6 +98,9 @@ TEST_F(ServerProtocol, WritesNeedALoginAndSucceedAfterIt) {
     const Frame cx = anonymous->request("CX", kPlant, "01.01.2024", "SELEKTION@_ANL1.BDV");
     EXPECT_EQ(cx.header.name, "SELEKTION@_ANL1.BDV");
     EXPECT_EQ(cx.payload, cases[3].payload);
+    // Uploading the unchanged file again (the client does so at every close) is no write.
+    EXPECT_EQ(anonymous->request("WX", kPlant, "01.01.2024", "SELEKTION@_ANL1.BDV", cases[3].payload).header.status,
+              "OK");
 }
 
 TEST_F(ServerProtocol, AnnualRecordIsStoredOnceByAnyoneAndOverwrittenOnlyWithRights) {
