@@ -5,13 +5,16 @@
 namespace orv {
 
 void ParamStat::add(double v, int day, int month) {
+    // The first value sets both extremes: the start values are no bound for
+    // readings beyond them (meter readings of millions of kWh).
+    const bool first = Count == 0;
     ++Count;
-    if (v < Min) {
+    if (first || v < Min) {
         Min = v;
         MinDay = static_cast<std::uint8_t>(day);
         MinMonth = static_cast<std::uint8_t>(month);
     }
-    if (v > Max) {
+    if (first || v > Max) {
         Max = v;
         MaxDay = static_cast<std::uint8_t>(day);
         MaxMonth = static_cast<std::uint8_t>(month);

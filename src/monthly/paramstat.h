@@ -27,6 +27,7 @@ struct ParamStat {
     std::int32_t Exceed = 0;
 
     // Feeds one value: count, strict min/max (the first day of an extreme stays), sum.
+    // The first value of a position sets Min and Max, whatever its size.
     void add(double v, int day, int month);
     friend bool operator==(const ParamStat&, const ParamStat&) = default;
 };

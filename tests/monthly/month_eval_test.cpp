@@ -282,5 +282,42 @@ TEST(MonthEvaluation, MissingPreviousMonthKeepsDefaults) {
     }));
 }
 
+TEST(MonthEvaluation, ExtremesOfReadingsBeyondTheStartValues) {
+    constexpr int kMeter = 70;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, double>> values;  // day, value
+        double min;
+        int minDay;
+        double max;
+        int maxDay;
+    };
+    std::vector<std::pair<int, double>> meter;
+    for (int d = 1; d <= 30; ++d) meter.emplace_back(d, 6'700'000.0 + 1000.0 * d);
+    const Case cases[] = {
+        {"meter readings in the millions", meter, 6'701'000, 1, 6'730'000, 30},
+        {"values below -99999", {{2, -150000}, {5, -120000}, {9, -150000}}, -150000, 2, -120000, 5},
+        {"one value above 99999", {{7, 123456}}, 123456, 7, 123456, 7},
+        {"no value keeps the start values", {}, 99999.0, 0, -99999.0, 0},
+    };
+    FixturePlant plant;
+    plant.catalogue[kMeter] = ParamInfo{true, "Stromzähler Gesamt", "kWh", 0, 0, 1e9};
+    for (const Case& c : cases) {
+        std::map<int, DayValuesMap> v;
+        for (int d = 1; d <= 30; ++d) v[d][kKey] = 4;
+        for (auto [day, value] : c.values) v[day][kMeter] = value;
+        const auto records = buildMonth(2015, 6, 30, v);
+        EvalIO io(EvalMode::BatchAll, nullptr, nullptr, nullptr);
+        const MonthEvalOutput out = Monat_Auswerten(makeInput(plant, records, 2015, 6), io);
+        const ParamStat& st = out.stats[kMeter];
+        EXPECT_EQ(st.Min, c.min) << c.what;
+        EXPECT_EQ(st.MinDay, c.minDay) << c.what;
+        EXPECT_EQ(st.MinMonth, c.values.empty() ? 0 : 6) << c.what;
+        EXPECT_EQ(st.Max, c.max) << c.what;
+        EXPECT_EQ(st.MaxDay, c.maxDay) << c.what;
+        EXPECT_EQ(st.MaxMonth, c.values.empty() ? 0 : 6) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace orv::testing
