@@ -132,7 +132,9 @@ void printText(CliContext& ctx, int plant, int month, int year, const MonthRunOu
             out << "-\t-\t-\t-\t" << st.Exceed << "\n";
             continue;
         }
-        out << num(st.Sum, d) << "\t" << num(st.Mean, d) << "\t" << num(st.Min, d) << " (" << int(st.MinDay)
+        // The weather key gets no mean; a 0 there would read like one.
+        out << num(st.Sum, d) << "\t" << (p == 1 ? std::string("-") : num(st.Mean, d)) << "\t" << num(st.Min, d)
+            << " (" << int(st.MinDay)
             << ")\t" << num(st.Max, d) << " (" << int(st.MaxDay) << ")\t" << st.Exceed << "\n";
     }
 }

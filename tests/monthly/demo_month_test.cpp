@@ -90,6 +90,15 @@ TEST(DemoServerMonth, StoredWithWmAndReadBackIdentical) {
     const Cli readOnly = cli({"monatsbericht", "5", "2012"});
     EXPECT_EQ(readOnly.status, 0) << readOnly.err;
     EXPECT_EQ(readOnly.err.find("LIMITS.INI"), std::string::npos) << readOnly.err;
+    // The text table: the weather key has no mean, shown as "-".
+    const auto keyRow = readOnly.out.find("\n1\tWetterschl");
+    ASSERT_NE(keyRow, std::string::npos) << readOnly.out;
+    std::vector<std::string> cells;
+    std::stringstream row(readOnly.out.substr(keyRow + 1, readOnly.out.find('\n', keyRow + 1) - keyRow - 1));
+    for (std::string cell; std::getline(row, cell, '\t');) cells.push_back(cell);
+    ASSERT_GE(cells.size(), 6u);
+    EXPECT_EQ(cells[3], "31") << "count";
+    EXPECT_EQ(cells[5], "-") << "mean";
     EXPECT_EQ(serverLimits(), limitsBefore);
     EXPECT_NE(wire.request("RM", "@_ANL1", "01.05.2012").payload.size(), kMonthOverviewRecordSize);
 
