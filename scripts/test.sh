@@ -17,7 +17,7 @@ cmake --build --preset asan -j "$jobs"
 # Fuzz targets first, so that CTest's summary is the last thing printed.
 if [ "${ORV_SKIP_FUZZ:-0}" != "1" ]; then
   cmake --preset fuzz >/dev/null
-  fuzz_targets=$(cmake --build --preset fuzz --target help 2>/dev/null | sed -n 's/^\(fuzz_[A-Za-z0-9_]*\): .*/\1/p' || true)
+  fuzz_targets=$(cmake --build --preset fuzz --target help 2>/dev/null | sed -n 's/^\([A-Za-z0-9_]*_fuzz_[A-Za-z0-9_]*\): .*/\1/p' || true)
   for t in $fuzz_targets; do
     cmake --build --preset fuzz --target "$t" -j "$jobs"
     corpus=$(mktemp -d)
