@@ -107,7 +107,8 @@ TEST(OverviewLines, LoadTableOfTheFixtureMonth) {
         EXPECT_EQ(it->leftLabel.text, c.leftLabel) << c.what;
         EXPECT_EQ(it->leftValue, c.leftValue) << c.what;
         EXPECT_EQ(it->rightLabel.text, c.rightLabel) << c.what;
-        for (std::size_t j = 0; j < kLoadTableCells; ++j) EXPECT_EQ(it->cells[j].text, c.cells[j]) << c.what << " cell " << j;
+        for (std::size_t j = 0; j < kLoadTableCells; ++j)
+            EXPECT_EQ(it->cells[j].text, c.cells[j]) << c.what << " cell " << j;
     }
 }
 
@@ -124,7 +125,9 @@ TEST(OverviewLines, LoadTablePlacesItsSpecialRows) {
     EXPECT_EQ(head.leftLabel, (StyledText{"Tagesfrachten", kTextBold | kTextUnderline}));
     EXPECT_EQ(head.rightLabel, (StyledText{"Messungen", kTextBold | kTextUnderline}));
     EXPECT_EQ(head.cells[1], (StyledText{" Mittel  ", kTextBold}));
-    auto line = [&](int n) { return *std::find_if(table.begin(), table.end(), [&](const auto& l) { return l.line == n; }); };
+    auto line = [&](int n) {
+        return *std::find_if(table.begin(), table.end(), [&](const auto& l) { return l.line == n; });
+    };
     EXPECT_EQ(line(1).rightAt, (TableAnchor{1.5, -120, false}));
     EXPECT_EQ(line(6).rightAt, (TableAnchor{1.5, 0, true}));
     EXPECT_EQ(line(15).rightAt, (TableAnchor{0, 600, true}));
