@@ -11,12 +11,18 @@ root=$(pwd)
 
 bash scripts/setup.sh
 cmake --preset default
-cmake --build --preset default -j "$(nproc 2>/dev/null || echo 2)"
+# Only the programs: the tests and benchmarks are built by scripts/test.sh.
+programs=(orventix-server orventix-cli)
+if cmake --build --preset default --target help 2>/dev/null | grep -q '^orventix: '; then
+  programs+=(orventix)
+fi
+cmake --build --preset default -j "$(nproc 2>/dev/null || echo 2)" --target "${programs[@]}"
 
 bin="$root/build/default/bin"
 progdir="${ORVENTIX_DIR:-$bin}"
 progdir="${progdir%/}/"
 datadir="${progdir}ORVENTIX_SERVER"
+mkdir -p "$progdir"
 port="${ORVENTIX_PORT:-28160}"
 
 if [ ! -e "$datadir" ]; then
@@ -48,7 +54,7 @@ else
   "$bin/orventix-cli" --dir "$progdir" --port "$port" info
   echo
   echo "Der Desktop-Client ist noch nicht gebaut; orventix-server läuft auf Port $port."
-  echo "Beispiele: $bin/orventix-cli --dir $progdir monatsbericht 5 2012"
+  echo "Beispiel: $bin/orventix-cli --dir $progdir --port $port monatsbericht 5 2012"
   echo "Strg+C beendet den Server."
   wait "$server"
 fi
