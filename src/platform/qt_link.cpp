@@ -1,10 +1,11 @@
 #include "platform/qt_link.h"
 
-#include <QAbstractEventDispatcher>
+#include <QAbstractSocket>
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QTcpSocket>
 #include <QTimer>
+
+#include <chrono>
 
 namespace orv::platform {
 
@@ -13,7 +14,13 @@ void ensureCoreApplication() {
     static int argc = 1;
     static char name[] = "orventix";
     static char* argv[] = {name, nullptr};
+    // The glib dispatcher costs several extra system calls and locks per wait;
+    // a request-reply link waits once per command. Only for the application
+    // object created here, and the environment stays as it was.
+    const bool chosen = qEnvironmentVariableIsSet("QT_NO_GLIB");
+    if (!chosen) qputenv("QT_NO_GLIB", "1");
     static QCoreApplication app(argc, argv);
+    if (!chosen) qunsetenv("QT_NO_GLIB");
 }
 
 int socketErrorCode(int e) {
@@ -28,102 +35,49 @@ int socketErrorCode(int e) {
     }
 }
 
-QtTcpTransport::QtTcpTransport() { wire(); }
-
-QtTcpTransport::~QtTcpTransport() {
-    listener_ = nullptr;
-    if (socket_) {
-        socket_->disconnect();
-        socket_->abort();
-    }
-}
-
-void QtTcpTransport::wire() {
-    socket_ = std::make_unique<QTcpSocket>();
-    QTcpSocket* s = socket_.get();
-    QObject::connect(s, &QTcpSocket::connected, [this] {
-        connecting_ = false;
-        socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        if (listener_) listener_->onConnected(0);
-    });
-    QObject::connect(s, &QTcpSocket::readyRead, [this] { readAll(); });
-    QObject::connect(s, &QTcpSocket::errorOccurred, [this](QAbstractSocket::SocketError e) {
-        if (closing_) return;
-        lastError_ = socketErrorCode(static_cast<int>(e));
-        if (connecting_) {
-            connecting_ = false;
-            socket_->abort();
-            if (listener_) listener_->onConnected(lastError_);
-        } else if (e != QAbstractSocket::RemoteHostClosedError && listener_) {
-            listener_->onSocketError(lastError_);
-        }
-    });
-    QObject::connect(s, &QTcpSocket::disconnected, [this] {
-        if (closing_ || connecting_) return;
-        int code = lastError_ == 10054 ? 0 : lastError_;
-        lastError_ = 0;
-        if (listener_) listener_->onClosed(code);
-    });
-}
-
-void QtTcpTransport::connectTo(const std::string& host, std::uint16_t port) {
-    close();
-    lastError_ = 0;
-    connecting_ = true;
-    socket_->connectToHost(QString::fromStdString(host), port);
-}
-
-Transport::State QtTcpTransport::state() const {
-    switch (socket_->state()) {
-        case QAbstractSocket::ConnectedState: return State::Connected;
-        case QAbstractSocket::HostLookupState:
-        case QAbstractSocket::ConnectingState: return State::Connecting;
-        default: return State::Closed;
-    }
-}
-
-bool QtTcpTransport::send(std::span<const std::uint8_t> bytes) {
-    if (socket_->state() != QAbstractSocket::ConnectedState) return false;
-    qint64 n = socket_->write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
-    // Hand the request to the system now instead of on the next loop turn: the
-    // reply can only come after it has left.
-    socket_->flush();
-    return n == static_cast<qint64>(bytes.size());
-}
-
-void QtTcpTransport::close() {
-    closing_ = true;
-    connecting_ = false;
-    socket_->abort();
-    closing_ = false;
-}
-
-void QtTcpTransport::readAll() {
-    // At most 8000 bytes per read; the assembler joins the chunks.
-    char buf[8000];
-    while (!closing_ && socket_->state() == QAbstractSocket::ConnectedState && socket_->bytesAvailable() > 0) {
-        qint64 n = socket_->read(buf, sizeof buf);
-        if (n <= 0) break;
-        if (listener_)
-            listener_->onReceived(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(buf),
-                                                                static_cast<std::size_t>(n)));
-    }
-}
-
 namespace {
 
+// A periodic timer whose restart costs no event dispatcher work: the link
+// restarts its timer for every request. start() only moves the deadline; the
+// Qt timer, once armed, fires at the old time and is re-armed for the rest.
 class QtTimer : public Timer {
 public:
-    QtTimer(int ms, std::function<void()> onTick) {
-        timer_.setInterval(ms);
-        QObject::connect(&timer_, &QTimer::timeout, [f = std::move(onTick)] { f(); });
+    QtTimer(int ms, std::function<void()> onTick) : interval_(ms), tick_(std::move(onTick)) {
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { fire(); });
     }
-    void start() override { timer_.start(); }
-    void stop() override { timer_.stop(); }
-    bool active() const override { return timer_.isActive(); }
+    void start() override {
+        deadline_ = Clock::now() + interval_;
+        running_ = true;
+        if (!timer_.isActive()) timer_.start(interval_);
+    }
+    void stop() override {
+        running_ = false;
+        timer_.stop();
+    }
+    bool active() const override { return running_; }
 
 private:
+    using Clock = std::chrono::steady_clock;
+    void fire() {
+        if (!running_) return;
+        const auto now = Clock::now();
+        // Within the 5 % a coarse Qt timer may be early anyway: that is the tick.
+        if (deadline_ - now > interval_ / 20) {
+            timer_.start(std::chrono::ceil<std::chrono::milliseconds>(deadline_ - now));
+            return;
+        }
+        deadline_ += interval_;
+        if (deadline_ <= now) deadline_ = now + interval_;  // the loop was blocked
+        timer_.start(std::chrono::ceil<std::chrono::milliseconds>(deadline_ - now));
+        tick_();
+    }
+
+    std::chrono::milliseconds interval_;
+    std::function<void()> tick_;
     QTimer timer_;
+    Clock::time_point deadline_{};
+    bool running_ = false;
 };
 
 }  // namespace

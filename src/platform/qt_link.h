@@ -1,35 +1,63 @@
 #pragma once
-// Qt implementations of the link seams: the socket on QTcpSocket, the event
-// pump on the Qt event loop, timers on QTimer. Needs a QCoreApplication.
+// Qt implementations of the link seams: the socket as a plain non-blocking
+// descriptor watched by QSocketNotifier, the event pump on the Qt event loop,
+// timers on QTimer. Needs a QCoreApplication.
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "net/transport.h"
 
-class QTcpSocket;
+class QObject;
+class QSocketNotifier;
 
 namespace orv::platform {
 
-// Creates the process's QCoreApplication when none exists yet (CLI, tests).
+// Creates the process's QCoreApplication when none exists yet (CLI, tests),
+// on Qt's own poll-based event dispatcher unless the environment chose one.
 void ensureCoreApplication();
 
+// TCP on a non-blocking socket. The socket's bytes go straight from the
+// system to the listener: no intermediate buffer, one receive per wake-up.
 class QtTcpTransport : public Transport {
 public:
     QtTcpTransport();
     ~QtTcpTransport() override;
     void setListener(TransportListener* listener) override { listener_ = listener; }
     void connectTo(const std::string& host, std::uint16_t port) override;
-    State state() const override;
+    State state() const override { return state_; }
     bool send(std::span<const std::uint8_t> bytes) override;
     void close() override;
 
 private:
-    void readAll();
-    void wire();
-    std::unique_ptr<QTcpSocket> socket_;
+    struct Address;
+    void startConnecting(std::vector<Address> addresses);
+    void tryNextAddress();
+    void onWritable();
+    void onReadable();
+    void connectFailed(int code);
+    // The connection broke (peer closed, reset, error): report it, then close.
+    void broken(int err);
+    bool flushOutbox();
+    void closeSocket();
+
+    std::unique_ptr<QObject> context_;  // owns lookups and notifier slots
+    std::unique_ptr<QSocketNotifier> readNotifier_;
+    std::unique_ptr<QSocketNotifier> writeNotifier_;
     TransportListener* listener_ = nullptr;
-    bool connecting_ = false;
-    bool closing_ = false;
-    int lastError_ = 0;
+    State state_ = State::Closed;
+    int fd_ = -1;
+    unsigned generation_ = 0;            // changes with every close
+    int lookupId_ = -1;
+    std::uint16_t port_ = 0;
+    std::vector<Address> addresses_;
+    int lastConnectError_ = 0;
+    std::vector<std::uint8_t> outbox_;   // bytes to send; the first outboxSent_ are gone
+    std::size_t outboxSent_ = 0;
+    std::vector<std::uint8_t> inbox_;    // receive buffer, reused
+    bool delivering_ = false;            // inside a listener call from a read
+    bool readPaused_ = false;            // a nested wait saw more bytes
 };
 
 class QtEventPump : public EventPump {
@@ -41,5 +69,7 @@ public:
 
 // A socket error as the Windows socket error number users know from the log.
 int socketErrorCode(int qtSocketError);
+// The same number for a system error (errno) of a socket call.
+int socketErrorFromErrno(int err);
 
 }  // namespace orv::platform
