@@ -14,30 +14,49 @@ void FrameAssembler::reset() {
     haveHeader_ = false;
 }
 
+AssemblyError FrameAssembler::takeHeader(const std::uint8_t* bytes) {
+    if (!headerMarksValid(bytes)) {
+        reset();
+        return AssemblyError::BadMarks;
+    }
+    header_ = decodeHeader(bytes);
+    auto len = header_.payloadLength();
+    if (!len || *len > maxPayload_) {
+        rejected_ = header_;
+        reset();
+        return len ? AssemblyError::TooLong : AssemblyError::BadLength;
+    }
+    expected_ = *len;
+    haveHeader_ = true;
+    buffer_.clear();
+    return AssemblyError::None;
+}
+
 AssemblyError FrameAssembler::feed(std::span<const std::uint8_t> chunk, std::vector<Frame>& out) {
     std::size_t pos = 0;
     while (pos < chunk.size()) {
+        if (!haveHeader_ && buffer_.empty() && chunk.size() - pos >= kFrameHeaderSize) {
+            // The usual case: the header lies whole in this chunk, often with
+            // its payload; take both from the chunk without staging them.
+            if (AssemblyError e = takeHeader(chunk.data() + pos); e != AssemblyError::None) return e;
+            pos += kFrameHeaderSize;
+            if (chunk.size() - pos >= expected_) {
+                const auto begin = chunk.begin() + static_cast<std::ptrdiff_t>(pos);
+                out.push_back(Frame{std::move(header_),
+                                    std::vector<std::uint8_t>(begin, begin + static_cast<std::ptrdiff_t>(expected_))});
+                pos += expected_;
+                reset();
+                continue;
+            }
+        }
         if (!haveHeader_) {
             std::size_t take = std::min(kFrameHeaderSize - buffer_.size(), chunk.size() - pos);
             buffer_.insert(buffer_.end(), chunk.begin() + pos, chunk.begin() + pos + take);
             pos += take;
             if (buffer_.size() < kFrameHeaderSize) break;
-            if (!headerMarksValid(buffer_.data())) {
-                reset();
-                return AssemblyError::BadMarks;
-            }
-            header_ = decodeHeader(buffer_.data());
-            auto len = header_.payloadLength();
-            if (!len || *len > maxPayload_) {
-                rejected_ = header_;
-                reset();
-                return len ? AssemblyError::TooLong : AssemblyError::BadLength;
-            }
-            expected_ = *len;
-            haveHeader_ = true;
-            buffer_.clear();
-            if (buffer_.capacity() < expected_) buffer_.reserve(expected_);
+            if (AssemblyError e = takeHeader(buffer_.data()); e != AssemblyError::None) return e;
         }
+        if (buffer_.capacity() < expected_) buffer_.reserve(expected_);
         std::size_t take = std::min(expected_ - buffer_.size(), chunk.size() - pos);
         buffer_.insert(buffer_.end(), chunk.begin() + pos, chunk.begin() + pos + take);
         pos += take;

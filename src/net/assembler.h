@@ -44,6 +44,9 @@ public:
     std::size_t maxPayload() const { return maxPayload_; }
 
 private:
+    // Checks and takes the 93 header bytes; on an error the state is reset.
+    AssemblyError takeHeader(const std::uint8_t* bytes);
+
     std::size_t maxPayload_;
     std::vector<std::uint8_t> buffer_;  // partial frame: header, then payload
     std::size_t expected_ = 0;          // payload length once the header is in

@@ -1,5 +1,7 @@
 #include "net/frame.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -15,6 +17,42 @@ namespace {
 constexpr std::uint8_t kStartMarkBytes[5] = {4, '$', 'U', 'S', '$'};
 constexpr std::uint8_t kEndMarkBytes[5] = {4, '$', 'B', 'D', '$'};
 
+bool isAscii(const void* data, std::size_t n) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    std::uint8_t any = 0;
+    for (std::size_t i = 0; i < n; ++i) any |= p[i];
+    return any < 0x80;
+}
+
+// Header fields are plain ASCII in nearly every frame, and ASCII reads the
+// same in Windows-1252 and UTF-8: copy those bytes as they are.
+void encodeField(std::uint8_t* p, std::string_view utf8, std::size_t n) {
+    if (!isAscii(utf8.data(), utf8.size())) {
+        encodeShortString(p, utf8, n);
+        return;
+    }
+    const std::size_t len = std::min({utf8.size(), n, std::size_t{255}});
+    std::memset(p, 0, n + 1);
+    p[0] = static_cast<std::uint8_t>(len);
+    std::memcpy(p + 1, utf8.data(), len);
+}
+
+std::string decodeField(const std::uint8_t* p, std::size_t n) {
+    const std::size_t len = std::min<std::size_t>(p[0], n);
+    if (!isAscii(p + 1, len)) return decodeShortString(p, n);
+    return std::string(reinterpret_cast<const char*>(p + 1), len);
+}
+
+double loadValue(const std::uint8_t* p) {
+    if constexpr (std::endian::native == std::endian::little) {
+        double v;
+        std::memcpy(&v, p, 8);
+        return v;
+    } else {
+        return loadF64(p);
+    }
+}
+
 }  // namespace
 
 std::optional<std::size_t> FrameHeader::payloadLength() const {
@@ -28,19 +66,20 @@ std::optional<std::size_t> FrameHeader::payloadLength() const {
 }
 
 std::string formatFrameLength(std::size_t n) {
-    std::string digits = std::to_string(n);
-    if (digits.size() >= L::kLengthLen) return digits.substr(digits.size() - L::kLengthLen);
-    return std::string(L::kLengthLen - digits.size(), '0') + digits;
+    // The last eight decimal digits, zero-padded.
+    std::string digits(L::kLengthLen, '0');
+    for (std::size_t i = L::kLengthLen; i-- > 0 && n != 0; n /= 10) digits[i] = static_cast<char>('0' + n % 10);
+    return digits;
 }
 
 void encodeHeader(const FrameHeader& h, std::uint8_t* out) {
     std::memcpy(out + L::kStartMark, kStartMarkBytes, sizeof kStartMarkBytes);
-    encodeShortString(out + L::kPlant, h.plant, L::kPlantLen);
-    encodeShortString(out + L::kDate, h.date, L::kDateLen);
-    encodeShortString(out + L::kCommand, h.command, L::kCommandLen);
-    encodeShortString(out + L::kStatus, h.status, L::kStatusLen);
-    encodeShortString(out + L::kLength, h.length, L::kLengthLen);
-    encodeShortString(out + L::kName, h.name, L::kNameLen);
+    encodeField(out + L::kPlant, h.plant, L::kPlantLen);
+    encodeField(out + L::kDate, h.date, L::kDateLen);
+    encodeField(out + L::kCommand, h.command, L::kCommandLen);
+    encodeField(out + L::kStatus, h.status, L::kStatusLen);
+    encodeField(out + L::kLength, h.length, L::kLengthLen);
+    encodeField(out + L::kName, h.name, L::kNameLen);
     storeF64(out + L::kChecksum, h.checksum);
     std::memcpy(out + L::kEndMark, kEndMarkBytes, sizeof kEndMarkBytes);
 }
@@ -53,14 +92,21 @@ HeaderBytes encodeHeader(const FrameHeader& h) {
 
 FrameHeader decodeHeader(const std::uint8_t* p) {
     FrameHeader h;
-    h.plant = decodeShortString(p + L::kPlant, L::kPlantLen);
-    h.date = decodeShortString(p + L::kDate, L::kDateLen);
-    h.command = decodeShortString(p + L::kCommand, L::kCommandLen);
-    h.status = decodeShortString(p + L::kStatus, L::kStatusLen);
-    h.length = decodeShortString(p + L::kLength, L::kLengthLen);
-    h.name = decodeShortString(p + L::kName, L::kNameLen);
+    h.plant = decodeField(p + L::kPlant, L::kPlantLen);
+    h.date = decodeField(p + L::kDate, L::kDateLen);
+    h.command = decodeField(p + L::kCommand, L::kCommandLen);
+    h.status = decodeField(p + L::kStatus, L::kStatusLen);
+    h.length = decodeField(p + L::kLength, L::kLengthLen);
+    h.name = decodeField(p + L::kName, L::kNameLen);
     h.checksum = loadF64(p + L::kChecksum);
     return h;
+}
+
+std::string wireField(std::string_view utf8, std::size_t capacity) {
+    if (utf8.size() <= capacity && isAscii(utf8.data(), utf8.size())) return std::string(utf8);
+    std::vector<std::uint8_t> field(capacity + 1);
+    encodeShortString(field.data(), utf8, capacity);
+    return decodeShortString(field.data(), capacity);
 }
 
 bool headerMarksValid(const std::uint8_t* p) {
@@ -76,7 +122,7 @@ double byteChecksum(std::span<const std::uint8_t> payload) {
 
 double valueChecksum(std::span<const std::uint8_t> payload) {
     double sum = 0;
-    for (std::size_t i = 0; i + 8 <= payload.size(); i += 8) sum += loadF64(payload.data() + i);
+    for (std::size_t i = 0; i + 8 <= payload.size(); i += 8) sum += loadValue(payload.data() + i);
     return sum;
 }
 

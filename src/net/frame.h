@@ -68,6 +68,10 @@ FrameHeader decodeHeader(const std::uint8_t* p);
 // True when StartMark is length 4 + "$US$" and EndMark is length 4 + "$BD$".
 bool headerMarksValid(const std::uint8_t* p);
 
+// What a text field reads back as after the wire: cut to `capacity` bytes in
+// Windows-1252. Replies echo these, so requests are matched against them.
+std::string wireField(std::string_view utf8, std::size_t capacity);
+
 // The sum of all bytes taken unsigned; 0 for an empty payload.
 double byteChecksum(std::span<const std::uint8_t> payload);
 // The sum of the little-endian Doubles of the payload (253 in a day record).

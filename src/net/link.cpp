@@ -204,9 +204,8 @@ void ServerLink::ServerBefehl(std::string_view command, std::string_view plant, 
         FrameHeader h = requestHeader(req.command, req.plant, req.date, req.name, payload);
         std::vector<std::uint8_t> frame = encodeFrame(h, payload);
         // Compare replies with what went out on the wire (cut fields included).
-        FrameHeader sent = decodeHeader(frame.data());
-        req.plant = sent.plant;
-        req.name = sent.name;
+        req.plant = wireField(req.plant, frame_layout::kPlantLen);
+        req.name = wireField(req.name, frame_layout::kNameLen);
         if (req.command == "PP") req.password = payload;
         setBusy(true);
         struct Unbusy {
@@ -246,7 +245,7 @@ void ServerLink::relogin() {
     req.name = savedUser_;
     FrameHeader h = requestHeader(req.command, req.plant, req.date, req.name, savedPassword_);
     std::vector<std::uint8_t> frame = encodeFrame(h, savedPassword_);
-    req.name = decodeHeader(frame.data()).name;
+    req.name = wireField(req.name, frame_layout::kNameLen);
     req.password = savedPassword_;
     log_.timestamped("Neue Verbindung : Benutzer " + savedUser_ + " wird wieder angemeldet.");
     transact(req, frame);

@@ -1,5 +1,7 @@
 // Checking and dispatching the reply frames of the command link.
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -107,7 +109,10 @@ void ServerLink::completeOk(const Frame& frame) {
             return;
         }
         DayValues& target = cmd == "DR" ? receivedDay_ : previousDay_;
-        for (std::size_t i = 0; i < target.size(); ++i) target[i] = loadF64(p.data() + 8 * i);
+        if constexpr (std::endian::native == std::endian::little)
+            std::memcpy(target.data(), p.data(), kDayRecordBytes);
+        else
+            for (std::size_t i = 0; i < target.size(); ++i) target[i] = loadF64(p.data() + 8 * i);
         if (cmd == "DR") {
             dayStatus_ = parseStatusNumber(h.name);
             if (dayStatus_ == 0) previousDay_.fill(-999.0);
