@@ -211,7 +211,9 @@ private:
         std::size_t sign = begin - 1;
         std::string_view magnitude = std::string_view(result).substr(1);
         if (text[sign] == '-') {
-            bool merges = sign == 0 || text[sign - 1] == '*' || text[sign - 1] == '/';
+            // After another operator (or at the start) the "-" is a sign, not a
+            // subtraction: "+-(-3)" is "+3", "*-(-3)" is "*3".
+            bool merges = sign == 0 || text[sign - 1] == '*' || text[sign - 1] == '/' || text[sign - 1] == '+';
             text.replace(sign, end - sign, (merges ? std::string() : std::string("+")) + std::string(magnitude));
         } else if (text[sign] == '+') {
             text.replace(sign, end - sign, result);

@@ -71,6 +71,8 @@ const std::vector<FormulaCase>& cases() {
         {"NegativeParenthesisAfterMinus", "W5-(W1-W2)", 100, false, {{5, 1}, {1, 2}, {2, 5}}, {}, 4, {}},
         {"NegativeParenthesisAtStart", "-(W1-W2)*2", 100, false, {{1, 2}, {2, 5}}, {}, 6, {}},
         {"NegativeProductAfterMinus", "W1-W2*W3", 100, false, {{1, 1}, {2, 2}, {3, -3}}, {}, 7, {}},
+        {"PlusMinusNegativeProduct", "W1+-W2*W3", 100, false, {{1, 1}, {2, 2}, {3, -3}}, {}, 7, {}},
+        {"PlusMinusNegativeParenthesis", "W1+-(W2-W3)", 100, false, {{1, 1}, {2, 2}, {3, 5}}, {}, 4, {}},
         {"NegativeProductTimesNegative", "W1*W2*W3", 100, false, {{1, -1}, {2, 2}, {3, -3}}, {}, 6, {}},
         {"NestedParentheses", "((W1+1)*(W2-1))/2", 100, false, {{1, 3}, {2, 5}}, {}, 8, {}},
         {"IntermediateFiveDecimals", "W1/3*3", 100, false, {{1, 1}}, {}, 0.99999, {}},
