@@ -220,6 +220,15 @@ HandleResult Protocol::dispatch(Session& s, Request& r) {
     };
     const auto mayWrite = [&](int entry) -> std::optional<HandleResult> {
         if (!s.loggedIn) return r.refuse(kNeedLogin);
+        // The administrator may have removed the user or changed the level since
+        // the login: a write counts what is stored now.
+        const auto current = store_.user(s.user);
+        if (!current) {
+            s.loggedIn = false;
+            s.level = 4;
+            return r.refuse(kNeedLogin);
+        }
+        s.level = current->level;
         if (entry > 0) {
             const auto rights = store_.file(kServerScope, kRightsFile);
             const int need = rights ? requiredLevel(*rights, entry) : 1;

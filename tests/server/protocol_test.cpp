@@ -103,6 +103,22 @@ TEST_F(ServerProtocol, WritesNeedALoginAndSucceedAfterIt) {
               "OK");
 }
 
+TEST_F(ServerProtocol, WritesFollowTheUsersCurrentLevelNotTheOneAtLogin) {
+    server_->addUser("CHEF", 1, "CHEF1");
+    auto c = client();
+    ASSERT_EQ(c->login("CHEF", "CHEF1").header.status, "OK");
+    const auto write = [&] {
+        return c->request("DW", kPlant, "22.01.2024", {}, dayBytes(2024, 1, 22, {1})).header.status;
+    };
+    EXPECT_EQ(write(), "OK");
+    ASSERT_EQ(server_->admin("benutzer", {"stufe", "CHEF", "3"}), 0);
+    EXPECT_NE(write(), "OK");
+    ASSERT_EQ(server_->admin("benutzer", {"stufe", "CHEF", "1"}), 0);
+    EXPECT_EQ(write(), "OK");
+    ASSERT_EQ(server_->admin("benutzer", {"entfernen", "CHEF"}), 0);
+    EXPECT_NE(write(), "OK");
+}
+
 TEST_F(ServerProtocol, AnnualRecordIsStoredOnceByAnyoneAndOverwrittenOnlyWithRights) {
     auto anonymous = client();
     const std::vector<std::uint8_t> first(11132, 1), second(11132, 2);
