@@ -5,9 +5,13 @@
 #include <filesystem>
 #include <limits>
 
+#include "core/bytes.h"
+#include "core/clock.h"
 #include "core/dates.h"
 #include "model/dayrecord.h"
+#include "net/assembler.h"
 #include "server/csv.h"
+#include "server/protocol.h"
 #include "server/security.h"
 #include "server/store.h"
 
@@ -53,6 +57,12 @@ TEST(ServerSecurity, RequiredLevelFromTheRightsTable) {
     entries[0].name = "Irgendwas";
     EXPECT_EQ(requiredLevel(encodeRights(entries), kRightValueEntry), 1);
     EXPECT_EQ(decodeRights(table)[2].name, "Grenzwerte ändern");
+    // The entries the server enforces are the ones the client names so.
+    const std::pair<int, const char*> enforced[] = {{kRightMonthReport, "Monatsprotokoll speichern"},
+                                                    {kRightAnnualReport, "Jahresbericht speichern"},
+                                                    {kRightValueEntry, "Messwerte eingeben"},
+                                                    {kRightQuickEntry, "Schnelleingabe"}};
+    for (const auto& [entry, name] : enforced) EXPECT_EQ(decodeRights(table)[entry - 1].name, name);
 }
 
 class ServerCsv : public ::testing::Test {
@@ -79,6 +89,46 @@ protected:
     std::string dir_;
     std::unique_ptr<Store> store_;
 };
+
+// The journal grows at midnight: the first request of the new day, or the
+// server's periodic check, extends the range and asks for a "DATE" push.
+using ServerJournal = ServerCsv;
+TEST_F(ServerJournal, NewDayExtendsTheJournalAtMidnight) {
+    const auto ask = [](Protocol& p, Session& s, const char* cmd, const std::string& date) {
+        const HandleResult res = p.handle(s, Frame{requestHeader(cmd, "@_ANL1", date, {}, {}), {}});
+        std::vector<Frame> frames;
+        FrameAssembler a;
+        EXPECT_EQ(a.feed(res.reply, frames), AssemblyError::None);
+        EXPECT_EQ(frames.size(), 1u);
+        return std::make_pair(res, frames.empty() ? Frame{} : frames[0]);
+    };
+    for (const bool byRequest : {true, false}) {
+        SCOPED_TRACE(byRequest ? "first request" : "periodic check");
+        store_->setRange("@_ANL1", day(2020, 3, 1), day(2020, 3, 31));
+        FakeClock clock(static_cast<double>(day(2020, 3, 31)) + 0.9999);
+        Protocol p(*store_, clock);
+        Session s;
+        EXPECT_FALSE(p.extendRanges());
+        EXPECT_NE(ask(p, s, "DR", "01.04.2020").second.header.status, "OK");
+        clock.advanceSeconds(60);
+        ASSERT_NE(p.today(), p.extendedDay());
+        if (byRequest) {
+            const auto [res, dr] = ask(p, s, "DR", "01.04.2020");
+            EXPECT_TRUE(res.rangeChanged);
+            EXPECT_EQ(dr.header.status, "OK");
+            EXPECT_EQ(dr.header.name, "31");
+            EXPECT_EQ(DayRecord::decode(dr.payload).date(), (CivilDate{2020, 4, 1}));
+        } else {
+            EXPECT_TRUE(p.extendRanges());
+        }
+        const Frame di = ask(p, s, "DI", "01.04.2020").second;
+        ByteReader r(di.payload);
+        r.f64();
+        EXPECT_EQ(r.f64(), static_cast<double>(day(2020, 4, 1)));
+        EXPECT_EQ(store_->plant("@_ANL1")->lastDay, day(2020, 4, 1));
+        EXPECT_FALSE(ask(p, s, "DR", "01.04.2020").first.rangeChanged);
+    }
+}
 
 TEST_F(ServerCsv, ExportFormat) {
     put(1, {{1, 12.5}});
