@@ -250,6 +250,10 @@ int cmdUsers(const std::vector<std::string>& args, std::istream& in, std::ostrea
         return 0;
     }
     if (!existing) throw AdminError("Den Benutzer " + name + " gibt es nicht.");
+    // Asked before the transaction: while the administrator types, the running
+    // server must keep writing.
+    std::string newHash;
+    if (action == "passwort" || action == "password") newHash = hashPassword(obtainPassword(a, in, err, name));
     Transaction tx(s.db());
     if (action == "stufe" || action == "level") {
         if (p.size() != 4) throw UsageError("benutzer stufe NAME STUFE");
@@ -260,7 +264,7 @@ int cmdUsers(const std::vector<std::string>& args, std::istream& in, std::ostrea
         s.putUser(*existing);
         out << "Benutzer " << name << " hat jetzt Stufe " << level << "." << std::endl;
     } else if (action == "passwort" || action == "password") {
-        existing->hash = hashPassword(obtainPassword(a, in, err, name));
+        existing->hash = newHash;
         s.putUser(*existing);
         out << "Kennwort von " << name << " geändert." << std::endl;
     } else if (action == "entfernen" || action == "remove") {

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -147,6 +148,48 @@ TEST(ServerLifecycle, AdminChangesArePushedToConnectedClients) {
     ASSERT_EQ(server.admin("nachricht", {"Wartung läuft"}, &out), 0) << out;
     const Frame msg = nextPush(watcher, "MELDUNG");
     EXPECT_EQ(cp1252ToUtf8(std::string(msg.payload.begin(), msg.payload.end())), "Wartung läuft");
+}
+
+TEST(ServerLifecycle, ServerKeepsWritingWhileAnAdministratorTypesAPassword) {
+    TestServer server;
+    server.addUser("MEIER", 3, "MEIER3");
+    int toAdmin[2], fromAdmin[2];
+    ASSERT_EQ(::pipe(toAdmin), 0);
+    ASSERT_EQ(::pipe(fromAdmin), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(toAdmin[0], STDIN_FILENO);
+        ::dup2(fromAdmin[1], STDERR_FILENO);
+        ::close(toAdmin[1]);
+        ::close(fromAdmin[0]);
+        const std::string bin = TestServer::binary();
+        ::execl(bin.c_str(), bin.c_str(), "benutzer", server.dataDir().c_str(), "passwort", "MEIER",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(toAdmin[0]);
+    ::close(fromAdmin[1]);
+    // Wait until the command asks for the password.
+    std::string prompt;
+    char ch;
+    while (prompt.find(" : ") == std::string::npos && ::read(fromAdmin[0], &ch, 1) == 1) prompt += ch;
+    ASSERT_NE(prompt.find("MEIER"), std::string::npos) << prompt;
+
+    WireClient c(server.host(), server.port());
+    ASSERT_EQ(c.login("ADMIN", "GEHEIM1").header.status, "OK");
+    const auto day = dayBytes(decodeDate(todayDate()).year, decodeDate(todayDate()).month,
+                              decodeDate(todayDate()).day, {4});
+    EXPECT_EQ(c.request("DW", kPlant, todayText(), {}, day).header.status, "OK");
+
+    const std::string answer = "NEU9\nNEU9\n";
+    ASSERT_EQ(::write(toAdmin[1], answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
+    ::close(toAdmin[1]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(fromAdmin[0]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(c.login("MEIER", "NEU9").header.status, "OK");
 }
 
 }  // namespace
