@@ -25,6 +25,7 @@ std::int64_t daySerial(double date) { return static_cast<std::int64_t>(std::floo
 
 std::string twoDigits(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
 
+// Texts of refusals fit the 40 characters of the reply's name field.
 // Login needed, then the level the rights table asks for.
 constexpr const char* kNeedLogin = "Bitte zuerst anmelden !";
 constexpr const char* kNoRights = "Sie haben keine ausreichenden Rechte !";
@@ -138,7 +139,7 @@ HandleResult Protocol::handle(Session& session, const Frame& frame) {
         return res;
     } catch (const std::exception&) {
         // Storage trouble: nothing was acknowledged, the client sees a refusal.
-        return r.reply(kRefused, "Interner Fehler des Servers", {});
+        return r.reply(kRefused, "Interner Fehler des Servers !", {});
     }
 }
 
@@ -199,7 +200,7 @@ HandleResult Protocol::dispatch(Session& s, Request& r) {
     if (!r.serverScope && !r.plant)
         return r.reply(kNoPlant, "Die Anlage " + r.h.plant + " existiert nicht.", {});
     if (r.serverScope && isJournalCommand(cmd))
-        return r.reply(kNoPlant, "Der Serverbereich " + r.h.plant + " hat kein Tagebuch.", {});
+        return r.reply(kNoPlant, r.h.plant + " hat kein Tagebuch.", {});
 
     if (auto d = parseDate(r.h.date)) r.date = std::floor(*d);
 
@@ -211,7 +212,7 @@ HandleResult Protocol::dispatch(Session& s, Request& r) {
     }
 
     const auto needDate = [&]() -> bool { return r.date.has_value(); };
-    const auto badDate = [&] { return r.refuse("Ungültiges Datum : " + r.h.date); };
+    const auto badDate = [&] { return r.refuse("Ungültiges Datum " + r.h.date + " !"); };
     const auto fileReply = [&](std::string_view name, std::string echo) {
         auto data = store_.file(r.scope(), name);
         if (data && data->size() > kMaxReplyPayload) return r.refuse("Datei ist zu groß !");
@@ -237,7 +238,7 @@ HandleResult Protocol::dispatch(Session& s, Request& r) {
         return std::nullopt;
     };
     const auto checkFileName = [&]() -> std::optional<HandleResult> {
-        if (!isPlainFileName(r.h.name)) return r.refuse("Ungültiger Dateiname : " + r.h.name);
+        if (!isPlainFileName(r.h.name)) return r.refuse("Ungültiger Dateiname !");
         return std::nullopt;
     };
 
@@ -263,7 +264,7 @@ HandleResult Protocol::dispatch(Session& s, Request& r) {
         }
         if (auto no = mayWrite(0)) return *no;
         if (isProtectedFile(r.h.name))
-            return r.refuse("Die Datei " + r.h.name + " kann nur am Server geändert werden.");
+            return r.refuse(r.h.name + " nur am Server änderbar !");
         store_.putFile(r.scope(), r.h.name, payload);
         res = r.ok();
     } else if (cmd == "DI") {
@@ -281,7 +282,7 @@ HandleResult Protocol::dispatch(Session& s, Request& r) {
         std::string name;
         if (cmd == "DR") {
             if (!inRange(r, day, day))
-                return r.refuse("Der Tag " + r.h.date + " liegt außerhalb des Tagebuchs.");
+                return r.refuse("Tag " + r.h.date + " liegt nicht im Tagebuch.");
             name = std::to_string(day - r.plant->firstDay);
         }
         auto rec = cachedDay(p.id, day);
@@ -297,16 +298,16 @@ HandleResult Protocol::dispatch(Session& s, Request& r) {
             if (!std::isfinite(v)) return r.refuse("Ungültiger Wert im Datensatz !");
         const auto recDate = rec.dateValue();
         if (!recDate || *recDate != *r.date)
-            return r.refuse("Das Datum im Datensatz passt nicht zu " + r.h.date + " !");
+            return r.refuse("Datensatz ist nicht vom " + r.h.date + " !");
         const std::int64_t day = daySerial(*r.date);
         if (!inRange(r, day, day))
-            return r.refuse("Der Tag " + r.h.date + " liegt außerhalb des Tagebuchs.");
+            return r.refuse("Tag " + r.h.date + " liegt nicht im Tagebuch.");
         const PlantInfo& p = *r.plant;
         if (auto old = store_.day(p.id, day);
             old && old->size() == kDayRecordSize && DayRecord::decode(*old).locked())
-            return r.refuse("Der Tag " + r.h.date + " ist gesperrt.");
+            return r.refuse("Der Tag " + r.h.date + " ist gesperrt !");
         // Locking is the administrator's business (sperren), not a client's.
-        if (rec.locked()) return r.refuse("Tage können nur am Server gesperrt werden.");
+        if (rec.locked()) return r.refuse("Sperren nur am Server möglich !");
         store_.putDay(p.id, day, payload);
         days_[{p.id, day}] = payload;
         res = r.ok();

@@ -87,7 +87,7 @@ TEST_F(ServerProtocol, WritesNeedALoginAndSucceedAfterIt) {
         SCOPED_TRACE(c.command);
         const Frame refused = anonymous->request(c.command, c.plant, c.date, c.name, c.payload);
         EXPECT_NE(refused.header.status, "OK");
-        EXPECT_FALSE(refused.header.name.empty());
+        EXPECT_TRUE(wholeSentence(refused.header.name)) << refused.header.name;
         EXPECT_EQ(logged->request(c.command, c.plant, c.date, c.name, c.payload).header.status, "OK");
     }
     // What was written comes back.
@@ -200,7 +200,7 @@ TEST_F(ServerProtocol, RefusedDayWritesLeaveTheStoredDay) {
         SCOPED_TRACE(k.what);
         const Frame f = c->request("DW", kPlant, k.date, {}, k.payload);
         EXPECT_NE(f.header.status, "OK");
-        EXPECT_FALSE(f.header.name.empty());
+        EXPECT_TRUE(wholeSentence(f.header.name)) << f.header.name;
     }
     EXPECT_EQ(c->request("DR", kPlant, "19.01.2024").payload, dayBytes(2024, 1, 19, {4}));
     EXPECT_TRUE(DayRecord::decode(c->request("DR", kPlant, "20.01.2024").payload).locked());
@@ -212,12 +212,16 @@ TEST_F(ServerProtocol, FileNamesWithPathsOrControlCharactersAreRefused) {
     auto c = admin();
     for (const char* name : {"../x", "..", "sub/x", "a\\b", "C:x", "a\x01z", ""}) {
         SCOPED_TRACE(name);
-        EXPECT_NE(c->request("CX", kPlant, "01.01.2024", name).header.status, "OK");
+        const Frame cx = c->request("CX", kPlant, "01.01.2024", name);
+        EXPECT_NE(cx.header.status, "OK");
+        EXPECT_TRUE(wholeSentence(cx.header.name)) << cx.header.name;
         EXPECT_NE(c->request("WX", kPlant, "01.01.2024", name, bytesOf("x")).header.status, "OK");
     }
     for (const char* name : {"RECHTE.BDV", "SERVER.INI", "server.ini"}) {
         SCOPED_TRACE(name);
-        EXPECT_NE(c->request("WX", "@_ANL0", "01.01.2024", name, bytesOf("x")).header.status, "OK");
+        const Frame wx = c->request("WX", "@_ANL0", "01.01.2024", name, bytesOf("x"));
+        EXPECT_NE(wx.header.status, "OK");
+        EXPECT_TRUE(wholeSentence(wx.header.name)) << wx.header.name;
     }
     // The rights table is still the one `init` wrote.
     const Frame rights = c->request("CX", "@_ANL0", "01.01.2024", "RECHTE.BDV");
@@ -233,6 +237,10 @@ TEST_F(ServerProtocol, UnknownPlantIsAnsweredNo) {
         EXPECT_EQ(f.header.status, "NO");
         EXPECT_NE(f.header.name.find("@_ANL9"), std::string::npos);
     }
+    // The server scope has no journal.
+    const Frame scope = c->request("DR", "@_ANL0", "15.01.2024");
+    EXPECT_EQ(scope.header.status, "NO");
+    EXPECT_TRUE(wholeSentence(scope.header.name)) << scope.header.name;
 }
 
 TEST_F(ServerProtocol, MissingFilesAndResultsAreEmptyOk) {

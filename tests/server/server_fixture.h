@@ -23,6 +23,11 @@ inline std::vector<std::uint8_t> dayBytes(int y, int m, int d, std::vector<doubl
     return r.encode();
 }
 
+// A refusal's text arrived whole: it fits the 40 characters of the name field.
+inline bool wholeSentence(const std::string& name) {
+    return !name.empty() && (name.back() == '!' || name.back() == '.');
+}
+
 inline std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
 
 }  // namespace orv::testing
