@@ -188,6 +188,8 @@ void ServerLink::ServerBefehl(std::string_view command, std::string_view plant, 
             return;
         }
         log_.clearErrorFlag();
+        // Whatever happens now, no caller may read an older reply's status.
+        lastHeader_ = FrameHeader{};
         skipped_ = false;
         storedFile_.clear();
         date = dateOnly(date);
@@ -225,6 +227,7 @@ void ServerLink::transact(const Request& req, std::span<const std::uint8_t> fram
         log_.clearErrorFlag();
     }
     outstanding_ = req;
+    lastHeader_ = FrameHeader{};  // a new login before the command answered
     SendMyData(frame);
     pump_.runUntil([this] { return !waiting_ || pump_.terminating(); });
     if (waiting_) {  // the program is terminating

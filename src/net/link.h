@@ -147,7 +147,8 @@ public:
 
     // The server part of month file names: the address with "." replaced by "_".
     std::string serverFilePart() const;
-    // The last received header (its Status is read after "CA" and friends).
+    // The reply header of the last command (its Status is read after "CA" and
+    // friends); empty while a command runs and after one that got no reply.
     const FrameHeader& lastHeader() const { return lastHeader_; }
     // The text of the last pushed message.
     const std::string& serverMessage() const { return serverMessage_; }

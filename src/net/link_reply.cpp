@@ -51,7 +51,6 @@ bool ServerLink::matchesOutstanding(const FrameHeader& h) const {
 }
 
 void ServerLink::handleFrame(Frame& frame) {
-    lastHeader_ = frame.header;
     if (frame.header.command == "XX" && frame.header.statusOk()) {
         handlePush(frame);  // a push never ends a wait
         return;
@@ -62,6 +61,8 @@ void ServerLink::handleFrame(Frame& frame) {
                          " " + frame.header.name + " passt zu keiner Anfrage und wird verworfen.");
         return;
     }
+    // Only the reply to this request: never a push or a late reply to an older one.
+    lastHeader_ = frame.header;
     if (!guarded("CliSocketDataComplete", [&] { CliSocketDataComplete(frame); })) log_.setErrorFlag();
     waiting_ = false;
 }

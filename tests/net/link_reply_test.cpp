@@ -191,6 +191,54 @@ TEST_F(LinkTest, LateReplyIsNotTakenForTheNextRequest) {
     EXPECT_TRUE(logHas("DR @_ANL1 03.07.2012 5 passt zu keiner Anfrage"));
 }
 
+// "localhost" may name ::1 first, where the peer does not listen: the next address serves.
+TEST_F(LinkTest, HostNameIsLookedUpAndEveryAddressTried) {
+    ScriptedPeer peer({[&](PeerConn& conn) {
+        auto req = conn.readFrame();
+        if (!req) return;
+        conn.send(goodDay(req->header));
+        conn.readFrame();
+    }});
+    connectTo(peer.port());
+    link->settings().server = "localhost";
+    link->ServerBefehl("DR", "@_ANL1", day);
+    EXPECT_FALSE(link->errorFlag()) << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(4321.5, link->receivedDay()[60]);
+}
+
+// Callers read the reply's status from lastHeader(): after a command without a
+// reply it must not show an older reply's header, nor a late one that came meanwhile.
+TEST_F(LinkTest, CommandWithoutReplyLeavesNoOlderReplyHeader) {
+    ScriptedPeer peer({[&](PeerConn& conn) {
+        auto first = conn.readFrame();
+        if (!first) return;
+        conn.send(replyTo(first->header, "OK", "", {}));
+        auto second = conn.readFrame();
+        auto third = conn.readFrame();
+        if (!second || !third) return;
+        conn.send(replyTo(second->header, "OK", "", {}));  // late: the second one timed out
+        conn.readFrame();
+    }});
+    connectTo(peer.port());
+    link->ServerBefehl("DW", "@_ANL1", day);
+    ASSERT_FALSE(link->errorFlag());
+    EXPECT_EQ("OK", link->lastHeader().status);
+
+    pump.hook = [&] { tickUntilDone(); };
+    link->ServerBefehl("DW", "@_ANL1", day + 1);
+    ASSERT_TRUE(link->errorFlag());
+    EXPECT_EQ("", link->lastHeader().command + link->lastHeader().status);
+
+    const std::size_t readsBefore = transport.reads;
+    pump.hook = [&] {
+        if (transport.reads > readsBefore) tickUntilDone();
+    };
+    link->ServerBefehl("DW", "@_ANL1", day + 2);
+    ASSERT_TRUE(link->errorFlag());
+    EXPECT_TRUE(logHas("DW @_ANL1 04.07.2012  passt zu keiner Anfrage"));
+    EXPECT_EQ("", link->lastHeader().command + link->lastHeader().status);
+}
+
 TEST_F(LinkTest, PushedFramesNeverEndAWaitAndTheirActionsWaitForIt) {
     auto push = [](const char* name, const char* text) {
         FrameHeader h;
