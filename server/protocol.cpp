@@ -70,18 +70,25 @@ std::int64_t Protocol::today() const { return daySerial(clock_.now()); }
 
 bool Protocol::extendRanges() {
     const std::int64_t t = today();
-    extendedFor_ = t;
-    bool grew = false;
     plants_.clear();
-    for (auto p : store_.plants()) {
-        if (p.lastDay < t) {
+    auto all = store_.plants();
+    bool grew = false;
+    {
+        // All plants or none; the day counts as extended only once stored, so a
+        // failure (database busy, disk full) is retried at the next check.
+        std::optional<Transaction> tx;
+        for (auto& p : all) {
+            if (p.lastDay >= t) continue;
+            if (!tx) tx.emplace(store_.db());
             p.firstDay = std::min(p.firstDay, t);
             p.lastDay = t;
             store_.setRange(p.id, p.firstDay, p.lastDay);
             grew = true;
         }
-        plants_.emplace(p.id, p);
+        if (tx) tx->commit();
     }
+    extendedFor_ = t;
+    for (auto& p : all) plants_.emplace(p.id, p);
     return grew;
 }
 

@@ -130,6 +130,65 @@ TEST_F(ServerJournal, NewDayExtendsTheJournalAtMidnight) {
     }
 }
 
+// A write the database refuses (disk full, busy beyond the timeout) is never
+// acknowledged, and a failed midnight extension is tried again.
+TEST_F(ServerJournal, FailedStoringIsNeverAcknowledged) {
+    store_->putUser({"ADMIN", 1, "-"});
+    FakeClock clock(static_cast<double>(day(2020, 3, 31)) + 0.5);
+    Protocol p(*store_, clock);
+    Session s;
+    s.loggedIn = true;
+    s.user = "ADMIN";
+    s.level = 1;
+    const auto send = [&](const char* cmd, const char* date, const char* name, std::vector<std::uint8_t> payload) {
+        const HandleResult res = p.handle(s, Frame{requestHeader(cmd, "@_ANL1", date, name, payload), payload});
+        std::vector<Frame> frames;
+        FrameAssembler a;
+        a.feed(res.reply, frames);
+        return frames.at(0);
+    };
+    const auto failOn = [&](const char* table, bool fail) {
+        const std::string trigger = std::string("fail_") + table;
+        store_->db().exec(fail ? "CREATE TRIGGER " + trigger + " BEFORE INSERT ON " + table +
+                                     " BEGIN SELECT RAISE(FAIL, 'database or disk is full'); END"
+                               : "DROP TRIGGER " + trigger);
+    };
+    DayRecord rec;
+    rec.setDate(2020, 3, 10);
+    rec[1] = 42;
+    struct Case {
+        const char* table;
+        const char* command;
+        const char* date;
+        const char* name;
+        std::vector<std::uint8_t> payload;
+    };
+    const Case cases[] = {
+        {"days", "DW", "10.03.2020", "", rec.encode()},
+        {"days", "DZ", "10.03.2020", "", rec.encode()},
+        {"results", "WM", "01.03.2020", "", std::vector<std::uint8_t>(kMonthOverviewSize, 1)},
+        {"results", "WJ", "01.01.2020", "", std::vector<std::uint8_t>(kAnnualStatSize, 1)},
+        {"files", "WX", "10.03.2020", "LIMITS.INI", {'x'}},
+        {"files", "WB", "10.03.2020", "B_032020@_ANL1.BDV", {'x'}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        failOn(c.table, true);
+        EXPECT_NE(send(c.command, c.date, c.name, c.payload).header.status, "OK");
+        failOn(c.table, false);
+    }
+    EXPECT_TRUE(isMissing(DayRecord::decode(send("DR", "10.03.2020", "", {}).payload)[1]));
+    EXPECT_TRUE(send("RM", "01.03.2020", "", {}).payload.empty());
+
+    store_->db().exec("CREATE TRIGGER fail_range BEFORE UPDATE ON plants BEGIN SELECT RAISE(FAIL, 'busy'); END");
+    clock.advanceSeconds(86400);
+    EXPECT_ANY_THROW(p.extendRanges());
+    EXPECT_NE(p.today(), p.extendedDay());
+    store_->db().exec("DROP TRIGGER fail_range");
+    EXPECT_TRUE(p.extendRanges());
+    EXPECT_EQ(store_->plant("@_ANL1")->lastDay, day(2020, 4, 1));
+}
+
 TEST_F(ServerCsv, ExportFormat) {
     put(1, {{1, 12.5}});
     put(2, {{7, 0.1}, {1, -999.0}});
