@@ -175,6 +175,15 @@ HandleResult Protocol::dispatch(Session& s, Request& r) {
 
     // Login is server-wide; every other command names an existing plant.
     if (cmd == "PP") {
+        const double now = clock_.now();
+        while (!failedLogins_.empty() && failedLogins_.front() < now - 60.0 / 86400.0) failedLogins_.pop_front();
+        if (failedLogins_.size() >= kMaxFailedLoginsPerMinute) {
+            s.loggedIn = false;
+            s.level = 4;
+            HandleResult res = r.refuse("Zu viele Fehlversuche ! Bitte warten.");
+            res.closeConnection = ++s.failedLogins >= kMaxFailedLogins;
+            return res;
+        }
         auto login = parseLoginPayload(payload);
         const std::string name = normaliseName(r.h.name);
         std::optional<UserInfo> user = isValidUserName(name) ? store_.user(name) : std::nullopt;
@@ -185,6 +194,7 @@ HandleResult Protocol::dispatch(Session& s, Request& r) {
             // Same work for an unknown name, so the answer time does not tell names apart.
             static const std::string dummy = hashPassword("ORVENTIX");
             if (!user && login) verifyPassword(dummy, login->password);
+            failedLogins_.push_back(now);
             HandleResult res = r.refuse("Benutzername oder Kennwort falsch !");
             res.closeConnection = ++s.failedLogins >= kMaxFailedLogins;
             return res;

@@ -3,6 +3,7 @@
 // network layer feeds it whole frames per connection and sends what it returns,
 // so tests and the fuzz target drive it directly.
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <span>
@@ -40,6 +41,10 @@ inline constexpr std::size_t kAnnualStatSize = 11132;
 inline constexpr std::size_t kDataInfoSize = 21;
 // Failed logins after which a connection is dropped.
 inline constexpr int kMaxFailedLogins = 10;
+// Failed logins of all connections within a minute after which further logins
+// are refused without checking the password until the minute has passed: each
+// check costs the one server thread a deliberately slow hash.
+inline constexpr std::size_t kMaxFailedLoginsPerMinute = 20;
 
 class Protocol {
 public:
@@ -76,6 +81,7 @@ private:
     Store& store_;
     const Clock& clock_;
     std::int64_t extendedFor_ = 0;
+    std::deque<double> failedLogins_;  // times of recent failed logins, oldest first
     bool grew_ = false;  // set while handling one request
     // Plants by id, read once: a day read then costs one query, not two.
     std::map<std::string, PlantInfo, std::less<>> plants_;

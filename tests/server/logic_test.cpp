@@ -189,6 +189,28 @@ TEST_F(ServerJournal, FailedStoringIsNeverAcknowledged) {
     EXPECT_EQ(store_->plant("@_ANL1")->lastDay, day(2020, 4, 1));
 }
 
+// Guessing passwords from many connections: after a burst of failures logins
+// are refused without the slow password check for a minute, then work again.
+TEST_F(ServerJournal, LoginFloodIsRefusedWithoutHashingForAMinute) {
+    store_->putUser({"ADMIN", 1, hashPassword("GEHEIM1")});
+    FakeClock clock(static_cast<double>(day(2020, 3, 31)) + 0.5);
+    Protocol p(*store_, clock);
+    const auto login = [&](Session& s, const char* password) {
+        const std::string wire = *shiftEncode(password);
+        const std::vector<std::uint8_t> payload(wire.begin(), wire.end());
+        p.handle(s, Frame{requestHeader("PP", "@_ANL0", "31.03.2020", "ADMIN", payload), payload});
+        return s.loggedIn;
+    };
+    for (std::size_t i = 0; i < kMaxFailedLoginsPerMinute; ++i) {
+        Session guesser;  // a fresh connection each time
+        EXPECT_FALSE(login(guesser, "RATEN"));
+    }
+    Session user;
+    EXPECT_FALSE(login(user, "GEHEIM1"));
+    clock.advanceSeconds(61);
+    EXPECT_TRUE(login(user, "GEHEIM1"));
+}
+
 TEST_F(ServerCsv, ExportFormat) {
     put(1, {{1, 12.5}});
     put(2, {{7, 0.1}, {1, -999.0}});
