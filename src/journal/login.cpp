@@ -113,13 +113,13 @@ bool LoginSession::changePassword() {
 
 bool LoginSession::checkRight(int entry) {
     if (!loggedIn_) showLoginDialog();
-    // A cancelled or refused login has been answered already.
-    if (!loggedIn_) return false;
+    // The level decides first: a guest (4) or a refused login (5) is told that
+    // the rights are missing; a cancelled login whose level would do stays silent.
     if (level_ > rights_.requiredLevel(entry)) {
         prompter_.message(kNoRights, MessageKind::Warning);
         return false;
     }
-    return true;
+    return loggedIn_;
 }
 
 bool LoginSession::closeRequest() {

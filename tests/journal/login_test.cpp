@@ -150,7 +150,9 @@ TEST_F(LoginTest, PasswordChange) {
 TEST_F(LoginTest, RightsCheckLogsInFirst) {
     prompter_.inputAnswers = {std::nullopt};
     EXPECT_FALSE(session_->checkRight(kRightMonatsprotokollSpeichern));
-    EXPECT_TRUE(prompter_.messages().empty());  // a cancelled login stays silent
+    // A cancelled login leaves the guest level, which the entry does not allow.
+    EXPECT_EQ(prompter_.messages(), std::vector<std::string>{kNoRights});
+    prompter_.asked.clear();
 
     prompter_.inputAnswers = {"ADMIN", "GEHEIM1"};
     EXPECT_TRUE(session_->checkRight(kRightMonatsprotokollSpeichern));
