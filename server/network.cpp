@@ -65,6 +65,7 @@ public:
 
 private:
     void read();
+    void handleBytes(std::size_t n);
     void write();
 
     Server& server_;
@@ -175,33 +176,26 @@ Connection::Connection(Server& server, tcp::socket socket) : server_(server), so
     peer = ec ? std::string("?") : ep.address().to_string() + ":" + std::to_string(ep.port());
 }
 
+// Waits for readability, then drains the socket itself: no speculative
+// receive that finds nothing after every reply.
 void Connection::read() {
     auto self = shared_from_this();
-    socket_.async_read_some(asio::buffer(buf_), [this, self](std::error_code ec, std::size_t n) {
+    socket_.async_wait(tcp::socket::wait_read, [this, self](std::error_code ec) {
         if (closed_) return;
         if (ec) {
             close();
             return;
         }
-        frames_.clear();
-        const AssemblyError e = assembler_.feed(std::span<const std::uint8_t>(buf_.data(), n), frames_);
-        for (const Frame& f : frames_) {
-            HandleResult res = server_.protocol().handle(session_, f);
-            send(std::move(res.reply));
-            if (res.rangeChanged) {
-                // The requester of "DI" already holds the new range.
-                const auto push = server_.protocol().pushFrame("DATE", {});
-                server_.pushAll(push, f.header.command == "DI" ? this : nullptr);
+        while (!closed_ && !closeAfterWrite_) {
+            const std::size_t n = socket_.read_some(asio::buffer(buf_), ec);
+            if (ec == asio::error::would_block || ec == asio::error::try_again) break;
+            if (ec) {
+                close();  // the peer closed or the connection broke
+                return;
             }
-            if (res.closeConnection) {
-                logLine(server_.err(), peer + ": zu viele Fehlanmeldungen, Verbindung getrennt.");
-                closeAfterWrite_ = true;
-                break;
-            }
-        }
-        if (e != AssemblyError::None) {
-            logLine(server_.err(), peer + ": " + assemblyErrorText(e) + ", Verbindung getrennt.");
-            closeAfterWrite_ = true;
+            handleBytes(n);
+            // A short read emptied the socket; the next wait reports more.
+            if (n < buf_.size()) break;
         }
         if (closed_) return;
         if (closeAfterWrite_) {
@@ -210,6 +204,29 @@ void Connection::read() {
         }
         read();
     });
+}
+
+void Connection::handleBytes(std::size_t n) {
+    frames_.clear();
+    const AssemblyError e = assembler_.feed(std::span<const std::uint8_t>(buf_.data(), n), frames_);
+    for (const Frame& f : frames_) {
+        HandleResult res = server_.protocol().handle(session_, f);
+        send(std::move(res.reply));
+        if (res.rangeChanged) {
+            // The requester of "DI" already holds the new range.
+            const auto push = server_.protocol().pushFrame("DATE", {});
+            server_.pushAll(push, f.header.command == "DI" ? this : nullptr);
+        }
+        if (res.closeConnection) {
+            logLine(server_.err(), peer + ": zu viele Fehlanmeldungen, Verbindung getrennt.");
+            closeAfterWrite_ = true;
+            break;
+        }
+    }
+    if (e != AssemblyError::None) {
+        logLine(server_.err(), peer + ": " + assemblyErrorText(e) + ", Verbindung getrennt.");
+        closeAfterWrite_ = true;
+    }
 }
 
 void Connection::send(std::vector<std::uint8_t> frame) {
