@@ -1,16 +1,18 @@
-// "DR" round trips through the command link (Qt socket, event pump, checks and
+// "DR" round trips through the command link (Qt event loop, socket, checks and
 // dispatch) against orventix-server on loopback, side by side with the floor of
-// this machine: a bare blocking TCP ping-pong of the same sizes.
+// this machine: a bare blocking TCP ping-pong of the same sizes with a peer
+// process. BM_RawDayRead (a blocking client against the server) splits the
+// gap between the server's share and the link's.
+//
+// Loopback round trips on this virtual machine depend on how busy it is: an
+// idle vCPU sleeps, and waking it costs tens of microseconds. For the CPU cost
+// alone run everything on one CPU: `taskset -c 0 orv_net_bench` (the server
+// and the peers inherit the affinity).
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cmath>
-#include <thread>
 #include <vector>
 
 #include "core/bytes.h"
@@ -18,15 +20,42 @@
 #include "core/prompter.h"
 #include "net/link.h"
 #include "platform/qt_link.h"
+#include "support/pingpong.h"
 #include "support/test_server.h"
 
 namespace {
+
+using orv::testing::PingPongPeer;
 
 constexpr std::size_t kRequest = orv::kFrameHeaderSize, kReply = orv::kFrameHeaderSize + orv::kDayRecordBytes;
 
 orv::testing::TestServer& demoServer() {
     static orv::testing::TestServer server({.demo = true});
     return server;
+}
+
+double serverDay() {
+    const orv::CivilDate t = orv::decodeDate(std::floor(orv::clock().now()));
+    return orv::encodeDate(t.year - 1, 6, 15);
+}
+
+const double kEchoDay = orv::encodeDate(2012, 7, 3);
+
+std::vector<std::uint8_t> dayRequest(double day) {
+    return orv::encodeFrame(orv::requestHeader("DR", "@_ANL1", orv::formatDate(day), {}, {}), {});
+}
+
+// A valid "DR" reply to `request`: what the link checks and takes over.
+std::vector<std::uint8_t> dayReply(const std::vector<std::uint8_t>& request) {
+    orv::FrameHeader h = orv::decodeHeader(request.data());
+    orv::CivilDate d = orv::decodeDate(*orv::parseDate(h.date));
+    std::vector<std::uint8_t> rec(orv::kDayRecordBytes);
+    for (int i = 0; i < 253; ++i)
+        orv::storeF64(rec.data() + 8 * i, i == 250 ? d.day : i == 251 ? d.month : i == 252 ? d.year : 1.5);
+    h.status = "OK";
+    h.name = "1";
+    h.checksum = orv::valueChecksum(rec);
+    return orv::encodeFrame(h, rec);
 }
 
 // Round trips of "DR" through a fresh link to host:port.
@@ -50,89 +79,50 @@ void runDayReads(benchmark::State& state, const std::string& host, std::uint16_t
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_LinkDayRead(benchmark::State& state) {
-    orv::testing::TestServer& server = demoServer();
-    const orv::CivilDate t = orv::decodeDate(std::floor(orv::clock().now()));
-    runDayReads(state, server.host(), server.port(), orv::encodeDate(t.year - 1, 6, 15));
-}
-BENCHMARK(BM_LinkDayRead)->UseRealTime();
-
-std::vector<std::uint8_t> dayReply(const std::vector<std::uint8_t>& request) {
-    orv::FrameHeader h = orv::decodeHeader(request.data());
-    orv::CivilDate d = orv::decodeDate(*orv::parseDate(h.date));
-    std::vector<std::uint8_t> rec(orv::kDayRecordBytes);
-    for (int i = 0; i < 253; ++i) orv::storeF64(rec.data() + 8 * i, i == 250 ? d.day : i == 251 ? d.month : i == 252 ? d.year : 1.5);
-    h.status = "OK";
-    h.name = "1";
-    h.checksum = orv::valueChecksum(rec);
-    return orv::encodeFrame(h, rec);
-}
-
-bool readFull(int fd, std::uint8_t* p, std::size_t n) {
-    for (ssize_t r; n; p += r, n -= static_cast<std::size_t>(r))
-        if ((r = ::recv(fd, p, n, 0)) <= 0) return false;
-    return true;
-}
-bool writeFull(int fd, const std::uint8_t* p, std::size_t n) {
-    for (ssize_t r; n; p += r, n -= static_cast<std::size_t>(r))
-        if ((r = ::send(fd, p, n, MSG_NOSIGNAL)) <= 0) return false;
-    return true;
-}
-
-// Answers every 93 bytes with 93 + 2024 bytes, on its own thread. With
-// `frames` the answer is a valid "DR" reply to the request (the link's floor
-// without the server's own work); otherwise constant bytes.
-std::uint16_t startEcho(bool frames) {
-    int l = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(l, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(l, 4);
-    socklen_t len = sizeof a;
-    ::getsockname(l, reinterpret_cast<sockaddr*>(&a), &len);
-    std::thread([l, frames] {
-        for (int fd; (fd = ::accept(l, nullptr, nullptr)) >= 0;) {
-            int one = 1;
-            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            std::thread([fd, frames] {
-                std::vector<std::uint8_t> in(kRequest), out(kReply, 1);
-                while (readFull(fd, in.data(), kRequest)) {
-                    if (frames) out = dayReply(in);
-                    if (!writeFull(fd, out.data(), kReply)) break;
-                }
-                ::close(fd);
-            }).detach();
-        }
-    }).detach();
-    return ntohs(a.sin_port);
-}
-
-void BM_LinkDayReadEcho(benchmark::State& state) {
-    static const std::uint16_t port = startEcho(true);
-    runDayReads(state, "127.0.0.1", port, orv::encodeDate(2012, 7, 3));
-}
-BENCHMARK(BM_LinkDayReadEcho)->UseRealTime();
-
-void BM_BarePingPong(benchmark::State& state) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    static const std::uint16_t port = startEcho(false);
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) state.SkipWithError("connect");
-    int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    std::vector<std::uint8_t> req(kRequest, 2), reply(kReply);
+// Blocking request-reply rounds of fixed sizes on one connection.
+void runPingPong(benchmark::State& state, std::uint16_t port, const std::vector<std::uint8_t>& request,
+                 std::size_t replySize) {
+    const int fd = orv::testing::connectLoopback(port);
+    if (fd < 0) {
+        state.SkipWithError("connect");
+        return;
+    }
+    std::vector<std::uint8_t> reply(replySize);
     for (auto _ : state) {
-        if (!writeFull(fd, req.data(), kRequest) || !readFull(fd, reply.data(), kReply)) {
-            state.SkipWithError("ping-pong failed");
+        if (!orv::testing::sendAll(fd, request.data(), request.size()) ||
+            !orv::testing::recvAll(fd, reply.data(), reply.size())) {
+            state.SkipWithError("round trip failed");
             break;
         }
     }
     ::close(fd);
     state.SetItemsProcessed(state.iterations());
+}
+
+void BM_LinkDayRead(benchmark::State& state) {
+    orv::testing::TestServer& server = demoServer();
+    runDayReads(state, server.host(), server.port(), serverDay());
+}
+BENCHMARK(BM_LinkDayRead)->UseRealTime();
+
+// The link against a peer that answers at once with a valid day: the link's
+// floor without the server's own work.
+void BM_LinkDayReadEcho(benchmark::State& state) {
+    static PingPongPeer peer(kRequest, dayReply(dayRequest(kEchoDay)));
+    runDayReads(state, "127.0.0.1", peer.port(), kEchoDay);
+}
+BENCHMARK(BM_LinkDayReadEcho)->UseRealTime();
+
+// The same request as the link's, from a blocking client without any checks.
+void BM_RawDayRead(benchmark::State& state) {
+    orv::testing::TestServer& server = demoServer();
+    runPingPong(state, server.port(), dayRequest(serverDay()), kReply);
+}
+BENCHMARK(BM_RawDayRead)->UseRealTime();
+
+void BM_BarePingPong(benchmark::State& state) {
+    static PingPongPeer peer(kRequest, std::vector<std::uint8_t>(kReply, 1));
+    runPingPong(state, peer.port(), std::vector<std::uint8_t>(kRequest, 2), kReply);
 }
 BENCHMARK(BM_BarePingPong)->UseRealTime();
 

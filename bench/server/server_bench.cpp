@@ -1,31 +1,40 @@
 // Round trips against a real orventix-server on loopback, side by side with a
-// bare TCP ping-pong of the same sizes (93-byte request, 93 + 2024-byte reply).
+// bare TCP ping-pong of the same sizes (93-byte request, 93 + 2024-byte reply)
+// with a peer process. Many clients are driven from one epoll loop, each
+// connection with one request outstanding: 20 blocking threads on two cores
+// measure the scheduler more than the server.
+//
+// Loopback round trips on this virtual machine depend on how busy it is: an
+// idle vCPU sleeps, and waking it costs tens of microseconds. For the CPU cost
+// of one client run on one CPU: `taskset -c 0 orv_server_bench --benchmark_filter=/threads:1`.
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
+#include <fcntl.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <string>
-#include <memory>
-#include <thread>
 #include <vector>
 
 #include "core/clock.h"
 #include "core/dates.h"
 #include "server/protocol.h"
-#include "support/wire_client.h"
+#include "support/pingpong.h"
 #include "support/test_server.h"
+#include "support/wire_client.h"
 
 namespace {
 
+using orv::testing::PingPongPeer;
 using orv::testing::TestServer;
 using orv::testing::WireClient;
+
+constexpr std::size_t kRequest = 93, kReply = 93 + 2024;
 
 TestServer& demoServer() {
     static TestServer server({.demo = true});
@@ -47,7 +56,9 @@ void BM_DayRead(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_DayRead)->Threads(1)->Threads(20)->UseRealTime();
+BENCHMARK(BM_DayRead)->Threads(1)->UseRealTime();
+// The same with 20 blocking client threads: on two cores mostly the scheduler.
+BENCHMARK(BM_DayRead)->Threads(20)->UseRealTime();
 
 void BM_MonthFile(benchmark::State& state) {
     TestServer& server = demoServer();
@@ -98,76 +109,91 @@ void BM_HandleDayRead(benchmark::State& state) {
 }
 BENCHMARK(BM_HandleDayRead);
 
-// ---- bare TCP ping-pong: one thread per connection answers 93 bytes with 2117
-constexpr std::size_t kRequest = 93, kReply = 93 + 2024;
+// ---- many clients from one thread, and the bare floor
 
-bool readFull(int fd, std::uint8_t* p, std::size_t n) {
-    while (n) {
-        const ssize_t r = ::recv(fd, p, n, 0);
-        if (r <= 0) return false;
-        p += r;
-        n -= static_cast<std::size_t>(r);
+// Keeps `clients` connections to `port` busy from one epoll loop, each with
+// one request outstanding; an iteration is one completed reply. Replies are
+// counted by size, their start marks and length checked when they begin in one read.
+void runConcurrent(benchmark::State& state, std::uint16_t port, int clients, const std::vector<std::uint8_t>& request,
+                   std::size_t replySize) {
+    const int ep = ::epoll_create1(EPOLL_CLOEXEC);
+    std::vector<int> fds;
+    for (int i = 0; i < clients; ++i) {
+        const int fd = orv::testing::connectLoopback(port);
+        if (fd < 0) break;
+        fds.push_back(fd);
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.u32 = static_cast<std::uint32_t>(i);
+        ::epoll_ctl(ep, EPOLL_CTL_ADD, fd, &ev);
     }
-    return true;
-}
-bool writeFull(int fd, const std::uint8_t* p, std::size_t n) {
-    while (n) {
-        const ssize_t r = ::send(fd, p, n, MSG_NOSIGNAL);
-        if (r <= 0) return false;
-        p += r;
-        n -= static_cast<std::size_t>(r);
-    }
-    return true;
-}
-void noDelay(int fd) {
-    int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-}
-
-class EchoServer {
-public:
-    EchoServer() {
-        listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::listen(listen_, 64);
-        socklen_t len = sizeof a;
-        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-        std::thread([this] {
-            while (true) {
-                const int fd = ::accept(listen_, nullptr, nullptr);
-                if (fd < 0) return;
-                noDelay(fd);
-                std::thread([fd] {
-                    std::vector<std::uint8_t> in(kRequest), out(kReply, 1);
-                    while (readFull(fd, in.data(), kRequest) && writeFull(fd, out.data(), kReply)) {
+    const std::string length = orv::formatFrameLength(replySize - orv::kFrameHeaderSize);
+    std::vector<std::size_t> offset(fds.size(), 0);  // within the current reply
+    std::vector<std::uint8_t> buf(64 * 1024);
+    bool ok = static_cast<int>(fds.size()) == clients;
+    for (int fd : fds) ok = ok && orv::testing::sendAll(fd, request.data(), request.size());
+    std::size_t done = 0;  // replies complete but not yet counted
+    epoll_event events[64];
+    for (auto _ : state) {
+        while (ok && done == 0) {
+            const int n = ::epoll_wait(ep, events, 64, -1);
+            for (int e = 0; ok && e < n; ++e) {
+                const std::uint32_t i = events[e].data.u32;
+                const ssize_t r = ::recv(fds[i], buf.data(), buf.size(), MSG_DONTWAIT);
+                if (r < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+                if (r <= 0) {
+                    ok = false;
+                    break;
+                }
+                for (std::size_t pos = 0; ok && pos < static_cast<std::size_t>(r);) {
+                    const std::size_t left = static_cast<std::size_t>(r) - pos;
+                    if (offset[i] == 0 && left >= orv::kFrameHeaderSize)
+                        ok = orv::headerMarksValid(buf.data() + pos) &&
+                             std::memcmp(buf.data() + pos + orv::frame_layout::kLength + 1, length.data(), 8) == 0;
+                    const std::size_t take = std::min(left, replySize - offset[i]);
+                    pos += take;
+                    offset[i] += take;
+                    if (offset[i] == replySize) {
+                        offset[i] = 0;
+                        ++done;
+                        ok = ok && orv::testing::sendAll(fds[i], request.data(), request.size());
                     }
-                    ::close(fd);
-                }).detach();
+                }
             }
-        }).detach();
+        }
+        if (!ok) {
+            state.SkipWithError("a connection failed or a reply was not the expected one");
+            break;
+        }
+        --done;
     }
-    std::uint16_t port = 0;
+    for (int fd : fds) ::close(fd);
+    ::close(ep);
+    state.SetItemsProcessed(state.iterations());
+    state.counters["clients"] = clients;
+}
 
-private:
-    int listen_ = -1;
-};
+void BM_DayReadClients(benchmark::State& state) {
+    TestServer& server = demoServer();
+    const auto request = orv::encodeFrame(orv::requestHeader("DR", "@_ANL1", lastYearDay(), {}, {}), {});
+    runConcurrent(state, server.port(), static_cast<int>(state.range(0)), request, kReply);
+}
+BENCHMARK(BM_DayReadClients)->Arg(1)->Arg(20)->UseRealTime();
+
+// Any reply of the right size would do; a frame lets one driver check both.
+PingPongPeer& barePeer() {
+    orv::FrameHeader h = orv::requestHeader("DR", "@_ANL1", lastYearDay(), "1", {});
+    h.status = "OK";
+    static PingPongPeer peer(kRequest, orv::encodeFrame(h, std::vector<std::uint8_t>(kReply - kRequest, 1)));
+    return peer;
+}
 
 void BM_BarePingPong(benchmark::State& state) {
-    static EchoServer echo;
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(echo.port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) state.SkipWithError("connect");
-    noDelay(fd);
+    const int fd = orv::testing::connectLoopback(barePeer().port());
+    if (fd < 0) state.SkipWithError("connect");
     std::vector<std::uint8_t> req(kRequest, 2), reply(kReply);
     for (auto _ : state) {
-        if (!writeFull(fd, req.data(), kRequest) || !readFull(fd, reply.data(), kReply)) {
+        if (!orv::testing::sendAll(fd, req.data(), kRequest) || !orv::testing::recvAll(fd, reply.data(), kReply)) {
             state.SkipWithError("echo failed");
             break;
         }
@@ -175,7 +201,13 @@ void BM_BarePingPong(benchmark::State& state) {
     ::close(fd);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_BarePingPong)->Threads(1)->Threads(20)->UseRealTime();
+BENCHMARK(BM_BarePingPong)->UseRealTime();
+
+void BM_BarePingPongClients(benchmark::State& state) {
+    runConcurrent(state, barePeer().port(), static_cast<int>(state.range(0)), std::vector<std::uint8_t>(kRequest, 2),
+                  kReply);
+}
+BENCHMARK(BM_BarePingPongClients)->Arg(1)->Arg(20)->UseRealTime();
 
 }  // namespace
 
