@@ -17,7 +17,6 @@ struct World {
     std::string dir;
     orv::FakeClock clock{orv::encodeDate(2024, 3, 15) + 0.5};
     std::unique_ptr<orv::server::Store> store;
-    std::unique_ptr<orv::server::Protocol> protocol;
 
     World() {
         char tmpl[] = "/tmp/orv-fuzz-XXXXXX";
@@ -31,7 +30,6 @@ struct World {
                     static_cast<std::int64_t>(orv::encodeDate(2024, 3, 10))});
         s.putMeta("schema", "1");
         store = std::make_unique<orv::server::Store>(std::move(s));
-        protocol = std::make_unique<orv::server::Protocol>(*store, clock);
     }
     ~World() { std::filesystem::remove_all(dir); }
 };
@@ -40,13 +38,18 @@ struct World {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static World world;
+    // A fresh protocol per input: the login limit of one input does not close
+    // the login path for all later ones.
+    orv::server::Protocol protocol(*world.store, world.clock);
     orv::FrameAssembler assembler(orv::kMaxRequestPayload);
     orv::server::Session session;
     std::vector<orv::Frame> frames;
     const auto err = assembler.feed(std::span<const std::uint8_t>(data, size), frames);
     (void)err;
-    for (const auto& f : frames) {
-        const auto res = world.protocol->handle(session, f);
+    for (auto& f : frames) {
+        // Mostly well-summed payloads, so that writes reach the checks behind the checksum.
+        if (size % 4 != 0) f.header.checksum = orv::byteChecksum(f.payload);
+        const auto res = protocol.handle(session, f);
         if (res.reply.size() < orv::kFrameHeaderSize) std::abort();
     }
     return 0;

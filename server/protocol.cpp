@@ -221,6 +221,12 @@ HandleResult Protocol::dispatch(Session& s, Request& r) {
 
     if (auto d = parseDate(r.h.date)) r.date = std::floor(*d);
 
+    // Data to be stored must arrive as sent: the client sums every payload.
+    const bool carriesData =
+        cmd == "DW" || cmd == "DZ" || cmd == "WM" || cmd == "WJ" || cmd == "WX" || cmd == "WB";
+    if (carriesData && !checksumMatches(byteChecksum(payload), r.h.checksum))
+        return r.refuse("Checksumme der Daten falsch !");
+
     // The journal runs up to today; a new day is noticed before it is used.
     HandleResult res;
     if (cmd == "DI" || (r.plant && today() != extendedFor_)) {

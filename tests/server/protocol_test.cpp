@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <memory>
+#include <tuple>
 
 #include "core/bytes.h"
 
@@ -202,6 +203,22 @@ TEST_F(ServerProtocol, RefusedDayWritesLeaveTheStoredDay) {
         EXPECT_NE(f.header.status, "OK");
         EXPECT_TRUE(wholeSentence(f.header.name)) << f.header.name;
     }
+    // A payload that does not match its checksum was damaged on the way.
+    const std::tuple<const char*, const char*, std::vector<std::uint8_t>> damaged[] = {
+        {"DW", "19.01.2024", dayBytes(2024, 1, 19, {9})},
+        {"DZ", "19.01.2024", dayBytes(2024, 1, 19, {9})},
+        {"WM", "01.03.2024", std::vector<std::uint8_t>(11881, 9)}};
+    for (const auto& [cmd, date, payload] : damaged) {
+        SCOPED_TRACE(cmd);
+        FrameHeader h = requestHeader(cmd, kPlant, date, {}, payload);
+        h.checksum += 1;
+        c->sendRaw(encodeFrame(h, payload));
+        const auto f = c->readFrame();
+        ASSERT_TRUE(f);
+        EXPECT_NE(f->header.status, "OK");
+        EXPECT_TRUE(wholeSentence(f->header.name)) << f->header.name;
+    }
+    EXPECT_EQ(c->request("RM", kPlant, "01.03.2024").header.name, "RL");
     EXPECT_EQ(c->request("DR", kPlant, "19.01.2024").payload, dayBytes(2024, 1, 19, {4}));
     EXPECT_TRUE(DayRecord::decode(c->request("DR", kPlant, "20.01.2024").payload).locked());
     EXPECT_TRUE(DayRecord::decode(c->request("DR", kPlant, "21.01.2024").payload) ==
