@@ -166,10 +166,13 @@ ImportSummary importCsv(Store& store, std::string_view plant, std::string_view t
         store.putDay(plant, row.day, rec.encode());
         ++sum.daysWritten;
     }
-    if (!days.empty()) {
-        const std::int64_t first = std::min(info->firstDay, *days.begin());
-        const std::int64_t last = std::max(info->lastDay, *days.rbegin());
-        if (first != info->firstDay || last != info->lastDay) {
+    // The range as it is now: the running server may have extended it to a new
+    // day while the file was read.
+    const auto now = store.plant(plant);
+    if (!days.empty() && now) {
+        const std::int64_t first = std::min(now->firstDay, *days.begin());
+        const std::int64_t last = std::max(now->lastDay, *days.rbegin());
+        if (first != now->firstDay || last != now->lastDay) {
             store.setRange(plant, first, last);
             store.addEvent("DATE", "");
             sum.rangeChanged = true;
