@@ -71,24 +71,18 @@ std::int64_t Protocol::today() const { return daySerial(clock_.now()); }
 bool Protocol::extendRanges() {
     const std::int64_t t = today();
     plants_.clear();
-    auto all = store_.plants();
     bool grew = false;
-    {
+    const auto before = store_.plants();
+    if (std::any_of(before.begin(), before.end(), [t](const PlantInfo& p) { return p.lastDay < t; })) {
         // All plants or none; the day counts as extended only once stored, so a
-        // failure (database busy, disk full) is retried at the next check.
-        std::optional<Transaction> tx;
-        for (auto& p : all) {
-            if (p.lastDay >= t) continue;
-            if (!tx) tx.emplace(store_.db());
-            p.firstDay = std::min(p.firstDay, t);
-            p.lastDay = t;
-            store_.setRange(p.id, p.firstDay, p.lastDay);
-            grew = true;
-        }
-        if (tx) tx->commit();
+        // failure (database busy, disk full) is retried at the next check. The
+        // update itself re-reads the range: an import may have changed it.
+        Transaction tx(store_.db());
+        for (const auto& p : before) grew = store_.extendRangeTo(p.id, t) || grew;
+        tx.commit();
     }
     extendedFor_ = t;
-    for (auto& p : all) plants_.emplace(p.id, p);
+    for (auto& p : store_.plants()) plants_.emplace(p.id, p);
     return grew;
 }
 

@@ -99,6 +99,12 @@ void Store::setRange(std::string_view id, std::int64_t firstDay, std::int64_t la
         .bind(1, id).bind(2, firstDay).bind(3, lastDay).run();
 }
 
+bool Store::extendRangeTo(std::string_view id, std::int64_t day) {
+    db_->prepare("UPDATE plants SET first_day=min(first_day, ?2), last_day=?2 WHERE id=?1 AND last_day<?2")
+        .bind(1, id).bind(2, day).run();
+    return db_->changes() > 0;
+}
+
 std::optional<Bytes> Store::file(std::string_view scope, std::string_view name) {
     getFile_.bind(1, scope).bind(2, fileKey(name));
     std::optional<Bytes> out;

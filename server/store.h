@@ -67,6 +67,9 @@ public:
     std::vector<PlantInfo> plants();
     void putPlant(const PlantInfo& p);
     void setRange(std::string_view id, std::int64_t firstDay, std::int64_t lastDay);
+    // Lets the range reach `day` without shrinking it, whatever another process
+    // stored meanwhile. True when it grew.
+    bool extendRangeTo(std::string_view id, std::int64_t day);
 
     // ---- files, names compared without case
     std::optional<Bytes> file(std::string_view scope, std::string_view name);
