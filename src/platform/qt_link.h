@@ -42,7 +42,7 @@ private:
     bool flushOutbox();
     void closeSocket();
 
-    std::unique_ptr<QObject> context_;  // owns lookups and notifier slots
+    std::unique_ptr<QObject> context_;  // receives host lookups and deferred reports
     std::unique_ptr<QSocketNotifier> readNotifier_;
     std::unique_ptr<QSocketNotifier> writeNotifier_;
     TransportListener* listener_ = nullptr;

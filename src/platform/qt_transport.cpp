@@ -1,6 +1,7 @@
 // The link's TCP socket: a non-blocking descriptor watched by the Qt event
 // loop. One system call per send and per wake-up on the common path.
 #include <QAbstractSocket>
+#include <QEvent>
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QObject>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "platform/qt_link.h"
 
@@ -27,6 +29,24 @@ namespace {
 constexpr std::size_t kInboxSize = 64 * 1024;
 // What one onReceived call carries at most.
 constexpr std::size_t kChunk = 8000;
+
+// Calls back directly on activity: the notifier's signals cost more than the
+// rest of the dispatch, once per reply.
+class CallbackNotifier : public QSocketNotifier {
+public:
+    CallbackNotifier(Type type, std::function<void()> onActivity)
+        : QSocketNotifier(type), onActivity_(std::move(onActivity)) {}
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() != QEvent::SockAct && e->type() != QEvent::SockClose) return QSocketNotifier::event(e);
+        onActivity_();
+        return true;
+    }
+
+private:
+    std::function<void()> onActivity_;
+};
 
 }  // namespace
 
@@ -55,13 +75,11 @@ int socketErrorFromErrno(int err) {
 
 QtTcpTransport::QtTcpTransport()
     : context_(std::make_unique<QObject>()),
-      readNotifier_(std::make_unique<QSocketNotifier>(QSocketNotifier::Read)),
-      writeNotifier_(std::make_unique<QSocketNotifier>(QSocketNotifier::Write)),
+      readNotifier_(std::make_unique<CallbackNotifier>(QSocketNotifier::Read, [this] { onReadable(); })),
+      writeNotifier_(std::make_unique<CallbackNotifier>(QSocketNotifier::Write, [this] { onWritable(); })),
       inbox_(kInboxSize) {
     readNotifier_->setEnabled(false);
     writeNotifier_->setEnabled(false);
-    QObject::connect(readNotifier_.get(), &QSocketNotifier::activated, context_.get(), [this] { onReadable(); });
-    QObject::connect(writeNotifier_.get(), &QSocketNotifier::activated, context_.get(), [this] { onWritable(); });
 }
 
 QtTcpTransport::~QtTcpTransport() {
