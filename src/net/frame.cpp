@@ -132,9 +132,12 @@ bool checksumMatches(double computed, double received) {
 
 std::vector<std::uint8_t> encodeFrame(FrameHeader h, std::span<const std::uint8_t> payload) {
     h.length = formatFrameLength(payload.size());
-    std::vector<std::uint8_t> out(kFrameHeaderSize + payload.size());
+    // Sized for the header only: the payload is copied in, never zeroed first.
+    std::vector<std::uint8_t> out;
+    out.reserve(kFrameHeaderSize + payload.size());
+    out.resize(kFrameHeaderSize);
     encodeHeader(h, out.data());
-    if (!payload.empty()) std::memcpy(out.data() + kFrameHeaderSize, payload.data(), payload.size());
+    out.insert(out.end(), payload.begin(), payload.end());
     return out;
 }
 
