@@ -170,6 +170,7 @@ HandleResult Protocol::dispatch(Session& s, Request& r) {
     // Login is server-wide; every other command names an existing plant.
     if (cmd == "PP") {
         const double now = clock_.now();
+        if (!failedLogins_.empty() && failedLogins_.back() > now) failedLogins_.clear();  // clock set back
         while (!failedLogins_.empty() && failedLogins_.front() < now - 60.0 / 86400.0) failedLogins_.pop_front();
         if (failedLogins_.size() >= kMaxFailedLoginsPerMinute) {
             s.loggedIn = false;

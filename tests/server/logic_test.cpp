@@ -209,6 +209,13 @@ TEST_F(ServerJournal, LoginFloodIsRefusedWithoutHashingForAMinute) {
     EXPECT_FALSE(login(user, "GEHEIM1"));
     clock.advanceSeconds(61);
     EXPECT_TRUE(login(user, "GEHEIM1"));
+    // A system clock set back does not prolong the wait.
+    for (std::size_t i = 0; i < kMaxFailedLoginsPerMinute; ++i) {
+        Session guesser;
+        EXPECT_FALSE(login(guesser, "RATEN"));
+    }
+    clock.advanceSeconds(-3600);
+    EXPECT_TRUE(login(user, "GEHEIM1"));
 }
 
 TEST_F(ServerCsv, ExportFormat) {
