@@ -285,17 +285,19 @@ int cmdRights(const std::vector<std::string>& args, std::ostream& out) {
     const auto& p = a.positional;
     if (p.size() != 1 && p.size() != 3) throw UsageError("rechte DIR [EINTRAG STUFE]");
     Store s = openStore(p[0]);
+    // Read and write in one transaction: two changes at once both count.
+    std::optional<Transaction> tx;
+    if (p.size() == 3) tx.emplace(s.db());
     auto file = s.file(kServerScope, kRightsFile);
     auto entries = file ? decodeRights(*file) : defaultRights();
     if (entries.size() < static_cast<std::size_t>(kRightsEntries)) entries.resize(kRightsEntries);
-    if (p.size() == 3) {
+    if (tx) {
         const int entry = parseInt(p[1], 1, kRightsEntries, "Der Eintrag");
         const int level = parseInt(p[2], 0, 4, "Die Stufe");
         entries[static_cast<std::size_t>(entry - 1)].level = level;
-        Transaction tx(s.db());
         s.putFile(kServerScope, kRightsFile, encodeRights(entries));
         s.addEvent("USER", "");
-        tx.commit();
+        tx->commit();
     }
     for (std::size_t i = 0; i < entries.size(); ++i)
         if (!entries[i].name.empty())
