@@ -1,7 +1,7 @@
 #include "core/dates.h"
 
 #include <cmath>
-#include <cstdio>
+#include <string>
 
 namespace orv {
 namespace {
@@ -50,17 +50,19 @@ void split(double date, long long& days, long long& ms) {
     }
 }
 
-std::string two(int v) {
-    char b[16];
-    std::snprintf(b, sizeof b, "%02d", v);
-    return b;
+// Zero-padded decimal digits without printf: dates are formatted for every
+// request header, so this is on the link's hot path.
+std::string padded(int v, int width) {
+    std::string out(static_cast<std::size_t>(width), '0');
+    const bool negative = v < 0;
+    unsigned u = negative ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
+    for (int i = width - 1; i >= 0 && u > 0; --i, u /= 10) out[static_cast<std::size_t>(i)] = char('0' + u % 10);
+    if (u > 0) out = std::to_string(u) + out;  // wider than the field: keep every digit
+    return negative ? "-" + out : out;
 }
 
-std::string four(int v) {
-    char b[16];
-    std::snprintf(b, sizeof b, "%04d", v);
-    return b;
-}
+std::string two(int v) { return padded(v, 2); }
+std::string four(int v) { return padded(v, 4); }
 
 const char* const kMonths[12] = {"Januar", "Februar", "März",     "April",   "Mai",      "Juni",
                                  "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
