@@ -174,6 +174,7 @@ Connection::Connection(Server& server, tcp::socket socket) : server_(server), so
     socket_.non_blocking(true, ec);
     const auto ep = socket_.remote_endpoint(ec);
     peer = ec ? std::string("?") : ep.address().to_string() + ":" + std::to_string(ep.port());
+    if (!ec) session_.address = ep.address().to_string();
 }
 
 // Waits for readability, then drains the socket itself: no speculative

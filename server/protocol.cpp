@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "core/bytes.h"
 #include "core/clock.h"
@@ -170,9 +171,14 @@ HandleResult Protocol::dispatch(Session& s, Request& r) {
     // Login is server-wide; every other command names an existing plant.
     if (cmd == "PP") {
         const double now = clock_.now();
-        if (!failedLogins_.empty() && failedLogins_.back() > now) failedLogins_.clear();  // clock set back
-        while (!failedLogins_.empty() && failedLogins_.front() < now - 60.0 / 86400.0) failedLogins_.pop_front();
-        if (failedLogins_.size() >= kMaxFailedLoginsPerMinute) {
+        for (auto it = failedLogins_.begin(); it != failedLogins_.end();) {
+            std::deque<double>& times = it->second;
+            if (!times.empty() && times.back() > now) times.clear();  // clock set back
+            while (!times.empty() && times.front() < now - 60.0 / 86400.0) times.pop_front();
+            it = times.empty() ? failedLogins_.erase(it) : std::next(it);
+        }
+        auto recent = failedLogins_.find(s.address);
+        if (recent != failedLogins_.end() && recent->second.size() >= kMaxFailedLoginsPerMinute) {
             s.loggedIn = false;
             s.level = 4;
             HandleResult res = r.refuse("Zu viele Fehlversuche ! Bitte warten.");
@@ -189,7 +195,7 @@ HandleResult Protocol::dispatch(Session& s, Request& r) {
             // Same work for an unknown name, so the answer time does not tell names apart.
             static const std::string dummy = hashPassword("ORVENTIX");
             if (!user && login) verifyPassword(dummy, login->password);
-            failedLogins_.push_back(now);
+            failedLogins_[s.address].push_back(now);
             HandleResult res = r.refuse("Benutzername oder Kennwort falsch !");
             res.closeConnection = ++s.failedLogins >= kMaxFailedLogins;
             return res;

@@ -27,6 +27,8 @@ struct Session {
     std::string user;
     int level = 4;
     int failedLogins = 0;
+    // The client's address (without port): failed logins are limited per address.
+    std::string address;
 };
 
 struct HandleResult {
@@ -41,9 +43,10 @@ inline constexpr std::size_t kAnnualStatSize = 11132;
 inline constexpr std::size_t kDataInfoSize = 21;
 // Failed logins after which a connection is dropped.
 inline constexpr int kMaxFailedLogins = 10;
-// Failed logins of all connections within a minute after which further logins
-// are refused without checking the password until the minute has passed: each
-// check costs the one server thread a deliberately slow hash.
+// Failed logins from one address within a minute after which further logins
+// from that address are refused without checking the password until the minute
+// has passed: each check costs the one server thread a deliberately slow hash.
+// Per address, so that a guesser does not lock out everybody else.
 inline constexpr std::size_t kMaxFailedLoginsPerMinute = 20;
 
 class Protocol {
@@ -81,7 +84,8 @@ private:
     Store& store_;
     const Clock& clock_;
     std::int64_t extendedFor_ = 0;
-    std::deque<double> failedLogins_;  // times of recent failed logins, oldest first
+    // Times of recent failed logins per client address, oldest first.
+    std::map<std::string, std::deque<double>, std::less<>> failedLogins_;
     bool grew_ = false;  // set while handling one request
     // Plants by id, read once: a day read then costs one query, not two.
     std::map<std::string, PlantInfo, std::less<>> plants_;

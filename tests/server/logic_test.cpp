@@ -191,7 +191,7 @@ TEST_F(ServerJournal, FailedStoringIsNeverAcknowledged) {
 
 // Guessing passwords from many connections: after a burst of failures logins
 // are refused without the slow password check for a minute, then work again.
-TEST_F(ServerJournal, LoginFloodIsRefusedWithoutHashingForAMinute) {
+TEST_F(ServerJournal, LoginFloodFromOneAddressIsRefusedWithoutHashingForAMinute) {
     store_->putUser({"ADMIN", 1, hashPassword("GEHEIM1")});
     FakeClock clock(static_cast<double>(day(2020, 3, 31)) + 0.5);
     Protocol p(*store_, clock);
@@ -201,19 +201,25 @@ TEST_F(ServerJournal, LoginFloodIsRefusedWithoutHashingForAMinute) {
         p.handle(s, Frame{requestHeader("PP", "@_ANL0", "31.03.2020", "ADMIN", payload), payload});
         return s.loggedIn;
     };
-    for (std::size_t i = 0; i < kMaxFailedLoginsPerMinute; ++i) {
-        Session guesser;  // a fresh connection each time
-        EXPECT_FALSE(login(guesser, "RATEN"));
-    }
+    const auto guess = [&](int times) {
+        for (int i = 0; i < times; ++i) {
+            Session guesser;  // a fresh connection each time, always from one address
+            guesser.address = "192.0.2.7";
+            EXPECT_FALSE(login(guesser, "RATEN"));
+        }
+    };
+    guess(static_cast<int>(kMaxFailedLoginsPerMinute));
     Session user;
+    user.address = "192.0.2.7";
     EXPECT_FALSE(login(user, "GEHEIM1"));
+    // Everybody else logs in as usual.
+    Session colleague;
+    colleague.address = "192.0.2.8";
+    EXPECT_TRUE(login(colleague, "GEHEIM1"));
     clock.advanceSeconds(61);
     EXPECT_TRUE(login(user, "GEHEIM1"));
     // A system clock set back does not prolong the wait.
-    for (std::size_t i = 0; i < kMaxFailedLoginsPerMinute; ++i) {
-        Session guesser;
-        EXPECT_FALSE(login(guesser, "RATEN"));
-    }
+    guess(static_cast<int>(kMaxFailedLoginsPerMinute));
     clock.advanceSeconds(-3600);
     EXPECT_TRUE(login(user, "GEHEIM1"));
 }
