@@ -37,10 +37,6 @@ struct HandleResult {
     bool closeConnection = false;     // too many failed logins
 };
 
-// Sizes of the stored result records.
-inline constexpr std::size_t kMonthOverviewSize = 11881;
-inline constexpr std::size_t kAnnualStatSize = 11132;
-inline constexpr std::size_t kDataInfoSize = 21;
 // Failed logins after which a connection is dropped.
 inline constexpr int kMaxFailedLogins = 10;
 // Failed logins from one address within a minute after which further logins

@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "monthly/paramstat.h"
+#include "net/frame.h"
 
 namespace orv {
 
-inline constexpr std::size_t kMonthOverviewRecordSize = 11881;
+inline constexpr std::size_t kMonthOverviewRecordSize = kMonthOverviewSize;
 inline constexpr std::size_t kStatTableOffset = 693;
 inline constexpr std::size_t kSbLevelsOffset = 11825;
 inline constexpr std::size_t kNbLevelsOffset = 11857;

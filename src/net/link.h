@@ -23,9 +23,6 @@
 namespace orv {
 
 inline constexpr std::size_t kDayRecordBytes = 2024;
-inline constexpr std::size_t kDataInfoSize = 21;
-inline constexpr std::size_t kMonthOverviewSize = 11881;
-inline constexpr std::size_t kAnnualStatSize = 11132;
 inline constexpr std::string_view kServerScope = "@_ANL0";
 
 // 253 values of one day, indexed 0..252 (element i is index i + 1).
