@@ -43,7 +43,20 @@ bool BatchPrompter::askYesNo(const std::string& text, MessageKind, const std::st
     return yes;
 }
 
+Answer BatchPrompter::askYesNoCancel(const std::string& text, MessageKind, const std::string&) {
+    auto it = answers.find(text);
+    Answer a = it == answers.end() ? Answer::Cancel : it->second ? Answer::Yes : Answer::No;
+    err_ << unixLines(text) << (a == Answer::Yes ? " -> Ja" : a == Answer::No ? " -> Nein" : " -> Abbrechen")
+         << '\n';
+    return a;
+}
+
 std::optional<std::string> BatchPrompter::input(const std::string&, const std::string&, const std::string&) {
+    return std::nullopt;
+}
+
+std::optional<std::string> BatchPrompter::chooseFile(const std::string&, const std::string&, const std::string&,
+                                                     const std::string&) {
     return std::nullopt;
 }
 

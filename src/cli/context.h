@@ -47,8 +47,13 @@ public:
 
     void message(const std::string& text, MessageKind kind, const std::string& caption) override;
     bool askYesNo(const std::string& text, MessageKind kind, const std::string& caption) override;
+    // Answered by the same rules: a rule's Yes or No, otherwise Cancel (nothing
+    // is done that a person did not ask for).
+    Answer askYesNoCancel(const std::string& text, MessageKind kind, const std::string& caption) override;
     std::optional<std::string> input(const std::string& caption, const std::string& prompt,
                                      const std::string& initial) override;
+    std::optional<std::string> chooseFile(const std::string& caption, const std::string& directory,
+                                          const std::string& fileName, const std::string& filter) override;
 
 private:
     std::ostream& err_;
