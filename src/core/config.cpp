@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -208,6 +209,11 @@ void ProgramConfig::setExportverzeichnis(const std::string& dir) { store(&S::exp
 void ProgramConfig::setSchnellstop(bool on) { store(&S::schnellstop, on); }
 void ProgramConfig::setWarnungen(bool on) { store(&S::warnungen, on); }
 void ProgramConfig::setTips(bool show) { store(&S::tips, std::string(show ? "Ja" : "Nein")); }
+void ProgramConfig::setDrucker(int index, const std::string& name) {
+    IniFile::Batch batch(ini_);
+    store(&S::drucker, index);
+    store(&S::druckername, name);
+}
 void ProgramConfig::setPass1(const std::string& value) { store(&S::pass1, value); }
 void ProgramConfig::setVerzeichnis(const std::string& dir) { store(&S::verzeichnis, dir); }
 void ProgramConfig::setStartverschiebung(int days) { store(&S::startverschiebung, days); }
@@ -292,6 +298,56 @@ bool menuExportverzeichnis(ProgramConfig& config, Prompter& prompter) {
     }
     config.setExportverzeichnis(dir);
     return true;
+}
+
+bool menuServerAdresse(ProgramConfig& config, Prompter& prompter, bool startupComplete) {
+    std::string host;
+    for (;;) {
+        auto answer = prompter.input("Server-Adresse", "IP-Adresse des Servers", config.settings().server);
+        if (!answer) return false;
+        host = *answer;
+        while (!host.empty() && host.front() == ' ') host.erase(0, 1);
+        while (!host.empty() && host.back() == ' ') host.pop_back();
+        // A host name or address never holds blanks or control characters.
+        bool ok = std::none_of(host.begin(), host.end(),
+                               [](char c) { return static_cast<unsigned char>(c) <= ' '; });
+        if (ok) break;
+        prompter.message("Fehlerhafte Eingabe !", MessageKind::Error);
+    }
+    bool stored = false;
+    if (!host.empty() && host != config.settings().server) {
+        config.setServer(host);
+        stored = true;
+    }
+    if (config.settings().server == "localhost") {
+        const std::string current = config.settings().serverpfad;
+        const auto slash = current.rfind('/');
+        const std::string dir = slash == std::string::npos ? config.programDir() : current.substr(0, slash + 1);
+        const std::string name = slash == std::string::npos ? current : current.substr(slash + 1);
+        for (;;) {
+            auto chosen = prompter.chooseFile("ORVENTIX-Server auswählen", dir,
+                                              name.empty() ? "orventix-server" : name,
+                                              "ORVENTIX-Server (orventix-server*);;Alle Dateien (*)");
+            if (!chosen) break;
+            std::error_code ec;
+            const auto perms = std::filesystem::status(*chosen, ec).permissions();
+            const bool executable =
+                !ec && std::filesystem::is_regular_file(*chosen, ec) &&
+                (perms & (std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
+                          std::filesystem::perms::others_exec)) != std::filesystem::perms::none;
+            if (executable) {
+                if (*chosen != current) {
+                    config.setServerpfad(*chosen);
+                    stored = true;
+                }
+                break;
+            }
+            prompter.message("Die Datei " + *chosen + " ist kein ausführbares Programm !", MessageKind::Error);
+        }
+    }
+    if (stored && startupComplete)
+        prompter.message("Eine Änderung wird erst nach dem Neustart von Orventix wirksam !");
+    return stored;
 }
 
 // ---- Start checks ----------------------------------------------------------

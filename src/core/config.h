@@ -122,6 +122,7 @@ public:
     void setSchnellstop(bool on);
     void setWarnungen(bool on);
     void setTips(bool show);               // "Ja" / "Nein"
+    void setDrucker(int index, const std::string& name);
     void setPass1(const std::string& value);
     void setVerzeichnis(const std::string& dir);
     void setStartverschiebung(int days);
@@ -159,6 +160,10 @@ bool menuTimeOut(ProgramConfig& config, Prompter& prompter);
 bool menuAktualisierung(ProgramConfig& config, Prompter& prompter);
 // "Exportverzeichnis": asks for the directory, creates it (one level) and stores it.
 bool menuExportverzeichnis(ProgramConfig& config, Prompter& prompter);
+// "Server-Adresse": asks for the host (an empty answer keeps the address); for
+// "localhost" a file choice then picks the server program ("Serverpfad"). True
+// when anything was stored; the restart note follows once start-up is complete.
+bool menuServerAdresse(ProgramConfig& config, Prompter& prompter, bool startupComplete);
 
 // ---- Start checks ----------------------------------------------------------
 

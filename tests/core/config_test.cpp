@@ -129,6 +129,7 @@ TEST_F(StartTest, ALeftoverMarkerBlocksTheStartAndStays) {
     EXPECT_EQ(start(config), StartResult::Terminate);
     EXPECT_TRUE(dir_.exists("$aktiv"));
     EXPECT_TRUE(dir_.exists("a.zzz"));  // nothing else happened
+    EXPECT_EQ(serverStarts_, 0);
     EXPECT_EQ(prompter_.messages(), std::vector<std::string>{"Das Tagebuch ist scheinbar schon gestartet ! Falls nicht :\r\n"
                                                              "Löschen Sie die Datei " + dir_.path() + "$aktiv"});
 }
@@ -184,6 +185,53 @@ TEST(SettingsMenus, IntegerInputAsksAgainOnBadInput) {
     EXPECT_FALSE(menuExportverzeichnis(config, p));
     EXPECT_EQ(p.messages(), std::vector<std::string>{"Verzeichnis  > " + dir.file("a/b/c/") +
                                                      " <  kann nicht erstellt werden !"});
+}
+
+TEST(SettingsMenus, ServerAddressKeepsOnEmptyAndPicksTheLocalServerProgram) {
+    TempDir dir;
+    ProgramConfig config(dir.path(), dir.path());
+    config.open();
+    config.readAtStart();
+    std::filesystem::create_directory(dir.file("bin"));
+    dir.write("bin/orventix-server", "#!/bin/sh\n");
+    std::filesystem::permissions(dir.file("bin/orventix-server"), std::filesystem::perms::owner_all);
+    dir.write("notes.txt", "");
+    ScriptedPrompter p;
+
+    // Another host: stored, no file choice, restart note.
+    p.inputAnswers = {"bad host", " 192.168.0.7 "};
+    EXPECT_TRUE(menuServerAdresse(config, p, true));
+    EXPECT_EQ(IniFile(config.path()).readString("TCP/IP", "Server", ""), "192.168.0.7");
+    EXPECT_EQ(p.messages(), (std::vector<std::string>{"Fehlerhafte Eingabe !",
+                                                      "Eine Änderung wird erst nach dem Neustart von Orventix wirksam !"}));
+
+    // An empty answer keeps the address.
+    p.asked.clear();
+    p.inputAnswers = {""};
+    EXPECT_FALSE(menuServerAdresse(config, p, true));
+    EXPECT_EQ(config.settings().server, "192.168.0.7");
+    EXPECT_TRUE(p.messages().empty());
+
+    // "localhost": the file choice starts in Serverpfad's directory; a file that is
+    // no program is refused, the program is stored.
+    p.asked.clear();
+    p.inputAnswers = {"localhost"};
+    p.fileAnswers = {dir.file("notes.txt"), dir.file("bin/orventix-server")};
+    EXPECT_TRUE(menuServerAdresse(config, p, false));
+    EXPECT_EQ(config.settings().server, "localhost");
+    EXPECT_EQ(IniFile(config.path()).readString("TCP/IP", "Serverpfad", ""), dir.file("bin/orventix-server"));
+    ASSERT_EQ(p.asked.size(), 4u);
+    EXPECT_EQ(p.asked[1].kind, PromptRecord::FileChoice);
+    EXPECT_EQ(p.asked[1].initial, dir.path());
+    EXPECT_EQ(p.asked[1].text, "orventix-server");
+    EXPECT_EQ(p.messages(), std::vector<std::string>{"Die Datei " + dir.file("notes.txt") +
+                                                     " ist kein ausführbares Programm !"});
+
+    // Cancelling the file choice keeps the program.
+    p.asked.clear();
+    p.inputAnswers = {""};
+    EXPECT_FALSE(menuServerAdresse(config, p, true));
+    EXPECT_EQ(config.settings().serverpfad, dir.file("bin/orventix-server"));
 }
 
 TEST(WindowGeometry, NeverSavedWindowsGoTo5And5) {

@@ -1,0 +1,71 @@
+#pragma once
+// " Drucker auswählen": the printer all self-drawn reports use, among the
+// installed (CUPS) printers. Stored as "Drucker" (index) and "Druckername";
+// the name decides when the stored printer is applied.
+#include <QDialog>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QListWidget;
+class QPrinter;
+class QPushButton;
+
+namespace orv {
+class ProgramConfig;
+class Prompter;
+}
+
+namespace orv::ui {
+
+// The printers Qt knows (QPrinterInfo), in its order.
+std::vector<std::string> installedPrinterNames();
+// The system's default printer; empty when there is none.
+std::string defaultPrinterName();
+// Start-up: applies the stored choice (index 0 or more, or a stored name).
+void applyStoredPrinter(ProgramConfig& config, Prompter& prompter);
+// Points a print job at the current printer (the system's default when none is chosen).
+void setupPrinter(QPrinter& printer);
+
+class TFo_Drucker : public QDialog {
+    Q_OBJECT
+public:
+    using NamesFn = std::function<std::vector<std::string>()>;
+    using NameFn = std::function<std::string()>;
+    // The printer sources default to QPrinterInfo; tests give their own.
+    TFo_Drucker(ProgramConfig& config, Prompter& prompter, QWidget* parent = nullptr, NamesFn installed = {},
+                NameFn defaultName = {});
+
+    // Opens the dialog modally. Returns the result index: -2 when there is no
+    // printer or a fax was chosen, else the stored index (-1 = default printer).
+    int choose();
+    // Fills the list and preselects the stored printer; false (message shown)
+    // when no printer is installed.
+    bool prepare();
+    // "OK".
+    void takeSelection();
+    int resultIndex() const { return result_; }
+
+    QListWidget* printerList() const { return list_; }
+    QLabel* defaultLabel() const { return default_; }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+
+private:
+    ProgramConfig& config_;
+    Prompter& prompter_;
+    NamesFn installed_;
+    NameFn defaultName_;
+    std::vector<std::string> names_;
+    QListWidget* list_;
+    QLabel* default_;
+    QPushButton* ok_;
+    QPushButton* abbrechen_;
+    int result_ = -1;
+};
+
+}  // namespace orv::ui
