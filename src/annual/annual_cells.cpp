@@ -31,8 +31,8 @@ AnnualCell pick(const ParamStat& s, Kind k, int decimals, bool ordinary) {
         case Kind::Sum: c.value = s.Sum; break;
         case Kind::Ueb: c.value = s.Exceed; c.decimals = 0; break;
         case Kind::Mit: if (!empty) c.value = s.Mean; break;
-        case Kind::Max: if (!empty && s.Max > -99999) c.value = s.Max; break;
-        case Kind::Min: if (!empty && s.Min < 99999) c.value = s.Min; break;
+        case Kind::Max: if (ordinary ? !empty : s.Max > -99999) c.value = s.Max; break;
+        case Kind::Min: if (ordinary ? !empty : s.Min < 99999) c.value = s.Min; break;
         case Kind::Unknown: break;
     }
     return c;
@@ -46,7 +46,7 @@ ParamStat previousShown(const ParamStat& s, bool ordinary) {
     if (r.Count < 0) r.Count = 0;
     if (r.Exceed < 0) r.Exceed = 0;
     if (ordinary && r.Count == 0) r.Min = r.Max = r.Mean = 0;
-    if (r.Min >= 99999) r.Min = 0;
+    if (!ordinary && r.Min >= 99999) r.Min = 0;
     return r;
 }
 
@@ -127,7 +127,8 @@ std::vector<AnnualColumn> annualColumns(const std::vector<JparmRow>& rows, const
         if (slot && p == 184 && k == Kind::Mit) col.year.mark = "³";
 
         const ParamStat ps = previousShown(prev[p], ordinary);
-        col.previous = pick(ps, k, decimals, false);
+        col.previous = pick(ps, k, decimals, ordinary);
+        if (!col.previous.value) col.previous.value = 0;
         col.difference.decimals = col.year.decimals;
         const bool noPrevious = ordinary && extremeOrMean(k) && prev[p].Count <= 0;
         if (col.year.value && col.previous.value && !noPrevious)
