@@ -123,12 +123,14 @@ TEST_F(ServerProtocol, WritesFollowTheUsersCurrentLevelNotTheOneAtLogin) {
 TEST_F(ServerProtocol, AnnualRecordIsStoredOnceByAnyoneAndOverwrittenOnlyWithRights) {
     auto anonymous = client();
     const std::vector<std::uint8_t> first(11132, 1), second(11132, 2);
-    EXPECT_EQ(anonymous->request("RJ", kPlant, "01.01.2023").header.name, "RL");
-    EXPECT_EQ(anonymous->request("WJ", kPlant, "01.01.2023", {}, first).header.status, "OK");
-    EXPECT_NE(anonymous->request("WJ", kPlant, "01.01.2023", {}, second).header.status, "OK");
-    EXPECT_EQ(anonymous->request("RJ", kPlant, "01.01.2023").payload, first);
-    EXPECT_EQ(admin()->request("WJ", kPlant, "01.01.2023", {}, second).header.status, "OK");
-    const Frame rj = anonymous->request("RJ", kPlant, "01.01.2023");
+    // A year of the journal (it begins in 2024 and runs up to today).
+    const std::string year = formatDate(encodeDate(decodeDate(todayDate()).year - 1, 1, 1));
+    EXPECT_EQ(anonymous->request("RJ", kPlant, year).header.name, "RL");
+    EXPECT_EQ(anonymous->request("WJ", kPlant, year, {}, first).header.status, "OK");
+    EXPECT_NE(anonymous->request("WJ", kPlant, year, {}, second).header.status, "OK");
+    EXPECT_EQ(anonymous->request("RJ", kPlant, year).payload, first);
+    EXPECT_EQ(admin()->request("WJ", kPlant, year, {}, second).header.status, "OK");
+    const Frame rj = anonymous->request("RJ", kPlant, year);
     EXPECT_EQ(rj.header.name, "RJ");
     EXPECT_EQ(rj.payload, second);
 }
