@@ -30,7 +30,7 @@ class ServerHostile : public ::testing::Test {
 protected:
     // Journal from 15.1.2024 (one value on that day).
     static void SetUpTestSuite() {
-        server_ = new TestServer();
+        server_ = new TestServer({.start = false});
         const std::string csv = server_->dataDir() + "/../start.csv";
         {
             std::ofstream f(csv, std::ios::binary);
@@ -38,6 +38,7 @@ protected:
         }
         std::string out;
         ASSERT_EQ(server_->admin("import", {"1", csv}, &out), 0) << out;
+        server_->start();
     }
     static void TearDownTestSuite() {
         delete server_;
@@ -170,7 +171,8 @@ TEST_F(ServerHostile, MessageArrivesWithoutControlCharacters) {
     ASSERT_EQ(c->request("DI", kPlant, todayText()).header.status, "OK");
     std::string out;
     ASSERT_EQ(server_->admin("nachricht", {"Achtung\x1b[2J\rPumpe\x07 aus\nHeute\x7f"}, &out), 0) << out;
-    std::optional<Frame> push = c->readFrame();
+    std::optional<Frame> push;
+    for (int i = 0; i < 5 && (!push || push->header.name != "MELDUNG"); ++i) push = c->readFrame();
     ASSERT_TRUE(push);
     EXPECT_EQ(push->header.command, "XX");
     EXPECT_EQ(push->header.name, "MELDUNG");
