@@ -21,7 +21,7 @@ protected:
     // One server for the suite: journal from 15.1.2024 (a value on that day),
     // 20.1.2024 locked, users MEIER (level 3).
     static void SetUpTestSuite() {
-        server_ = new TestServer();
+        server_ = new TestServer({.start = false});
         const std::string csv = server_->dataDir() + "/../start.csv";
         {
             FILE* f = std::fopen(csv.c_str(), "wb");
@@ -31,6 +31,8 @@ protected:
         std::string out;
         ASSERT_EQ(server_->admin("import", {"1", csv}, &out), 0) << out;
         ASSERT_EQ(server_->admin("sperren", {"1", "20.1.2024", "20.1.2024"}, &out), 0) << out;
+        // Started after the import: the journal's first day is known from the start.
+        server_->start();
         server_->addUser("MEIER", 3, "MEIER3");
     }
     static void TearDownTestSuite() {
