@@ -126,6 +126,9 @@ struct WholeReport {
 // Returns the number of pages drawn.
 int printWholeReport(Canvas& canvas, const WholeReport& report);
 
+// The confirmation before "Alle" prints: the overview (when there is one) and the day pages.
+std::string printAllQuestion(int printPages, int druckspalten, bool withOverview);
+
 // Day-page value text rules, shared with tests.
 std::string dayValueText(double value, int decimals, const std::string& aliasText);
 

@@ -107,6 +107,11 @@ std::vector<ReportColumn> buildReportColumns(const Catalogue& catalogue, const I
     return cols;
 }
 
+std::string printAllQuestion(int printPages, int druckspalten, bool withOverview) {
+    return "Der gesamte Monatsbericht wird jetzt gedruckt.\r\n" + std::to_string(printPages + (withOverview ? 1 : 0)) +
+           " Seiten mit " + std::to_string(druckspalten) + " Werten/Seite ?";
+}
+
 std::string ReportHead::plantLine() const {
     std::string s = plantName;
     if (!district.empty() && district != "----") s += " / Landkreis " + district;
