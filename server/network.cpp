@@ -37,6 +37,8 @@ using SteadyClock = std::chrono::steady_clock;
 // A reply queue holds at most two of the largest replies and room for pushes:
 // a peer reads one reply at a time, so only pushes pile up behind it.
 constexpr std::size_t kMaxQueuedBytes = 2 * (kFrameHeaderSize + kMaxReplyPayload) + 64 * 1024;
+// Room in the kernel for one largest reply and some more.
+constexpr int kSendBufferBytes = 128 * 1024;
 // Frames handled per wake-up of one connection before the others get their turn.
 constexpr int kFramesPerTurn = 8;
 constexpr auto kPollInterval = std::chrono::milliseconds(250);
@@ -255,6 +257,10 @@ private:
             noteRefusal();
         }
         socket.set_option(tcp::no_delay(true), ec);
+        // A fixed send buffer (no autotuning up to megabytes): a peer that does
+        // not read fills it after a few replies, so back-pressure starts early
+        // and the server stops handling that peer's requests.
+        socket.set_option(asio::socket_base::send_buffer_size(kSendBufferBytes), ec);
         auto c = std::make_shared<Connection>(*this, std::move(socket));
         connections_.push_back(c);
         c->start();
