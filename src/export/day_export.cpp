@@ -56,6 +56,28 @@ std::vector<int> exportParameters(const GraphRecords& records, const Catalogue& 
     return out;
 }
 
+std::optional<std::vector<int>> exportMenuCheck(Prompter& prompter, const ExportMenuState& state,
+                                                const GraphRecords& records, const Catalogue& catalogue,
+                                                const std::function<void()>& showSelectionForExport) {
+    std::vector<int> params;
+    if (state.selectionPageInFront && !state.reportMode) params = exportParameters(records, catalogue);
+    if (params.empty()) {
+        prompter.message("Sie haben keine Werte ausgewählt (s.Auswahl, Grafik u. Export) !", MessageKind::Warning);
+        if (showSelectionForExport) showSelectionForExport();
+        return std::nullopt;
+    }
+    prompter.message(std::to_string(params.size()) + " Werte werden exportiert.\r\nWählen Sie im nächsten Dialog den "
+                     "Zeitraum.",
+                     MessageKind::Information);
+    return params;
+}
+
+void showImportHint(Prompter& prompter) {
+    prompter.message("Der Import wird mit dem ORVENTIX-Datenserver vorgenommen !\r\nAufruf: orventix-server import "
+                     "DIR ANLAGE DATEI.csv",
+                     MessageKind::Information);
+}
+
 std::string textHeading(int index, const std::string& name, bool names) {
     return names ? csvField(name) : std::to_string(index);
 }

@@ -16,6 +16,7 @@
 namespace orv {
 
 class Catalogue;
+class Prompter;
 
 enum class ExportFormat { Text, Xls, Xlsx, Csv };
 
@@ -67,6 +68,23 @@ ExportOutcome exportDayValues(const ModelEnv& env, const ExportJob& job);
 // local month file is deleted first, so no stale copy can stand in for it).
 // nullopt on a network failure.
 std::optional<RecordFile> fetchMonthFresh(const ModelEnv& env, const std::string& plant, int month, int year);
+
+// "Tagebuch" > "Export (.TXT)" before any dialog: the parameters to export, or
+// nullopt after "Sie haben keine Werte ausgewählt (s.Auswahl, Grafik u. Export) !"
+// (then showSelectionForExport brings the page "Auswahl" with "Export" to the
+// front). Only a selection page in front showing the graph/export selection
+// counts: in report mode ("Berichte") the graph selection is invisible, so it
+// is treated as none. On success shows the count message.
+struct ExportMenuState {
+    bool selectionPageInFront = false;
+    bool reportMode = false;
+};
+std::optional<std::vector<int>> exportMenuCheck(Prompter& prompter, const ExportMenuState& state,
+                                                const GraphRecords& records, const Catalogue& catalogue,
+                                                const std::function<void()>& showSelectionForExport);
+
+// "Tagebuch" > "Import (.TXT)": the client does not import.
+void showImportHint(Prompter& prompter);
 
 // The heading of a parameter in the text file: its index, or its name where a
 // ";" or '"' is quoted so the columns stay in step with their values.

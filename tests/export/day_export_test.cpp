@@ -12,9 +12,11 @@
 #include "core/prompter.h"
 #include "core/tempdir.h"
 #include "export/day_export.h"
+#include "model/catalogue_builder.h"
 #include "model/dayrecord.h"
 #include "model/fake_server.h"
 #include "model/monthfile.h"
+#include "server/demo/demo_plants.h"
 #include "sheet_reader.h"
 #include "support/cli_run.h"
 #include "support/test_server.h"
@@ -184,6 +186,52 @@ TEST(ExportOptionsRule, FormatSetsTheMissingValueOption) {
     EXPECT_FALSE(missingOptionFor(ExportFormat::Xlsx).locked);
     EXPECT_FALSE(missingOptionFor(ExportFormat::Csv).checked);
     EXPECT_TRUE(missingOptionFor(ExportFormat::Csv).locked);
+}
+
+// The catalogue of the first demo plant, loaded as the client loads it.
+Catalogue demoCatalogue() {
+    const auto demo = server::buildDemo(clock().now());
+    const auto& files = demo.plants.at(0).files;
+    const auto& limitsBytes = files.at("LIMITS.INI");
+    const IniFile limits = IniFile::fromText(std::string(limitsBytes.begin(), limitsBytes.end()));
+    Catalogue catalogue;
+    CatalogueBuilder builder(catalogue, limits, 30);
+    std::vector<std::string> messages;
+    builder.readNames(files.at("XNAM32.BDV"), messages);
+    builder.finishNames(messages);
+    return catalogue;
+}
+
+TEST(ExportMenu, CountsTheShownSelectionOrSendsTheUserToIt) {
+    const Catalogue catalogue = demoCatalogue();
+    ASSERT_TRUE(catalogue.exists(2) && catalogue.exists(5) && !catalogue.exists(7));
+    GraphRecords records{};
+    for (int i : {2, 5, 7, 250}) records[static_cast<std::size_t>(i)].selection = 0;
+    const std::string none = "Sie haben keine Werte ausgewählt (s.Auswahl, Grafik u. Export) !";
+    struct Case {
+        ExportMenuState state;
+        bool exported;
+    };
+    // Another page in front, or the page showing the report selection (whose
+    // graph selection the user cannot see), counts as no selection.
+    const Case cases[] = {{{true, false}, true}, {{false, false}, false}, {{true, true}, false}};
+    for (const Case& c : cases) {
+        ScriptedPrompter prompter;
+        int shown = 0;
+        const auto params = exportMenuCheck(prompter, c.state, records, catalogue, [&] { ++shown; });
+        if (c.exported) {
+            EXPECT_EQ(params, std::optional<std::vector<int>>(std::vector<int>{2, 5}));
+            EXPECT_EQ(prompter.messages(), std::vector<std::string>{
+                                               "2 Werte werden exportiert.\r\nWählen Sie im nächsten Dialog den Zeitraum."});
+            EXPECT_EQ(shown, 0);
+        } else {
+            EXPECT_FALSE(params.has_value());
+            EXPECT_EQ(prompter.messages(), std::vector<std::string>{none});
+            EXPECT_EQ(shown, 1);
+        }
+    }
+    ScriptedPrompter prompter;
+    EXPECT_FALSE(exportMenuCheck(prompter, {true, false}, GraphRecords{}, catalogue, {}).has_value());
 }
 
 // --- against a real orventix-server with the demo plant, through orventix-cli ---
