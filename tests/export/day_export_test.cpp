@@ -8,6 +8,7 @@
 
 #include "core/clock.h"
 #include "core/dates.h"
+#include "core/ini.h"
 #include "core/numtext.h"
 #include "core/prompter.h"
 #include "core/tempdir.h"
