@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "model/dayrecord.h"
 #include "protocol.h"
+#include "records.h"
 
 namespace orv::server {
 
@@ -122,6 +123,9 @@ ImportSummary importCsv(Store& store, std::string_view plant, std::string_view t
             }
             const auto v = parseExact(fields[k]);
             if (!v) throw CsvError(where + "\"" + cp1252ToUtf8(fields[k]) + "\" ist keine Zahl.");
+            if (std::fabs(*v) > kMaxValueMagnitude)
+                throw CsvError(where + "\"" + cp1252ToUtf8(fields[k]) +
+                               "\": Wert außerhalb des zulässigen Bereichs.");
             row.values.push_back(*v);
         }
         rows.push_back(std::move(row));
