@@ -259,6 +259,10 @@ ExportOutcome exportDayValues(const ModelEnv& env, const ExportJob& job) {
     ExportJob effective = job;
     if (job.options.format == ExportFormat::Xls) effective.options.missingAsZero = true;
 
+    if (std::floor(job.to) < std::floor(job.from)) {
+        prompter.message("Datumsauswahl ist nicht korrekt !", MessageKind::Warning);
+        return outcome;
+    }
     std::unique_ptr<Sink> sink = makeSink(job.options.format);
     try {
         const std::string dir = directoryOf(job.path);
