@@ -139,7 +139,7 @@ TEST_F(LoginTest, PasswordChange) {
         EXPECT_TRUE(session_->changePassword()) << refused;
         EXPECT_EQ(prompter_.messages(), std::vector<std::string>{kOnlyAZ09});
     }
-    prompter_.inputAnswers = {"mueller", "alt1", "neu22"};
+    prompter_.inputAnswers = {"mueller", "altalt11", "neu22"};
     EXPECT_TRUE(session_->changePassword());
     EXPECT_FALSE(session_->changePasswordMode());
 
