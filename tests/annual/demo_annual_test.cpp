@@ -148,8 +148,8 @@ TEST_F(DemoAnnual, StoredYearAgreesWithTheComputationAndTheMonthlyRecords) {
     EXPECT_EQ(again.status, 1);
     EXPECT_NE(again.err.find("Jahresbericht 2011 wird nicht gespeichert: er ist schon vorhanden"), std::string::npos)
         << again.err;
-    server.addUser("GAST", 4, "GAST1");
-    std::ofstream(dir / "gast.txt") << "GAST1\n";
+    server.addUser("GAST", 4, "GASTGAST1");
+    std::ofstream(dir / "gast.txt") << "GASTGAST1\n";
     const Cli guest = cli({"jahresbericht", "2011", "--speichern", "--aktualisieren", "--benutzer", "GAST",
                            "--passwort-datei", (dir / "gast.txt").string()});
     EXPECT_EQ(guest.status, 1);
