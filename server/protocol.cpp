@@ -87,6 +87,42 @@ bool Protocol::extendRanges() {
     return grew;
 }
 
+// A saved report (".CxP") or graph (".CxG") selection is offered by the
+// plant's name list ("CxP.TXT", "CxG.TXT"), which clients fetch afresh at every
+// load: the name goes into the list in the same write, once, so a saved
+// selection never drops out of the chooser.
+void Protocol::storeWithSelectionName(std::string_view scope, const std::string& name,
+                                      std::span<const std::uint8_t> data) {
+    const auto dot = name.rfind('.');
+    const std::string ext = dot == std::string::npos ? std::string() : asciiUpper(name.substr(dot));
+    const std::string list = ext == ".CXP" ? "CxP.TXT" : ext == ".CXG" ? "CxG.TXT" : "";
+    if (list.empty() || dot == 0 || scope == kServerScope) {
+        store_.putFile(scope, name, data);
+        return;
+    }
+    Transaction tx(store_.db());
+    store_.putFile(scope, name, data);
+    const std::string entry = utf8ToCp1252(name.substr(0, dot));  // the list is a Windows-1252 text file
+    Bytes names = store_.file(scope, list).value_or(Bytes{});
+    std::string text(names.begin(), names.end());
+    bool present = false;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        present = present || line == entry;
+        pos = end + 1;
+    }
+    if (!present) {
+        if (!text.empty() && text.back() != '\n') text += "\r\n";
+        text += entry + "\r\n";
+        store_.putFile(scope, list, Bytes(text.begin(), text.end()));
+    }
+    tx.commit();
+}
+
 bool Protocol::inRange(Request& r, std::int64_t from, std::int64_t to) {
     const auto inside = [&] { return from >= r.plant->firstDay && to <= r.plant->lastDay; };
     if (inside()) return true;
@@ -289,7 +325,7 @@ HandleResult Protocol::dispatch(Session& s, Request& r) {
         if (auto no = mayWrite(0)) return *no;
         if (isProtectedFile(r.h.name))
             return r.refuse(r.h.name + " nur am Server änderbar !");
-        store_.putFile(r.scope(), r.h.name, payload);
+        storeWithSelectionName(r.scope(), r.h.name, payload);
         res = r.ok();
     } else if (cmd == "DI") {
         const PlantInfo& p = *r.plant;

@@ -89,6 +89,7 @@ private:
     // again and again ("DR" and "HR"). Writes go to the database first.
     std::map<std::pair<std::string, std::int64_t>, Bytes> days_;
     std::optional<Bytes> cachedDay(const std::string& plant, std::int64_t day);
+    void storeWithSelectionName(std::string_view scope, const std::string& name, std::span<const std::uint8_t> data);
 };
 
 // A day record of missing values carrying its date (the bytes sent for a day

@@ -67,6 +67,23 @@ TEST_F(ServerProtocol, DayWrittenIsReadBackWithValueChecksumAndPosition) {
     EXPECT_EQ(DayRecord::decode(h.payload)[1], 5.0);
 }
 
+TEST_F(ServerProtocol, StoredSelectionJoinsThePlantsNameListOnce) {
+    auto c = admin();
+    std::vector<std::uint8_t> flags(253, 1);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(c->request("WX", kPlant, "01.01.2024", "Zulauf Ü.CxP", flags).header.status, "OK");
+        ASSERT_EQ(c->request("WX", kPlant, "01.01.2024", "Regen.CxG", std::vector<std::uint8_t>(28 * 253)).header.status,
+                  "OK");
+    }
+    const Frame p = c->request("C1", kPlant, "01.01.2024");
+    EXPECT_EQ(std::string(p.payload.begin(), p.payload.end()), "Zulauf \xDC\r\n");
+    const Frame g = c->request("C2", kPlant, "01.01.2024");
+    EXPECT_EQ(std::string(g.payload.begin(), g.payload.end()), "Regen\r\n");
+    // Other files leave the lists alone.
+    ASSERT_EQ(c->request("WX", kPlant, "01.01.2024", "NOTIZ.TXT", bytesOf("x")).header.status, "OK");
+    EXPECT_EQ(c->request("C1", kPlant, "01.01.2024").payload, p.payload);
+}
+
 TEST_F(ServerProtocol, WritesNeedALoginAndSucceedAfterIt) {
     struct Case {
         const char* command;
