@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "cli/context.h"
+#include "cli/command_support.h"
 #include "core/clock.h"
 #include "core/numtext.h"
 #include "core/text.h"
@@ -21,30 +22,6 @@ namespace {
 
 constexpr const char* kSynopsis =
     "monatsbericht MONAT JAHR [--anlage N] [--speichern --benutzer NAME [--passwort-datei DATEI]] [--json]";
-
-std::string readPassword(const std::optional<std::string>& file) {
-    std::string password;
-    if (file) {
-        std::ifstream in(*file, std::ios::binary);
-        if (!in) throw CliError("Passwort-Datei " + *file + " konnte nicht gelesen werden !");
-        std::getline(in, password);
-    } else {
-        std::getline(std::cin, password);
-    }
-    if (!password.empty() && password.back() == '\r') password.pop_back();
-    return password;
-}
-
-// Logs in and checks the right to store monthly reports.
-void checkStoreRight(CliContext& ctx, const std::string& user, const std::string& password) {
-    RightsTable rights;
-    if (Rechte_senden(ctx.link(), rights, ctx.prompter(), ctx.log()) < 0)
-        throw CliError("Benutzer-Rechte konnten nicht übertragen werden !");
-    LoginSession session(ctx.link(), rights, ctx.prompter(), ctx.log(), clock());
-    session.dialogShown();
-    if (!session.submit({user, password, ""})) throw CliError("Anmeldung fehlgeschlagen !");
-    if (!session.checkRight(kRightMonatsprotokollSpeichern)) throw CliError("Sie haben keine ausreichenden Rechte !");
-}
 
 std::string num(double v, int decimals) { return formatFixed(v, 15, decimals); }
 
@@ -151,20 +128,12 @@ int runMonatsbericht(CliContext& ctx, const std::vector<std::string>& argv) {
     if (store && !args.value("--benutzer")) throw CliError("--speichern braucht --benutzer NAME");
 
     ServerLink& link = ctx.link();
-    if (store) checkStoreRight(ctx, *args.value("--benutzer"), readPassword(args.value("--passwort-datei")));
+    if (store)
+        loginWithRight(ctx, *args.value("--benutzer"), readPassword(args.value("--passwort-datei")),
+                       kRightMonatsprotokollSpeichern);
 
-    LinkAccess access(link);
-    ModelEnv env;
-    env.server = &access;
-    env.prompter = &ctx.prompter();
-    env.programDir = ctx.programDir();
-    env.serverName = ctx.server();
-    env.journalDate = link.journalDate();
-    PlantModel model(env);
-    model.setPlant(plant);
-    link.setCurrentPlant(plantId(plant));
-    if (model.Init_Names_und_Groups() != 0)
-        throw CliError("Die Anlage " + plantId(plant) + " konnte nicht geladen werden !");
+    LoadedPlant loaded(ctx, plant);
+    PlantModel& model = loaded.model;
 
     LinkMonthServer server(link, model);
     MonthRunRequest req;

@@ -59,16 +59,32 @@ MessageLog& messageLog();
 void flushLogAtExit();
 
 // The convention at documented procedure boundaries: run body; an exception that
-// reaches here is logged as the info line "Fehler ! " + name. Returns false then.
-template <class F>
-bool guarded(std::string_view name, F&& body) {
+// reaches here is logged to `log` as the info line "Fehler ! " + name and the
+// boundary returns `fallback` instead of the body's value. Inside a boundary use
+// ordinary C++; only the documented procedures are wrapped.
+template <class T, class F>
+T guarded(MessageLog& log, std::string_view name, T fallback, F&& body) {
     try {
+        return static_cast<T>(body());
+    } catch (...) {
+        log.info("Fehler ! " + std::string(name));
+        return fallback;
+    }
+}
+
+// A boundary without a value: true when the body ran to its end.
+template <class F>
+bool guarded(MessageLog& log, std::string_view name, F&& body) {
+    return guarded(log, name, false, [&] {
         body();
         return true;
-    } catch (...) {
-        messageLog().info("Fehler ! " + std::string(name));
-        return false;
-    }
+    });
+}
+
+// The same on the process-wide log, for code that has no injected one.
+template <class F>
+bool guarded(std::string_view name, F&& body) {
+    return guarded(messageLog(), name, std::forward<F>(body));
 }
 
 }  // namespace orv

@@ -76,8 +76,7 @@ bool loadRightsFile(RightsTable& table, std::span<const std::uint8_t> bytes, Mes
 }
 
 int Rechte_senden(ServerLink& link, RightsTable& table, Prompter& prompter, MessageLog& log) {
-    int result = -1;
-    guarded("Rechte_senden", [&] {
+    return guarded(log, "Rechte_senden", -1, [&] {
         log.timestamped("TCP-Headergröße : " + std::to_string(kFrameHeaderSize));
         const std::string path = joinPath(link.settings().programDir, kRightsFile);
         removeFile(path);
@@ -85,16 +84,14 @@ int Rechte_senden(ServerLink& link, RightsTable& table, Prompter& prompter, Mess
         link.ServerBefehl("CX", kServerScope, link.journalDate());
         if (link.errorFlag()) {
             log.timestamped("Benutzer-Rechte konnten nicht übertragen werden !");
-            result = 1;
-            return;
+            return 1;
         }
         FileContents file = readWholeFile(path);
         if (file.status != FileStatus::Ok) {
             prompter.message("Benutzer-Rechte wurden nicht gefunden !\r\nNur der Systemverwalter hat Vollzugriff.",
                              MessageKind::Warning);
             table.allLevelsOne();
-            result = 1;
-            return;
+            return 1;
         }
         log.timestamped("Benutzer-Rechte :");
         const auto* data = reinterpret_cast<const std::uint8_t*>(file.bytes.data());
@@ -102,12 +99,10 @@ int Rechte_senden(ServerLink& link, RightsTable& table, Prompter& prompter, Mess
             log.timestamped("Datei >RECHTE.BDV< ist fehlerhaft !");
             prompter.message("Benutzer-Rechte sind fehlerhaft !\r\nNur der Systemverwalter hat Vollzugriff.",
                              MessageKind::Warning);
-            result = 1;
-            return;
+            return 1;
         }
-        result = 0;
+        return 0;
     });
-    return result;
 }
 
 std::optional<std::vector<std::uint8_t>> encodePassword(std::string_view utf8) {

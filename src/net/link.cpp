@@ -181,7 +181,7 @@ bool ServerLink::buildPayload(const std::string& command, std::vector<std::uint8
 }
 
 void ServerLink::ServerBefehl(std::string_view command, std::string_view plant, double date) {
-    guarded("ServerBefehl", [&] {
+    guarded(log_, "ServerBefehl", [&] {
         if (phase_ != Phase::Idle) {
             // One buffer, one wait: a second request inside a wait would take the first one's reply.
             log_.error("ServerBefehl " + std::string(command) + " : eine Anfrage läuft noch !");
@@ -275,7 +275,7 @@ bool ServerLink::ensureConnected() {
 }
 
 void ServerLink::SendMyData(std::span<const std::uint8_t> frame) {
-    guarded("SendMyData", [&] {
+    guarded(log_, "SendMyData", [&] {
         if (frame.size() < kFrameHeaderSize) return;
         ticks_ = 0;
         setProgress(0);
@@ -338,7 +338,7 @@ void ServerLink::onSocketError(int) {
 }
 
 void ServerLink::onReceived(std::span<const std::uint8_t> bytes) {
-    guarded("CliSocketDataAvailable", [&] {
+    guarded(log_, "CliSocketDataAvailable", [&] {
         if (bytes.empty()) return;
         frames_.clear();
         AssemblyError err = assembler_.feed(bytes, frames_);
@@ -357,7 +357,7 @@ void ServerLink::onReceived(std::span<const std::uint8_t> bytes) {
 }
 
 void ServerLink::NetTimerTimer() {
-    guarded("NetTimerTimer", [&] {
+    guarded(log_, "NetTimerTimer", [&] {
         if (phase_ == Phase::Idle || (phase_ == Phase::Waiting && !waiting_)) {
             ticks_ = 0;
             netTimer_->stop();
@@ -385,7 +385,7 @@ void ServerLink::messageTimerTick() {
     // Actions may send requests themselves: never inside another request's wait.
     if (phase_ != Phase::Idle || inMessageTick_) return;
     inMessageTick_ = true;
-    guarded("MessageTimer", [&] {
+    guarded(log_, "MessageTimer", [&] {
         if (pushMessage_) {
             pushMessage_ = false;
             prompter_.message("Nachricht vom Server : " + serverMessage_);

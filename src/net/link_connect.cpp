@@ -9,7 +9,7 @@ namespace fs = std::filesystem;
 
 int ServerLink::ConnectToServer(int mode) {
     int result = -1;
-    guarded("ConnectToServer", [&] {
+    guarded(log_, "ConnectToServer", [&] {
         journalDate_ = clock_.now();
         currentPlant_ = std::string(kServerScope);
         const std::string serverIni = programPath("SERVER.INI");

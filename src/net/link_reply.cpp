@@ -63,7 +63,7 @@ void ServerLink::handleFrame(Frame& frame) {
     }
     // Only the reply to this request: never a push or a late reply to an older one.
     lastHeader_ = frame.header;
-    if (!guarded("CliSocketDataComplete", [&] { CliSocketDataComplete(frame); })) log_.setErrorFlag();
+    if (!guarded(log_, "CliSocketDataComplete", [&] { CliSocketDataComplete(frame); })) log_.setErrorFlag();
     waiting_ = false;
 }
 

@@ -98,6 +98,24 @@ TEST(Guarded, LogsTheProcedureNameAndReturns) {
     log.reset();
 }
 
+TEST(Guarded, ValueOrFallbackOnTheInjectedLog) {
+    MessageLog& global = messageLog();
+    global.reset();
+    MessageLog log;
+    EXPECT_EQ(guarded(log, "Rechte_senden", -1, [] { return 0; }), 0);
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_EQ(guarded(log, "Rechte_senden", -1, []() -> int { throw std::runtime_error("x"); }), -1);
+    EXPECT_EQ(guarded(log, "Anlage_wechseln", std::string("leer"),
+                      []() -> std::string { throw std::bad_alloc(); }),
+              "leer");
+    EXPECT_FALSE(guarded(log, "Indizes_lesen", [] { throw 3; }));
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"*Info* : Fehler ! Rechte_senden",
+                                                     "*Info* : Fehler ! Anlage_wechseln",
+                                                     "*Info* : Fehler ! Indizes_lesen"}));
+    EXPECT_FALSE(log.errorFlag());  // an info line, as the convention has it
+    EXPECT_TRUE(global.lines().empty());
+}
+
 }  // namespace
 }  // namespace orv
 
