@@ -17,6 +17,7 @@ packages=(
   fonts-liberation
   xvfb xauth poppler-utils
   desktop-file-utils
+  python3-xlrd python3-openpyxl
 )
 
 missing=()
