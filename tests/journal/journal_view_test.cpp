@@ -26,8 +26,8 @@ protected:
         testing::TestServerOptions o;
         o.demo = true;
         server_ = new testing::TestServer(o);
-        server_->addUser("MEIER", 3, "DREI33");
-        server_->addUser("SCHULZ", 2, "ZWEI22");
+        server_->addUser("MEIER", 3, "DREI3333");
+        server_->addUser("SCHULZ", 2, "ZWEI2222");
         // "Messwerte eingeben" needs level 2: MEIER may not enter values.
         std::string out;
         ASSERT_EQ(server_->admin("rechte", {"6", "2"}, &out), 0) << out;
@@ -143,14 +143,14 @@ TEST_F(JournalViewTest, ChangeModeNeedsALoginWithEnoughRights) {
     ASSERT_TRUE(rig_->view.goToStartDay(clock().now(), 0));
     struct Case { const char* user; const char* password; const char* message; };
     for (const Case& c : {Case{"ADMIN", "FALSCH", "Falsches Kennwort !"},
-                          Case{"MEIER", "DREI33", "Sie haben keine ausreichenden Rechte !"}}) {
+                          Case{"MEIER", "DREI3333", "Sie haben keine ausreichenden Rechte !"}}) {
         rig_->prompter.asked.clear();
         rig_->loginAnswers(c.user, c.password);
         EXPECT_FALSE(rig_->view.Aendern1Click()) << c.user;
         EXPECT_EQ(rig_->view.mode(), JournalMode::Read) << c.user;
         EXPECT_TRUE(rig_->shown(c.message)) << ::testing::PrintToString(rig_->prompter.messages());
     }
-    rig_->loginAnswers("SCHULZ", "ZWEI22");
+    rig_->loginAnswers("SCHULZ", "ZWEI2222");
     EXPECT_TRUE(rig_->view.Neueingabe1Click());
     EXPECT_EQ(rig_->view.mode(), JournalMode::NewEntry);
     EXPECT_EQ(rig_->view.modeLabel(), "Modus : Neueingabe");
@@ -240,10 +240,10 @@ TEST_F(JournalViewTest, FormulasOutsideTheSelectiveDisplayAreComputed) {
 }
 
 TEST_F(JournalViewTest, RefusedSaveKeepsDayModeAndValues) {
-    server_->addUser("WEBER", 1, "EINS11");
+    server_->addUser("WEBER", 1, "EINS1111");
     ASSERT_TRUE(rig_->view.goToStartDay(clock().now(), 2));
     const double day = rig_->view.selectedDate();
-    rig_->loginAnswers("WEBER", "EINS11");
+    rig_->loginAnswers("WEBER", "EINS1111");
     ASSERT_TRUE(rig_->view.Aendern1Click());
     type(demo::idx::Inflow, "7777");
     ASSERT_TRUE(rig_->view.dirty());
