@@ -10,6 +10,9 @@ ServerReply LinkAccess::send(const ServerRequest& req) {
     if (!req.name.empty()) link_.setRequestedFile(req.name);
     // "WX" uploads the file of the requested name from the program directory:
     // callers pass the same bytes as payload, which the link reads itself.
+    // "DW" and "DZ" send the link's received-day buffer: the record given is what goes on the wire.
+    if ((req.command == "DW" || req.command == "DZ") && req.payload.size() == kDayRecordBytes)
+        std::memcpy(link_.receivedDay().data(), req.payload.data(), kDayRecordBytes);
     link_.ServerBefehl(req.command, req.plant, req.date);
     ServerReply reply;
     reply.error = link_.errorFlag() || link_.skipped();
