@@ -8,7 +8,6 @@
 #include "core/ini.h"
 #include "core/numtext.h"
 #include "core/text.h"
-#include "model/link_access.h"
 #include "model/monthfile.h"
 #include "model/plant_model.h"
 #include "model/role_indices.h"
@@ -20,17 +19,16 @@ namespace {
 
 // The model of one plant over the CLI's link, configured as the client is.
 struct ModelSession {
-    LinkAccess access;
     PlantModel model;
 
-    ModelSession(CliContext& ctx, int plant) : access(ctx.link()), model(makeEnv(ctx)) {
+    ModelSession(CliContext& ctx, int plant) : model(makeEnv(ctx)) {
         model.setPlant(plant);
         ctx.link().setCurrentPlant(plantId(plant));
     }
 
     ModelEnv makeEnv(CliContext& ctx) {
         ModelEnv env;
-        env.server = &access;
+        env.server = &ctx.link();
         env.prompter = &ctx.prompter();
         env.programDir = ctx.programDir();
         env.serverName = ctx.server();

@@ -10,7 +10,6 @@
 #include "core/text.h"
 #include "journal/login.h"
 #include "journal/rights.h"
-#include "model/link_access.h"
 #include "model/plant_model.h"
 #include "monthly/month_adapters.h"
 #include "monthly/month_run.h"
@@ -153,9 +152,8 @@ int runMonatsbericht(CliContext& ctx, const std::vector<std::string>& argv) {
     ServerLink& link = ctx.link();
     if (store) checkStoreRight(ctx, *args.value("--benutzer"), readPassword(args.value("--passwort-datei")));
 
-    LinkAccess access(link);
     ModelEnv env;
-    env.server = &access;
+    env.server = &link;
     env.prompter = &ctx.prompter();
     env.programDir = ctx.programDir();
     env.serverName = ctx.server();
@@ -166,7 +164,6 @@ int runMonatsbericht(CliContext& ctx, const std::vector<std::string>& argv) {
     if (model.Init_Names_und_Groups() != 0)
         throw CliError("Die Anlage " + plantId(plant) + " konnte nicht geladen werden !");
 
-    LinkMonthServer server(link, model);
     MonthRunRequest req;
     req.month = month;
     req.year = year;
@@ -175,7 +172,7 @@ int runMonatsbericht(CliContext& ctx, const std::vector<std::string>& argv) {
     // Without --speichern the run only reads: nothing goes to the server, not even settings.
     req.settingsReadOnly = !store;
     req.prompter = &ctx.prompter();
-    const MonthRunOutcome r = runMonthReport(model, server, req);
+    const MonthRunOutcome r = runMonthReport(model, req);
     for (const auto& line : r.batchLog) ctx.err() << line << "\n";
     if (store && r.pumpingStation) ctx.err() << "Pumpwerk: es wird kein Monatsbericht gespeichert.\n";
     if (store && !r.pumpingStation && !r.errorFlag && !r.stored)

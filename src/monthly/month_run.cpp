@@ -8,7 +8,8 @@
 #include "model/monthfile.h"
 #include "model/plant_model.h"
 #include "monthly/month_adapters.h"
-#include "net/link.h"
+#include "net/frame.h"
+#include "net/server_access.h"
 
 namespace orv {
 
@@ -41,37 +42,49 @@ void writeIntVars(PlantModel& model, const IntVarValues& values, int month, int 
     writeIntVarValues(model.env(), model.plant(), month, year, table);
 }
 
-}  // namespace
-
-bool LinkMonthServer::fetchMonthFile(int month, int year) {
-    return model_.monthCache().Hole_Monatsdatei(month, year) == 0;
-}
-
-bool LinkMonthServer::fetchOptionList() {
+bool fetchOptionList(PlantModel& model) {
     try {
-        return fetchFile(model_.env(), "CX", model_.plant(), kOptionList, kOptionList) != FetchResult::NetworkError;
+        return fetchFile(model.env(), "CX", model.plant(), kOptionList, kOptionList) != FetchResult::NetworkError;
     } catch (const std::exception&) {
         return false;
     }
 }
 
-bool LinkMonthServer::fetchMonthOverview(int month, int year) {
-    link_.setCurrentPlant(model_.plant());
-    const int rc = link_.fetchMonthOverview(month, year);
-    return rc == 0 && !link_.errorFlag();
+// "RM" into "LEIST_<m>_<y>.zzz"; the old copy goes first, so a month without a
+// stored record leaves no file. False when the request or the write failed.
+bool fetchMonthOverview(PlantModel& model, int month, int year) {
+    const std::string path = model.env().path(leistFileName(month, year));
+    removeFile(path);
+    ServerRequest req;
+    req.command = "RM";
+    req.plant = model.plant();
+    req.date = encodeDate(year, month, 1);
+    const ServerReply reply = model.env().server->send(req);
+    if (reply.error) return false;
+    if (reply.name != "RM" || reply.payload.size() != kMonthOverviewSize) return true;  // none stored
+    const std::string_view bytes(reinterpret_cast<const char*>(reply.payload.data()), reply.payload.size());
+    return writeFileAtomic(path, bytes);
 }
 
-bool LinkMonthServer::storeMonthOverview(int month, int year, const std::vector<std::uint8_t>& record) {
-    link_.monthOverviewRecord() = record;
-    link_.ServerBefehl("WM", model_.plant(), encodeDate(year, month, 1));
-    return !link_.errorFlag() && !link_.skipped();
+bool sendToServer(PlantModel& model, std::string command, double date, std::string name,
+                  std::vector<std::uint8_t> payload) {
+    ServerRequest req;
+    req.command = std::move(command);
+    req.plant = model.plant();
+    req.date = date;
+    req.name = std::move(name);
+    req.payload = std::move(payload);
+    return model.env().server->send(req).ok();
 }
 
-bool LinkMonthServer::uploadFile(const std::string& name) {
-    link_.setRequestedFile(name);
-    link_.ServerBefehl("WX", model_.plant(), link_.journalDate());
-    return !link_.errorFlag() && !link_.skipped();
+bool uploadFile(PlantModel& model, const std::string& name) {
+    FileContents f = readWholeFile(model.env().path(name));
+    if (f.status != FileStatus::Ok) return false;
+    return sendToServer(model, "WX", model.env().journalDate, name,
+                        std::vector<std::uint8_t>(f.bytes.begin(), f.bytes.end()));
 }
+
+}  // namespace
 
 MonthEvalInput monthInputFromModel(PlantModel& model, const CatalogueView& view,
                                    std::vector<DayRecord>& recordStore, int month, int year) {
@@ -99,7 +112,7 @@ MonthEvalInput monthInputFromModel(PlantModel& model, const CatalogueView& view,
     return in;
 }
 
-MonthRunOutcome runMonthReport(PlantModel& model, MonthServer& server, const MonthRunRequest& req) {
+MonthRunOutcome runMonthReport(PlantModel& model, const MonthRunRequest& req) {
     MonthRunOutcome result;
     EvalIO io(req.mode, req.prompter, req.dialog, &messageLog());
     auto finish = [&] {
@@ -107,15 +120,15 @@ MonthRunOutcome runMonthReport(PlantModel& model, MonthServer& server, const Mon
         return result;
     };
     if (io.batch()) io.batchLine("********* Monat " + std::to_string(req.month) + "/" + std::to_string(req.year));
-    if (!server.fetchMonthFile(req.month, req.year)) {
+    if (model.monthCache().Hole_Monatsdatei(req.month, req.year) != 0) {
         io.box("Monatsdaten konnten nicht gelesen werden !");
         return finish();
     }
     result.monthFetched = true;
-    server.fetchOptionList();
+    fetchOptionList(model);
     const auto [pm, py] = previousMonthOf(req.month, req.year);
     for (auto [m, y] : {std::pair{pm, py}, std::pair{req.month, req.year}})
-        if (!server.fetchMonthOverview(m, y)) io.box("Fehler beim Übertragen der Monatsberichte !");
+        if (!fetchMonthOverview(model, m, y)) io.box("Fehler beim Übertragen der Monatsberichte !");
 
     const CatalogueView view = catalogueView(model.catalogue());
     std::vector<DayRecord> records;
@@ -144,10 +157,11 @@ MonthRunOutcome runMonthReport(PlantModel& model, MonthServer& server, const Mon
     if (out.estimateWriteBack && !req.settingsReadOnly)
         model.limits().writeString("Monatsbericht", "Geschätzte_Werte_1_3", *out.estimateWriteBack);
     if (req.store && out.storable && !out.errorFlag) {
-        if (!server.storeMonthOverview(req.month, req.year, encodeMonthOverviewRecord(out.record))) {
+        if (!sendToServer(model, "WM", encodeDate(req.year, req.month, 1), {},
+                          encodeMonthOverviewRecord(out.record))) {
             io.box("Monatsbericht " + std::to_string(req.month) + "/" + std::to_string(req.year) +
                    " konnte nicht gespeichert werden !");
-        } else if (!server.uploadFile(motxtFileName(req.month, req.year))) {
+        } else if (!uploadFile(model, motxtFileName(req.month, req.year))) {
             io.box(motxtFileName(req.month, req.year) + " konnte nicht gespeichert werden !");
         } else {
             result.stored = true;

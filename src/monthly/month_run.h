@@ -15,39 +15,6 @@
 namespace orv {
 
 class PlantModel;
-class ServerLink;
-
-// What a month run needs from the data server. Each call reports whether the
-// command succeeded (its error flag clear).
-class MonthServer {
-public:
-    virtual ~MonthServer() = default;
-    // "RX" (through the month cache) into the program directory.
-    virtual bool fetchMonthFile(int month, int year) = 0;
-    // Deletes the local "Monat_Opt_1.bdv" and fetches it with "CX".
-    virtual bool fetchOptionList() = 0;
-    // "RM" into "LEIST_<m>_<y>.zzz" (the local copy is deleted first).
-    virtual bool fetchMonthOverview(int month, int year) = 0;
-    // "WM" with the record and the first day of the month.
-    virtual bool storeMonthOverview(int month, int year, const std::vector<std::uint8_t>& record) = 0;
-    // "WX" of a file of the program directory.
-    virtual bool uploadFile(const std::string& name) = 0;
-};
-
-// The real server through the command link, for the model's current plant.
-class LinkMonthServer : public MonthServer {
-public:
-    LinkMonthServer(ServerLink& link, PlantModel& model) : link_(link), model_(model) {}
-    bool fetchMonthFile(int month, int year) override;
-    bool fetchOptionList() override;
-    bool fetchMonthOverview(int month, int year) override;
-    bool storeMonthOverview(int month, int year, const std::vector<std::uint8_t>& record) override;
-    bool uploadFile(const std::string& name) override;
-
-private:
-    ServerLink& link_;
-    PlantModel& model_;
-};
 
 struct MonthRunRequest {
     int month = 0;
@@ -71,8 +38,10 @@ struct MonthRunOutcome {
     std::vector<std::string> batchLog;
 };
 
-// One month for the model's current plant.
-MonthRunOutcome runMonthReport(PlantModel& model, MonthServer& server, const MonthRunRequest& req);
+// One month for the model's current plant, through the model's server access:
+// "RX" (through the month cache), "CX" of the option list, "RM" of the previous
+// and this month into "LEIST_<m>_<y>.zzz"; when storing "WM", then "WX".
+MonthRunOutcome runMonthReport(PlantModel& model, const MonthRunRequest& req);
 
 // The evaluation's input from the model and the files of the program directory
 // (month file, "LEIST_" of the previous and of this month).
