@@ -152,7 +152,7 @@ std::string obtainPassword(const Args& a, std::istream& in, std::ostream& err, c
 
 std::string userName(const std::string& arg) {
     const std::string name = normaliseName(arg);
-    if (!isValidUserName(utf8ToCp1252(name))) throw AdminError("Ungültiger Benutzername \"" + arg + "\".");
+    if (!isValidUserName(name)) throw AdminError("Ungültiger Benutzername \"" + arg + "\".");
     return name;
 }
 
@@ -210,12 +210,27 @@ int cmdInit(const std::vector<std::string>& args, std::istream& in, std::ostream
 }
 
 int cmdServe(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const Args a = parseArgs(args, 1, {"--port", "--bind"}, {});
+    const Args a = parseArgs(args, 1,
+                             {"--port", "--bind", "--max-verbindungen", "--max-pro-adresse", "--rahmen-zeitlimit",
+                              "--leerlauf-zeitlimit", "--dateien-pro-anlage", "--speicher-pro-anlage"},
+                             {});
     if (a.positional.size() != 1) throw UsageError("serve braucht genau ein Datenverzeichnis.");
     ServeOptions o;
     o.dir = a.positional[0];
-    if (a.options.count("--port")) o.port = static_cast<std::uint16_t>(parseInt(a.options.at("--port"), 0, 65535, "Der Port"));
+    const auto number = [&](const char* option, int lo, int hi, const char* what, auto& target) {
+        if (a.options.count(option)) target = static_cast<std::remove_reference_t<decltype(target)>>(
+                                          parseInt(a.options.at(option), lo, hi, what));
+    };
+    number("--port", 0, 65535, "Der Port", o.port);
     if (a.options.count("--bind")) o.bind = a.options.at("--bind");
+    number("--max-verbindungen", 1, 4096, "Die Zahl der Verbindungen", o.maxConnections);
+    number("--max-pro-adresse", 1, 4096, "Die Zahl der Verbindungen je Adresse", o.maxPerAddress);
+    number("--rahmen-zeitlimit", 1, 3600, "Das Zeitlimit eines Rahmens", o.frameTimeoutSeconds);
+    number("--leerlauf-zeitlimit", 1, 86400, "Das Leerlauf-Zeitlimit", o.idleTimeoutSeconds);
+    number("--dateien-pro-anlage", 1, 1000000, "Die Zahl der Dateien je Anlage", o.storage.filesPerPlant);
+    std::int64_t megabytes = o.storage.bytesPerPlant / (1024 * 1024);
+    number("--speicher-pro-anlage", 1, 1000000, "Der Speicher je Anlage (MB)", megabytes);
+    o.storage.bytesPerPlant = megabytes * 1024 * 1024;
     return serve(o, out, err);
 }
 
@@ -371,13 +386,36 @@ int cmdExport(const std::vector<std::string>& args, std::ostream& out) {
     return 0;
 }
 
+// A message goes to every workplace's message box: line breaks stay, any other
+// control character (CR, ESC, BEL, DEL, ...) becomes a blank.
+std::string messageText(std::string_view in) {
+    std::string out;
+    out.reserve(in.size());
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(in[i]);
+        if (c == '\r' && i + 1 < in.size() && in[i + 1] == '\n') continue;  // CR LF is one break
+        if (c == '\n') out += '\n';
+        else if (c < 32 || c == 127) out += ' ';
+        else out += static_cast<char>(c);
+    }
+    return out;
+}
+
+std::size_t characterCount(std::string_view utf8) {
+    std::size_t n = 0;
+    for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
 int cmdMessage(const std::vector<std::string>& args, std::ostream& out) {
     const Args a = parseArgs(args, 1, {}, {});
     const auto& p = a.positional;
     if (p.size() < 2) throw UsageError("nachricht DIR TEXT");
     std::string text;
     for (std::size_t i = 1; i < p.size(); ++i) text += (i > 1 ? " " : "") + p[i];
-    if (text.empty() || text.size() > 4000) throw AdminError("Die Nachricht muss 1 bis 4000 Zeichen lang sein.");
+    text = messageText(text);
+    if (trim(text).empty() || characterCount(text) > 4000)
+        throw AdminError("Die Nachricht muss 1 bis 4000 Zeichen lang sein.");
     Store s = openStore(p[0]);
     s.addEvent("MELDUNG", text);
     out << "Nachricht an die angemeldeten Arbeitsplätze gesendet." << std::endl;
@@ -389,7 +427,9 @@ int cmdMessage(const std::vector<std::string>& args, std::ostream& out) {
 std::string usageText() {
     return "Aufruf: orventix-server BEFEHL DATENVERZEICHNIS ...\n"
            "  init DIR [--demo] [--admin NAME] [--passwort-datei DATEI]\n"
-           "  serve DIR [--port 28160] [--bind ADRESSE]\n"
+           "  serve DIR [--port 28160] [--bind ADRESSE] [--max-verbindungen 256] [--max-pro-adresse 64]\n"
+           "            [--rahmen-zeitlimit 30] [--leerlauf-zeitlimit 300]\n"
+           "            [--dateien-pro-anlage 5000] [--speicher-pro-anlage 256]   (MB)\n"
            "  benutzer DIR liste\n"
            "  benutzer DIR anlegen NAME STUFE [--passwort-datei DATEI]\n"
            "  benutzer DIR stufe NAME STUFE\n"

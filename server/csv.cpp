@@ -6,9 +6,11 @@
 #include <set>
 
 #include "core/dates.h"
+#include "core/numtext.h"
 #include "core/text.h"
 #include "model/dayrecord.h"
 #include "protocol.h"
+#include "records.h"
 
 namespace orv::server {
 
@@ -42,28 +44,6 @@ DayRecord recordOf(Store& store, std::string_view plant, std::int64_t day) {
 
 }  // namespace
 
-std::string exactNumberText(double v) {
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    std::string s(buf, res.ptr);
-    for (char& c : s)
-        if (c == '.') c = ',';
-    return s;
-}
-
-std::optional<double> parseExactNumber(std::string_view text) {
-    std::string s(trim(text));
-    if (s.empty()) return std::nullopt;
-    for (char& c : s)
-        if (c == ',') c = '.';
-    const char* b = s.data();
-    if (*b == '+') ++b;
-    double v = 0;
-    const auto res = std::from_chars(b, s.data() + s.size(), v);
-    if (res.ec != std::errc() || res.ptr != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
-    return v;
-}
-
 std::string exportCsv(Store& store, std::string_view plant, std::int64_t from, std::int64_t to) {
     const auto stored = store.days(plant, from, to);
     std::map<std::int64_t, DayRecord> records;
@@ -83,7 +63,7 @@ std::string exportCsv(Store& store, std::string_view plant, std::int64_t from, s
         const auto it = records.find(day);
         for (int i : columns) {
             out += ';';
-            if (it != records.end() && !isMissing(it->second[i])) out += exactNumberText(it->second[i]);
+            if (it != records.end() && !isMissing(it->second[i])) out += formatExact(it->second[i]);
         }
         out += kCrLf;
     }
@@ -108,7 +88,7 @@ ImportSummary importCsv(Store& store, std::string_view plant, std::string_view t
     std::vector<int> columns;
     std::set<int> seen;
     for (std::size_t k = 1; k < head.size(); ++k) {
-        const auto idx = parseExactNumber(head[k]);
+        const auto idx = parseExact(head[k]);
         if (!idx || *idx != std::floor(*idx) || *idx < 1 || *idx > kLastCsvIndex)
             throw CsvError("Zeile 1: \"" + cp1252ToUtf8(head[k]) + "\" ist kein Parameterindex (1..250).");
         const int i = static_cast<int>(*idx);
@@ -141,8 +121,11 @@ ImportSummary importCsv(Store& store, std::string_view plant, std::string_view t
                 row.values.push_back(kMissing);
                 continue;
             }
-            const auto v = parseExactNumber(fields[k]);
+            const auto v = parseExact(fields[k]);
             if (!v) throw CsvError(where + "\"" + cp1252ToUtf8(fields[k]) + "\" ist keine Zahl.");
+            if (std::fabs(*v) > kMaxValueMagnitude)
+                throw CsvError(where + "\"" + cp1252ToUtf8(fields[k]) +
+                               "\": Wert außerhalb des zulässigen Bereichs.");
             row.values.push_back(*v);
         }
         rows.push_back(std::move(row));

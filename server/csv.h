@@ -18,11 +18,6 @@ struct CsvError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The shortest text that reads back as exactly `v`, with a decimal comma.
-std::string exactNumberText(double v);
-// Reads what exactNumberText writes (also a point); nullopt for anything else.
-std::optional<double> parseExactNumber(std::string_view text);
-
 // Every day from..to (whole-day serials) as one line; the columns are the
 // indices 1..250 that hold a value on any of those days.
 std::string exportCsv(Store& store, std::string_view plant, std::int64_t from, std::int64_t to);

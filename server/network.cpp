@@ -314,6 +314,7 @@ int serve(const ServeOptions& o, std::ostream& out, std::ostream& err) {
         Store store(o.dir);
         asio::io_context io(1);  // one thread
         Server server(io, store, err);
+        server.protocol().setStorageLimits(o.storage);
         std::error_code ec;
         const auto addr = asio::ip::make_address(o.bind, ec);
         if (ec) {

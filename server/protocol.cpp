@@ -10,6 +10,7 @@
 #include "core/dates.h"
 #include "core/text.h"
 #include "model/dayrecord.h"
+#include "records.h"
 #include "security.h"
 
 namespace orv::server {
@@ -201,7 +202,7 @@ HandleResult Protocol::dispatch(Session& s, Request& r) {
             return res;
         }
         if (login->newPassword) {
-            if (!isValidNewPassword(*login->newPassword)) return r.refuse(kNewPasswordRule);
+            if (!isValidNewPassword(*login->newPassword)) return r.refuse(kNewPasswordWireRule);
             user->hash = hashPassword(*login->newPassword);
             store_.putUser(*user);
         }
@@ -216,9 +217,9 @@ HandleResult Protocol::dispatch(Session& s, Request& r) {
     r.serverScope = r.h.plant == kServerScope;
     if (!r.serverScope) r.plant = plantInfo(r.h.plant);
     if (!r.serverScope && !r.plant)
-        return r.reply(kNoPlant, "Die Anlage " + r.h.plant + " existiert nicht.", {});
+        return r.reply(kNoPlant, "Die Anlage " + printable(r.h.plant) + " existiert nicht.", {});
     if (r.serverScope && isJournalCommand(cmd))
-        return r.reply(kNoPlant, r.h.plant + " hat kein Tagebuch.", {});
+        return r.reply(kNoPlant, printable(r.h.plant) + " hat kein Tagebuch.", {});
 
     if (auto d = parseDate(r.h.date)) r.date = std::floor(*d);
 
@@ -236,7 +237,9 @@ HandleResult Protocol::dispatch(Session& s, Request& r) {
     }
 
     const auto needDate = [&]() -> bool { return r.date.has_value(); };
-    const auto badDate = [&] { return r.refuse("Ungültiges Datum " + r.h.date + " !"); };
+    // Echoed into refusals: only printable characters go back.
+    const std::string shownDate = printable(r.h.date);
+    const auto badDate = [&] { return r.refuse("Ungültiges Datum " + shownDate + " !"); };
     const auto fileReply = [&](std::string_view name, std::string echo) {
         auto data = store_.file(r.scope(), name);
         if (data && data->size() > kMaxReplyPayload) return r.refuse("Datei ist zu groß !");
@@ -288,9 +291,8 @@ HandleResult Protocol::dispatch(Session& s, Request& r) {
         }
         if (auto no = mayWrite(0)) return *no;
         if (isProtectedFile(r.h.name))
-            return r.refuse(r.h.name + " nur am Server änderbar !");
-        store_.putFile(r.scope(), r.h.name, payload);
-        res = r.ok();
+            return r.refuse("Datei nur am Server änderbar !");
+        res = storeFile(r);
     } else if (cmd == "DI") {
         const PlantInfo& p = *r.plant;
         ByteWriter w(kDataInfoSize);
@@ -306,7 +308,7 @@ HandleResult Protocol::dispatch(Session& s, Request& r) {
         std::string name;
         if (cmd == "DR") {
             if (!inRange(r, day, day))
-                return r.refuse("Tag " + r.h.date + " liegt nicht im Tagebuch.");
+                return r.refuse("Tag " + shownDate + " liegt nicht im Tagebuch.");
             name = std::to_string(day - r.plant->firstDay);
         }
         auto rec = cachedDay(p.id, day);
@@ -318,18 +320,19 @@ HandleResult Protocol::dispatch(Session& s, Request& r) {
         if (payload.size() != kDayRecordSize)
             return r.refuse("Fehler in der Datensatzgröße !");
         const DayRecord rec = DayRecord::decode(payload);
-        for (double v : rec.values())
-            if (!std::isfinite(v)) return r.refuse("Ungültiger Wert im Datensatz !");
+        // Every client sums the values of a day it reads; a sum that overflows
+        // would make the day unreadable everywhere.
+        if (auto fault = dayValueFault(rec.values())) return r.refuse(*fault);
         const auto recDate = rec.dateValue();
         if (!recDate || *recDate != *r.date)
-            return r.refuse("Datensatz ist nicht vom " + r.h.date + " !");
+            return r.refuse("Datensatz ist nicht vom " + shownDate + " !");
         const std::int64_t day = daySerial(*r.date);
         if (!inRange(r, day, day))
-            return r.refuse("Tag " + r.h.date + " liegt nicht im Tagebuch.");
+            return r.refuse("Tag " + shownDate + " liegt nicht im Tagebuch.");
         const PlantInfo& p = *r.plant;
         if (auto old = store_.day(p.id, day);
             old && old->size() == kDayRecordSize && DayRecord::decode(*old).locked())
-            return r.refuse("Der Tag " + r.h.date + " ist gesperrt !");
+            return r.refuse("Der Tag " + shownDate + " ist gesperrt !");
         // Locking is the administrator's business (sperren), not a client's.
         if (rec.locked()) return r.refuse("Sperren nur am Server möglich !");
         store_.putDay(p.id, day, payload);
@@ -381,15 +384,87 @@ HandleResult Protocol::dispatch(Session& s, Request& r) {
         } else if (store_.result(r.plant->id, kind, period)) {
             // The first record of a year is stored for anybody; replacing it is guarded.
             if (auto no = mayWrite(kRightAnnualReport)) return *no;
+        } else if (d.year < decodeDate(static_cast<double>(r.plant->firstDay)).year ||
+                   d.year > decodeDate(static_cast<double>(today())).year) {
+            // The client stores its first record only for a year of the journal;
+            // any other year from an anonymous peer would block the real one.
+            if (auto no = mayWrite(0)) return *no;
         }
         store_.putResult(r.plant->id, kind, period, payload);
         res = r.ok();
     } else if (cmd == "DE" || cmd == "DK") {
         res = r.ok();
     } else {
-        return r.refuse("Unbekannter Befehl : " + cmd);
+        return r.refuse("Unbekannter Befehl : " + printable(cmd));
     }
     return res;
+}
+
+namespace {
+
+// For "NAME.CxP" / "NAME.CxG": the list file that names the saved selections,
+// and NAME in Windows-1252.
+std::optional<std::pair<std::string, std::string>> selectionOf(std::string_view file) {
+    if (file.size() <= 4) return std::nullopt;
+    const std::string_view ext = file.substr(file.size() - 4);
+    const std::string name = utf8ToCp1252(file.substr(0, file.size() - 4));
+    if (equalsIgnoreCase(ext, ".CxP")) return std::make_pair(std::string("CxP.TXT"), name);
+    if (equalsIgnoreCase(ext, ".CxG")) return std::make_pair(std::string("CxG.TXT"), name);
+    return std::nullopt;
+}
+
+// The list with `name` as its last line, or nullopt when it already holds it.
+std::optional<Bytes> listWith(const std::optional<Bytes>& list, const std::string& name) {
+    std::string text = list ? std::string(list->begin(), list->end()) : std::string();
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t end = text.find('\n', from);
+        if (end == std::string::npos) end = text.size();
+        std::string_view line(text.data() + from, end - from);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (equalsIgnoreCase(line, name)) return std::nullopt;
+        from = end + 1;
+    }
+    if (!text.empty() && text.back() != '\n') text += "\r\n";
+    text += name + "\r\n";
+    return Bytes(text.begin(), text.end());
+}
+
+}  // namespace
+
+HandleResult Protocol::storeFile(Request& r) {
+    const std::string scope(r.scope());
+    const std::string& name = r.h.name;
+    const auto& payload = r.frame.payload;
+    // A saved selection appears in the plant's chooser list in the same write:
+    // the client fetches the list afresh at every load.
+    std::optional<std::pair<std::string, Bytes>> list;
+    if (const auto sel = selectionOf(name)) {
+        const auto stored = store_.file(scope, sel->first);
+        if (auto grown = listWith(stored, sel->second)) list.emplace(sel->first, std::move(*grown));
+    }
+    const auto sizeOf = [&](std::string_view file) -> std::int64_t {
+        const auto f = store_.file(scope, file);
+        return f ? static_cast<std::int64_t>(f->size()) : -1;
+    };
+    const Store::FileUsage before = store_.fileUsage(scope);
+    Store::FileUsage use = before;
+    const auto account = [&](std::string_view file, std::size_t size) {
+        const std::int64_t old = sizeOf(file);
+        use.count += old < 0 ? 1 : 0;
+        use.bytes += static_cast<std::int64_t>(size) - std::max<std::int64_t>(old, 0);
+    };
+    account(name, payload.size());
+    if (list) account(list->first, list->second.size());
+    // Bounds guard against a flood; a file that does not grow the plant is always taken.
+    const bool grows = use.count > before.count || use.bytes > before.bytes;
+    if (grows && (use.count > limits_.filesPerPlant || use.bytes > limits_.bytesPerPlant))
+        return r.refuse("Speicherplatz der Anlage erschöpft !");
+    Transaction tx(store_.db());
+    store_.putFile(scope, name, payload);
+    if (list) store_.putFile(scope, list->first, list->second);
+    tx.commit();
+    return r.ok();
 }
 
 }  // namespace orv::server

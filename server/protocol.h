@@ -45,9 +45,17 @@ inline constexpr int kMaxFailedLogins = 10;
 // Per address, so that a guesser does not lock out everybody else.
 inline constexpr std::size_t kMaxFailedLoginsPerMinute = 20;
 
+// What one plant (or the server scope) may hold in files ("WX", "WB").
+struct StorageLimits {
+    std::int64_t filesPerPlant = 5000;
+    std::int64_t bytesPerPlant = 256ll * 1024 * 1024;
+};
+
 class Protocol {
 public:
     Protocol(Store& store, const Clock& clock);
+
+    void setStorageLimits(const StorageLimits& limits) { limits_ = limits; }
 
     HandleResult handle(Session& session, const Frame& request);
 
@@ -77,8 +85,11 @@ private:
     bool inRange(Request& r, std::int64_t from, std::int64_t to);
     HandleResult dispatch(Session& s, Request& r);
 
+    HandleResult storeFile(Request& r);
+
     Store& store_;
     const Clock& clock_;
+    StorageLimits limits_;
     std::int64_t extendedFor_ = 0;
     // Times of recent failed logins per client address, oldest first.
     std::map<std::string, std::deque<double>, std::less<>> failedLogins_;

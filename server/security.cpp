@@ -65,8 +65,10 @@ std::optional<LoginPayload> parseLoginPayload(std::span<const std::uint8_t> payl
 std::string normaliseName(std::string_view name) { return asciiUpper(name); }
 
 bool isValidUserName(std::string_view name) {
-    if (name.empty() || name.size() > 40) return false;
-    for (unsigned char c : name)
+    bool lossy = false;
+    const std::string wire = utf8ToCp1252(name, &lossy);
+    if (lossy || wire.empty() || wire.size() > 40) return false;
+    for (unsigned char c : wire)
         if (c < 32 || c == 127) return false;
     return true;
 }
@@ -133,7 +135,18 @@ bool isPlainFileName(std::string_view name) {
     if (chars == 0 || chars > 40) return false;
     if (name.find("..") != std::string_view::npos) return false;
     for (unsigned char c : name)
-        if (c < 32 || c == 127 || c == '/' || c == '\\' || c == ':') return false;
+        if (c < 32 || c == 127 || std::string_view("/\\:*?<>|\"").find(static_cast<char>(c)) != std::string_view::npos)
+            return false;
+    // Windows drops a trailing blank or dot, so "A.CxP." would be "A.CxP" there.
+    if (name.back() == ' ' || name.back() == '.') return false;
+    // Device names, also with an extension ("NUL.TXT").
+    const std::string stem = trim(asciiUpper(name.substr(0, name.find('.'))));
+    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    for (const char* d : kDevices)
+        if (stem == d) return false;
+    if ((stem.starts_with("COM") || stem.starts_with("LPT")) && stem.size() == 4 && stem[3] >= '0' &&
+        stem[3] <= '9')
+        return false;
     return true;
 }
 

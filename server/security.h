@@ -24,12 +24,15 @@ std::optional<LoginPayload> parseLoginPayload(std::span<const std::uint8_t> payl
 
 // Upper case as the client applies it: ASCII a..z only.
 std::string normaliseName(std::string_view name);
-// A user name: 1..40 characters, no control characters.
+// A user name (UTF-8): 1..40 characters in Windows-1252, as the wire carries
+// it, no control characters. The login and the admin command test the same.
 bool isValidUserName(std::string_view name);
 // A password that may be set: only A..Z and 0..9, at least two characters.
 bool isValidNewPassword(std::string_view pw);
 inline constexpr const char* kNewPasswordRule =
     "Das neue Kennwort muss aus mindestens zwei Zeichen A..Z, 0..9 bestehen !";
+// The same rule in the 40 characters of a reply.
+inline constexpr const char* kNewPasswordWireRule = "Kennwort: mind. 2 Zeichen A..Z, 0..9 !";
 
 // Argon2id (libsodium); the hash string carries its own parameters.
 std::string hashPassword(std::string_view pw);
@@ -64,7 +67,9 @@ std::vector<RightsEntryInfo> decodeRights(std::span<const std::uint8_t> bytes);
 int requiredLevel(std::span<const std::uint8_t> rightsFile, int entry);
 
 // ---- file names from the wire
-// A plain name: 1..40 characters, no path separator, no "..", no control character.
+// A plain name: 1..40 characters, no path separator, no "..", no control
+// character, and nothing a Windows client would read as another file: no
+// trailing blank or dot, no device name (CON, NUL, COM1, ...), none of * ? < > | ".
 bool isPlainFileName(std::string_view name);
 // Files only the admin commands may write.
 bool isProtectedFile(std::string_view name);

@@ -118,6 +118,14 @@ void Store::putFile(std::string_view scope, std::string_view name, std::span<con
         .bind(1, scope).bind(2, fileKey(name)).bindBlob(3, data).run();
 }
 
+Store::FileUsage Store::fileUsage(std::string_view scope) {
+    auto st = db_->prepare("SELECT count(*), coalesce(sum(length(data)), 0) FROM files WHERE scope=?1");
+    st.bind(1, scope);
+    FileUsage u;
+    if (st.step()) u = {st.int64(0), st.int64(1)};
+    return u;
+}
+
 std::optional<Bytes> Store::day(std::string_view plant, std::int64_t day) {
     getDay_.bind(1, plant).bind(2, day);
     std::optional<Bytes> out;

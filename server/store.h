@@ -74,6 +74,12 @@ public:
     // ---- files, names compared without case
     std::optional<Bytes> file(std::string_view scope, std::string_view name);
     void putFile(std::string_view scope, std::string_view name, std::span<const std::uint8_t> data);
+    // Files of a scope and their bytes together.
+    struct FileUsage {
+        std::int64_t count = 0;
+        std::int64_t bytes = 0;
+    };
+    FileUsage fileUsage(std::string_view scope);
 
     // ---- day records
     std::optional<Bytes> day(std::string_view plant, std::int64_t day);

@@ -204,7 +204,7 @@ std::vector<std::uint8_t> serverIniBytes() {
     ini.set("Multi", "Anlage1", names.treatmentPlant);
     ini.set("Multi", "Anlage2", names.pumpingStation);
     ini.set("Anlage", "Klaerwerk", "Musterstadt");
-    ini.set("Anlage", "Landkreis", "Landkreis Musterland");
+    ini.set("Anlage", "Landkreis", "Musterland");
     ini.set("Personen", "Unterzeichner1", "Betriebsleiter");
     ini.set("Personen", "Unterzeichner2", "Gewässerschutzbeauftragter");
     ini.set("Personen", "Unterzeichner3", "Dienstvorgesetzter");

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "cli/context.h"
+#include "cli/command_support.h"
 #include "core/clock.h"
 #include "core/numtext.h"
 #include "core/text.h"
@@ -13,42 +14,22 @@
 #include "model/plant_model.h"
 #include "monthly/month_adapters.h"
 #include "monthly/month_run.h"
+#include "monthly/report_source.h"
 #include "net/link.h"
+#include "platform/gui_app.h"
+#include "platform/pdf_document.h"
 
 namespace orv::cli {
 namespace {
 
 constexpr const char* kSynopsis =
-    "monatsbericht MONAT JAHR [--anlage N] [--speichern --benutzer NAME [--passwort-datei DATEI]] [--json]";
-
-std::string readPassword(const std::optional<std::string>& file) {
-    std::string password;
-    if (file) {
-        std::ifstream in(*file, std::ios::binary);
-        if (!in) throw CliError("Passwort-Datei " + *file + " konnte nicht gelesen werden !");
-        std::getline(in, password);
-    } else {
-        std::getline(std::cin, password);
-    }
-    if (!password.empty() && password.back() == '\r') password.pop_back();
-    return password;
-}
-
-// Logs in and checks the right to store monthly reports.
-void checkStoreRight(CliContext& ctx, const std::string& user, const std::string& password) {
-    RightsTable rights;
-    if (Rechte_senden(ctx.link(), rights, ctx.prompter(), ctx.log()) < 0)
-        throw CliError("Benutzer-Rechte konnten nicht übertragen werden !");
-    LoginSession session(ctx.link(), rights, ctx.prompter(), ctx.log(), clock());
-    session.dialogShown();
-    if (!session.submit({user, password, ""})) throw CliError("Anmeldung fehlgeschlagen !");
-    if (!session.checkRight(kRightMonatsprotokollSpeichern)) throw CliError("Sie haben keine ausreichenden Rechte !");
-}
+    "monatsbericht MONAT JAHR [--anlage N] [--auswahl NAME] [--pdf DATEI] "
+    "[--speichern --benutzer NAME [--passwort-datei DATEI]] [--json]";
 
 std::string num(double v, int decimals) { return formatFixed(v, 15, decimals); }
 
 void printJson(CliContext& ctx, int plant, int month, int year, const MonthRunOutcome& r,
-               const CatalogueView& view) {
+               const CatalogueView& view, const std::string& extra) {
     std::ostream& out = ctx.out();
     const StatTable* stats = r.month ? &r.month->stats : (r.pump ? &r.pump->stats : nullptr);
     const MonthResults* res = r.month ? &r.month->results : nullptr;
@@ -90,7 +71,7 @@ void printJson(CliContext& ctx, int plant, int month, int year, const MonthRunOu
     }
     out << "}, \"protokoll\": [";
     for (std::size_t i = 0; i < r.batchLog.size(); ++i) out << (i ? ", " : "") << jsonString(r.batchLog[i]);
-    out << "]}\n";
+    out << "]" << extra << "}\n";
 }
 
 void printText(CliContext& ctx, int plant, int month, int year, const MonthRunOutcome& r,
@@ -138,8 +119,23 @@ void printText(CliContext& ctx, int plant, int month, int year, const MonthRunOu
     }
 }
 
+// The report's columns: "Alle", "Keine" or a saved report selection.
+ReportFlags selectionFlags(PlantModel& model, const std::string& name) {
+    ReportFlags flags{};
+    if (name == "Alle" || name == "Keine") {
+        flags.fill(name == "Alle" ? 1 : 0);
+        flags[0] = 0;
+        return flags;
+    }
+    AuswahlHolen(model.env(), model.plant());
+    if (!applyReportSelection(model.env(), model.plant(), name, flags))
+        throw CliError("Auswahl " + name + " konnte nicht angewendet werden !");
+    return flags;
+}
+
 int runMonatsbericht(CliContext& ctx, const std::vector<std::string>& argv) {
-    ParsedArgs args = parseArgs(argv, {"--anlage", "--benutzer", "--passwort-datei"}, {"--speichern"});
+    ParsedArgs args =
+        parseArgs(argv, {"--anlage", "--benutzer", "--passwort-datei", "--auswahl", "--pdf"}, {"--speichern"});
     expectPositionals(args, 2, kSynopsis);
     const int month = parseIntArg(args.positional[0], "Monat");
     const int year = parseIntArg(args.positional[1], "Jahr");
@@ -148,21 +144,21 @@ int runMonatsbericht(CliContext& ctx, const std::vector<std::string>& argv) {
     const int plant = plantNumber(args);
     const bool store = args.flag("--speichern");
     if (store && !args.value("--benutzer")) throw CliError("--speichern braucht --benutzer NAME");
+    const std::optional<std::string> pdfPath = args.value("--pdf");
+    const std::string selection = args.value("--auswahl").value_or("Alle");
+    if (selection.empty()) throw CliError("--auswahl braucht einen Namen");
+    // Fonts and PDF need a GUI application; it must exist before the link creates a core one.
+    if (pdfPath && !platform::ensureGuiApplication())
+        throw CliError("PDF-Ausgabe ist in diesem Programmzustand nicht möglich !");
 
     ServerLink& link = ctx.link();
-    if (store) checkStoreRight(ctx, *args.value("--benutzer"), readPassword(args.value("--passwort-datei")));
+    if (store)
+        loginWithRight(ctx, *args.value("--benutzer"), readPassword(args.value("--passwort-datei")),
+                       kRightMonatsprotokollSpeichern);
 
-    ModelEnv env;
-    env.server = &link;
-    env.prompter = &ctx.prompter();
-    env.programDir = ctx.programDir();
-    env.serverName = ctx.server();
-    env.journalDate = link.journalDate();
-    PlantModel model(env);
-    model.setPlant(plant);
-    link.setCurrentPlant(plantId(plant));
-    if (model.Init_Names_und_Groups() != 0)
-        throw CliError("Die Anlage " + plantId(plant) + " konnte nicht geladen werden !");
+    LoadedPlant loaded(ctx, plant);
+    PlantModel& model = loaded.model;
+    const ReportFlags flags = selectionFlags(model, selection);
 
     MonthRunRequest req;
     req.month = month;
@@ -172,20 +168,50 @@ int runMonatsbericht(CliContext& ctx, const std::vector<std::string>& argv) {
     // Without --speichern the run only reads: nothing goes to the server, not even settings.
     req.settingsReadOnly = !store;
     req.prompter = &ctx.prompter();
-    const MonthRunOutcome r = runMonthReport(model, req);
+    MonthRunOutcome r = runMonthReport(model, req);
     for (const auto& line : r.batchLog) ctx.err() << line << "\n";
     if (store && r.pumpingStation) ctx.err() << "Pumpwerk: es wird kein Monatsbericht gespeichert.\n";
     if (store && !r.pumpingStation && !r.errorFlag && !r.stored)
         ctx.err() << "Der Monatsbericht wurde nicht gespeichert !\n";
     if (store && model.limitsChanged()) model.saveLimitsToServer();
 
-    const CatalogueView view = catalogueView(model.catalogue());
+    const bool errorFlag = r.errorFlag;
+    const bool stored = r.stored;
+    const bool pumping = r.pumpingStation;
+    IniFile programIni(ctx.programPath("ORVENTIX.INI"));
+    const auto report = prepareMonthReport(model, std::move(r), month, year, flags, programIni);
+
+    std::string extra = ", \"spalten\": [";
+    for (std::size_t i = 0; i < report->columns.size(); ++i)
+        extra += (i ? ", " : "") + std::to_string(report->columns[i].index);
+    extra += "]";
+    bool pdfFailed = false;
+    if (pdfPath) {
+        int pages = 0;
+        std::optional<std::string> failure;
+        if (errorFlag) {
+            failure = "Der Monat konnte nicht ausgewertet werden, es wird keine PDF-Datei geschrieben.";
+        } else {
+            platform::PdfDocument pdf(*pdfPath, Orientation::Landscape,
+                                      "Monatsbericht_" + std::to_string(month) + "_" + std::to_string(year));
+            report->print(pdf.canvas());
+            failure = pdf.finish();
+            pages = pdf.pages();
+        }
+        if (failure) {
+            ctx.err() << *failure << "\n";
+            pdfFailed = true;
+        }
+        extra += ", \"pdf\": {\"datei\": " + jsonString(*pdfPath) + ", \"seiten\": " + std::to_string(pages) + "}";
+    }
+
+    const CatalogueView& view = report->view;
     if (ctx.json())
-        printJson(ctx, plant, month, year, r, view);
+        printJson(ctx, plant, month, year, report->run, view, extra);
     else
-        printText(ctx, plant, month, year, r, view);
-    if (r.errorFlag) return 1;
-    return store && !r.pumpingStation && !r.stored ? 1 : 0;
+        printText(ctx, plant, month, year, report->run, view);
+    if (errorFlag || pdfFailed) return 1;
+    return store && !pumping && !stored ? 1 : 0;
 }
 
 }  // namespace
@@ -194,7 +220,10 @@ ORV_CLI_COMMAND({"monatsbericht", kSynopsis,
                  "Wertet einen Monat aus wie \"Alle Monate\" (Fremdwasser automatisch, keine Rückfragen; "
                  "das Protokoll auf stderr) und gibt die Übersicht und die Statistik jedes Parameters aus. "
                  "--speichern meldet den Benutzer an (Passwort aus der Datei oder von der Standardeingabe), "
-                 "prüft das Recht \"Monatsprotokoll speichern\" und speichert den Bericht auf dem Server.",
+                 "prüft das Recht \"Monatsprotokoll speichern\" und speichert den Bericht auf dem Server. "
+                 "--auswahl wählt die Spalten der Tagesseiten (\"Alle\", \"Keine\" oder eine gespeicherte "
+                 "Auswahl); --pdf schreibt den gedruckten Bericht (Übersicht und Tagesseiten, Querformat) "
+                 "in eine PDF-Datei, ohne Bildschirm.",
                  &runMonatsbericht});
 
 }  // namespace orv::cli

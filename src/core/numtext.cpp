@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "core/prompter.h"
+#include "core/text.h"
 
 namespace orv {
 namespace {
@@ -203,6 +204,26 @@ double parseNumberOr(std::string_view text, std::string_view title, double fallb
         warnTo->message(head + " > " + std::string(text) + " < ", MessageKind::Warning);
     }
     return fallback;
+}
+
+std::string formatExact(double v) {
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    std::string s(buf, res.ptr);
+    std::replace(s.begin(), s.end(), '.', ',');
+    return s;
+}
+
+std::optional<double> parseExact(std::string_view text) {
+    std::string s = trim(text);
+    if (s.empty()) return std::nullopt;
+    std::replace(s.begin(), s.end(), ',', '.');
+    const char* b = s.data();
+    if (*b == '+') ++b;
+    double v = 0;
+    const auto res = std::from_chars(b, s.data() + s.size(), v);
+    if (res.ec != std::errc() || res.ptr != s.data() + s.size() || !std::isfinite(v)) return std::nullopt;
+    return v;
 }
 
 }  // namespace orv

@@ -20,6 +20,12 @@ std::string formatShortest(double value);
 // ("nan", "inf", hex, thousands separators, trailing text, empty) is not a number.
 std::optional<double> parseNumber(std::string_view text);
 
+// The shortest text that reads back as exactly `v` ("1234,5678912345", "1e-05"),
+// with the decimal comma: values move between files and servers without loss.
+std::string formatExact(double v);
+// Reads what formatExact writes (a point is also taken); nullopt for anything else.
+std::optional<double> parseExact(std::string_view text);
+
 class Prompter;
 
 // The shared "parse number with default" of every input field: the tolerant parse;

@@ -5,7 +5,7 @@ namespace orv {
 bool walkMonthDays(const MonthWalk& w, EvalIO& io, const std::function<void(int, const DayRecord&)>& use) {
     if (!w.records) {
         io.box(w.who + " : Monatsdatei " + w.fileName + " nicht gefunden !");
-        return false;
+        return !w.missingIsError;
     }
     if (w.trailingBytes) {
         io.box(w.who + " : Monatsdatei " + w.fileName + " ist beschädigt (unvollständiger Tagessatz) !");
@@ -14,7 +14,7 @@ bool walkMonthDays(const MonthWalk& w, EvalIO& io, const std::function<void(int,
     const auto& records = *w.records;
     for (int n = 1;; ++n) {
         if (n >= 32) {
-            io.box("Fehler in " + w.who + " !\r\nMehr als 31 Monatstage.");
+            io.box(w.tooManyText.empty() ? "Fehler in " + w.who + " !\r\nMehr als 31 Monatstage." : w.tooManyText);
             return false;
         }
         if (static_cast<std::size_t>(n) > records.size()) {

@@ -20,6 +20,10 @@ struct MonthWalk {
     bool trailingBytes = false;
     std::string fileName;
     std::string who;  // "Monat_Auswerten", "Pumpe_Auswerten"
+    // The message for a 32nd record; empty: "Fehler in " + who + " !\r\nMehr als 31 Monatstage.".
+    std::string tooManyText;
+    // A missing month file is an error; false: the message only, and no days.
+    bool missingIsError = true;
 };
 
 // Calls use(day, record) for each day up to the end date. False after an error

@@ -54,7 +54,7 @@ bool readDays(EvalContext& c, bool evaluate) {
         if (roleSet(idx)) permitOf[static_cast<std::size_t>(idx)] = limit;
 
     const MonthWalk walk{in.year, in.month, in.endDay, in.records, in.trailingBytes, in.monthFileName,
-                         "Monat_Auswerten"};
+                         "Monat_Auswerten", {}, true};
     return walkMonthDays(walk, c.io, [&](int day, const DayRecord& rec) {
         c.out.days.days[static_cast<std::size_t>(day)] = rec;
         ++r.daysRead;

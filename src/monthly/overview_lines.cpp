@@ -103,8 +103,10 @@ std::vector<OverviewLine> overviewLines(const OverviewInput& ov) {
                          : e.type == 3 ? st.Sum
                                        : st.Mean;
         const std::string unit = in.catalogue ? (*in.catalogue)[e.index].unit : std::string();
+        // Without values minimum, maximum and mean are still their start values (99999).
+        const bool none = st.Count < 1 && e.type != 2 && e.type != 3;
         lines.push_back({fitText(e.name, 32, 0) + " (" + (known ? kTypes[e.type] : "Max") + ") :",
-                         fixed(v, 2) + " " + unit, false});
+                         none ? std::string("-") : fixed(v, 2) + " " + unit, false});
     }
     for (const auto& t : s.Textzusatz)
         if (!trim(t).empty()) lines.push_back({trim(t), "", false});

@@ -14,7 +14,7 @@ PumpEvalOutput Pumpe_Auswerten(const PumpEvalInput& input, EvalIO& io) {
             throw std::invalid_argument("no catalogue or month out of range");
         if (in.endDay <= 0) in.endDay = Tage_im_Monat(in.month, in.year);
         const CatalogueView& cat = *in.catalogue;
-        const MonthWalk walk{in.year, in.month, in.endDay, in.records, in.trailingBytes, in.monthFileName, who};
+        const MonthWalk walk{in.year, in.month, in.endDay, in.records, in.trailingBytes, in.monthFileName, who, {}, true};
         const bool ok = walkMonthDays(walk, io, [&](int n, const DayRecord& rec) {
             out.days.days[static_cast<std::size_t>(n)] = rec;
             ++out.daysRead;

@@ -8,6 +8,7 @@
 
 #include "core/clock.h"
 #include "core/dates.h"
+#include "cli_runner.h"
 #include "demo_month.h"
 #include "monthly/pump.h"
 #include "support/test_server.h"
@@ -37,32 +38,6 @@ TEST(DemoYear, EveryMonthOfTheTreatmentPlantEvaluates) {
         EXPECT_LE(out.results.foreignPercent, 100) << "month " << m;
         EXPECT_EQ(decodeMonthOverviewRecord(encodeMonthOverviewRecord(out.record)), out.record);
     }
-}
-
-struct Cli {
-    int status = -1;
-    std::string out, err;
-};
-
-Cli runCli(const std::vector<std::string>& args, const std::string& dir) {
-    const char* bin = std::getenv("ORV_BIN_DIR");
-    std::string cmd = std::string(bin ? bin : ".") + "/orventix-cli";
-    for (const auto& a : args) cmd += " '" + a + "'";
-    const std::string errFile = dir + "/stderr.txt";
-    cmd += " 2>'" + errFile + "'";
-    Cli r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int rc = pclose(p);
-    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    std::ifstream e(errFile);
-    std::stringstream ss;
-    ss << e.rdbuf();
-    r.err = ss.str();
-    return r;
 }
 
 TEST(DemoServerMonth, StoredWithWmAndReadBackIdentical) {

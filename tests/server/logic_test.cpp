@@ -38,7 +38,12 @@ TEST(ServerSecurity, PlainFileNames) {
         {"LIMITS.INI", true},  {"B_012024@_ANL1.BDV", true}, {"Auswahl März.CxP", true},
         {"../x", false},       {"a/b", false},               {"a\\b", false},
         {"x..y", false},       {"tab\there", false},         {"", false},
-        {"C:AUTOEXEC", false},
+        {"C:AUTOEXEC", false},     {"CON", false},               {"nul.txt", false},
+        {"COM1.CxP", false},       {"lpt9", false},              {"AUX .INI", false},
+        {"A.CxP.", false},         {"A.CxP ", false},            {".", false},
+        {"a*b", false},            {"a?b", false},               {"a<b>", false},
+        {"a|b", false},            {"\"a\"", false},             {"CONFIG.INI", true},
+        {"COM10.TXT", true},       {"NULL", true},               {".profil", true},
     };
     for (const auto& [name, ok] : cases) EXPECT_EQ(isPlainFileName(name), ok) << name;
     EXPECT_TRUE(isPlainFileName(std::string(40, 'A')));
@@ -233,7 +238,7 @@ TEST_F(ServerCsv, ExportFormat) {
 
 TEST_F(ServerCsv, RoundTripKeepsEveryBit) {
     const double tricky[] = {0.1, 1.0 / 3.0, -0.0, 1e-300, 123456789.123456789, -999.0000001, 999999.0,
-                             std::numeric_limits<double>::max(), 5e-324};
+                             -1e15, 5e-324};
     for (int d = 1; d <= 9; ++d) put(d, {{d, tricky[d - 1]}, {250, d == 7 ? 999999.0 : -999.0}});
     const std::string csv = exportCsv(*store_, "@_ANL1", day(2020, 3, 1), day(2020, 3, 9));
     const auto sum = importCsv(*store_, "@_ANL2", csv, day(2024, 1, 1));
@@ -270,6 +275,9 @@ TEST_F(ServerCsv, FaultyImportStoresNothing) {
         {"Datum;1\r\n1.3.2020;nan\r\n", "Zeile 2"},
         {"Datum;1\r\n1.3.2020;1\r\n1.3.2020;2\r\n", "Zeile 3"},
         {"Datum;1\r\n1.1.2025;1\r\n", "Zeile 2"},
+        // Two such values would overflow the day's checksum.
+        {"Datum;1;2\r\n1.3.2020;1;1\r\n2.3.2020;1e308;1e308\r\n", "Zeile 3"},
+        {"Datum;1\r\n1.3.2020;-1000000000000001\r\n", "Zeile 2"},
     };
     for (const auto& [csv, where] : cases) {
         SCOPED_TRACE(csv);

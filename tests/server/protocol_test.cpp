@@ -21,7 +21,7 @@ protected:
     // One server for the suite: journal from 15.1.2024 (a value on that day),
     // 20.1.2024 locked, users MEIER (level 3).
     static void SetUpTestSuite() {
-        server_ = new TestServer();
+        server_ = new TestServer({.start = false});
         const std::string csv = server_->dataDir() + "/../start.csv";
         {
             FILE* f = std::fopen(csv.c_str(), "wb");
@@ -31,6 +31,8 @@ protected:
         std::string out;
         ASSERT_EQ(server_->admin("import", {"1", csv}, &out), 0) << out;
         ASSERT_EQ(server_->admin("sperren", {"1", "20.1.2024", "20.1.2024"}, &out), 0) << out;
+        // Started after the import: the journal's first day is known from the start.
+        server_->start();
         server_->addUser("MEIER", 3, "MEIER3");
     }
     static void TearDownTestSuite() {
@@ -123,12 +125,14 @@ TEST_F(ServerProtocol, WritesFollowTheUsersCurrentLevelNotTheOneAtLogin) {
 TEST_F(ServerProtocol, AnnualRecordIsStoredOnceByAnyoneAndOverwrittenOnlyWithRights) {
     auto anonymous = client();
     const std::vector<std::uint8_t> first(11132, 1), second(11132, 2);
-    EXPECT_EQ(anonymous->request("RJ", kPlant, "01.01.2023").header.name, "RL");
-    EXPECT_EQ(anonymous->request("WJ", kPlant, "01.01.2023", {}, first).header.status, "OK");
-    EXPECT_NE(anonymous->request("WJ", kPlant, "01.01.2023", {}, second).header.status, "OK");
-    EXPECT_EQ(anonymous->request("RJ", kPlant, "01.01.2023").payload, first);
-    EXPECT_EQ(admin()->request("WJ", kPlant, "01.01.2023", {}, second).header.status, "OK");
-    const Frame rj = anonymous->request("RJ", kPlant, "01.01.2023");
+    // A year of the journal (it begins in 2024 and runs up to today).
+    const std::string year = formatDate(encodeDate(decodeDate(todayDate()).year - 1, 1, 1));
+    EXPECT_EQ(anonymous->request("RJ", kPlant, year).header.name, "RL");
+    EXPECT_EQ(anonymous->request("WJ", kPlant, year, {}, first).header.status, "OK");
+    EXPECT_NE(anonymous->request("WJ", kPlant, year, {}, second).header.status, "OK");
+    EXPECT_EQ(anonymous->request("RJ", kPlant, year).payload, first);
+    EXPECT_EQ(admin()->request("WJ", kPlant, year, {}, second).header.status, "OK");
+    const Frame rj = anonymous->request("RJ", kPlant, year);
     EXPECT_EQ(rj.header.name, "RJ");
     EXPECT_EQ(rj.payload, second);
 }

@@ -158,7 +158,9 @@ TestServer::~TestServer() {
 void TestServer::start() {
     if (pid_ > 0) return;
     const std::string errPath = (fs::path(dir_).parent_path() / "server.log").string();
-    auto [pid, fd] = spawnServer({"serve", dir_, "--port", std::to_string(port_), "--bind", host_}, errPath);
+    std::vector<std::string> args{"serve", dir_, "--port", std::to_string(port_), "--bind", host_};
+    args.insert(args.end(), options_.serveArgs.begin(), options_.serveArgs.end());
+    auto [pid, fd] = spawnServer(args, errPath);
     // The server prints one line once it listens: "... bereit auf ADDR:PORT".
     std::string line;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);

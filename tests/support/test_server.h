@@ -17,6 +17,7 @@ struct TestServerOptions {
     std::string adminName = "ADMIN";         // the first administrator, level 1
     std::string adminPassword = "GEHEIM1";   // A..Z, 0..9
     bool start = true;                       // false: only init, call start() yourself
+    std::vector<std::string> serveArgs = {};  // more options for `serve` (limits, time-outs)
 };
 
 class TestServer {

@@ -1,0 +1,59 @@
+#include "annual/annual_records.h"
+
+#include "core/bytes.h"
+
+namespace orv {
+
+namespace {
+
+void writeStats(ByteWriter& w, const StatTable& t) {
+    for (int p = 1; p <= kStatPositions; ++p) writeParamStat(w, t[p]);
+}
+
+StatTable readStats(ByteReader& r) {
+    StatTable t;
+    for (int p = 1; p <= kStatPositions; ++p) t[p] = readParamStat(r);
+    return t;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encodeJahrProto(const JahrProto& p) {
+    ByteWriter w;
+    writeStats(w, p.stats);
+    w.u8(p.DryDaysWithInflow);
+    w.f64(p.MonthInflowSum);
+    w.f64(p.MonthWastewater);
+    w.f64(p.MaxDryInflow);
+    return w.take();
+}
+
+std::optional<JahrProto> decodeJahrProto(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() != kJahrProtoSize) return std::nullopt;
+    ByteReader r(bytes);
+    JahrProto p;
+    p.stats = readStats(r);
+    p.DryDaysWithInflow = r.u8();
+    p.MonthInflowSum = r.f64();
+    p.MonthWastewater = r.f64();
+    p.MaxDryInflow = r.f64();
+    return p;
+}
+
+std::vector<std::uint8_t> encodeAnnualStatRecord(const AnnualStatRecord& t) {
+    ByteWriter w;
+    writeStats(w, t);
+    return w.take();
+}
+
+std::optional<AnnualStatRecord> decodeAnnualStatRecord(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() != kAnnualStatSize) return std::nullopt;
+    ByteReader r(bytes);
+    return readStats(r);
+}
+
+std::string dabayAllStatName(const std::string& plant, int year) {
+    return "DABAY_ALLSTAT_" + plant + "_" + std::to_string(year) + ".BDS";
+}
+
+}  // namespace orv

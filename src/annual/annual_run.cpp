@@ -1,0 +1,221 @@
+#include "annual/annual_run.h"
+
+#include <filesystem>
+
+#include "core/dates.h"
+#include "core/files.h"
+#include "core/log.h"
+#include "model/monthfile.h"
+#include "model/plant_model.h"
+#include "monthly/month_adapters.h"
+#include "net/link.h"
+
+namespace orv {
+
+namespace fs = std::filesystem;
+
+AnnualFetch LinkAnnualServer::fetchAnnualStat(int year) {
+    link_.setCurrentPlant(model_.plant());
+    link_.clearReplyKind();
+    link_.ServerBefehl("RJ", model_.plant(), encodeDate(year, 1, 1));
+    AnnualFetch f;
+    f.error = link_.errorFlag();
+    if (!f.error && link_.replyKind() == "RJ") f.record = link_.annualStatRecord();
+    link_.clearReplyKind();
+    return f;
+}
+
+int LinkAnnualServer::collectYear(int year, const std::string& path) {
+    return model_.monthCache().Lese_Monate(path, encodeDate(year, 12, 31), encodeDate(year, 1, 1),
+                                           model_.dataRange());
+}
+
+OverviewFetch LinkAnnualServer::fetchMonthOverview(int month, int year) {
+    link_.setCurrentPlant(model_.plant());
+    OverviewFetch f;
+    const int rc = link_.fetchMonthOverview(month, year);
+    f.error = rc != 0 || link_.errorFlag();
+    f.stored = !f.error && !link_.skipped() && fileExists(model_.env().path(leistFileName(month, year)));
+    return f;
+}
+
+bool LinkAnnualServer::storeAnnualStat(int year, const std::vector<std::uint8_t>& record) {
+    link_.setCurrentPlant(model_.plant());
+    link_.annualStatRecord() = record;
+    link_.ServerBefehl("WJ", model_.plant(), encodeDate(year, 1, 1));
+    return !link_.errorFlag() && !link_.skipped();
+}
+
+bool LinkAnnualServer::uploadFile(const std::string& name) {
+    link_.setRequestedFile(name);
+    link_.ServerBefehl("WX", model_.plant(), link_.journalDate());
+    return !link_.errorFlag() && !link_.skipped();
+}
+
+AnnualPreparation Jahresbericht_vorbereiten(AnnualServer& server, int year, bool storeRequested,
+                                            const AnnualOptions& options, const std::function<bool()>& mayReplace,
+                                            const std::string& programDir, EvalIO& io) {
+    AnnualPreparation prep;
+    prep.storeAllowed = storeRequested;
+    try {
+        AnnualFetch previous = server.fetchAnnualStat(year - 1);
+        if (previous.record) prep.previous = decodeAnnualStatRecord(*previous.record);
+        if (prep.previous)
+            prep.previousAvailable = true;
+        else
+            io.box("Vorjahres-Statistik ist noch nicht vorhanden !");
+
+        const AnnualFetch current = server.fetchAnnualStat(year);
+        prep.existing = current.record.has_value();
+        if (prep.existing && storeRequested) {
+            prep.storeAllowed = false;
+            if (options.updateExisting) {
+                if (mayReplace && mayReplace())
+                    prep.storeAllowed = true;
+                else
+                    io.box("Sie haben keine ausreichenden Rechte !");
+            }
+        }
+
+        prep.leseMonate = server.collectYear(year, joinPath(programDir, kYearFile));
+        if (prep.leseMonate < 0) io.box("Lese_Monate : Fehler = " + std::to_string(prep.leseMonate));
+
+        for (int m = 1; m <= 12; ++m) {
+            prep.months[static_cast<std::size_t>(m)] = server.fetchMonthOverview(m, year);
+            if (prep.months[static_cast<std::size_t>(m)].error) io.box("Fehler beim Übertragen der Monatsberichte !");
+        }
+    } catch (const std::exception&) {
+        io.logLine("Fehler ! Jahresbericht_vorbereiten");
+        prep.leseMonate = -2;
+        prep.storeAllowed = false;
+    }
+    return prep;
+}
+
+void loadAnnualFiles(const std::string& programDir, const std::string& serverName, const std::string& plant,
+                     AnnualInput& in, AnnualFiles& files) {
+    RecordFile year = readDayRecordFile(joinPath(programDir, kYearFile));
+    if (year.status == RecordFileStatus::Ok) {
+        files.yearDays = std::move(year.records);
+        in.yearDays = std::span<const DayRecord>(files.yearDays);
+    }
+    in.yearFileName = joinPath(programDir, kYearFile);
+    for (int m = 1; m <= 12; ++m) {
+        AnnualMonthInput& mi = in.months[static_cast<std::size_t>(m)];
+        mi.fileName = monthFileName(serverName, plant, m, in.year);
+        RecordFile file = readMonthFile(joinPath(programDir, mi.fileName));
+        if (file.status == RecordFileStatus::Ok || file.status == RecordFileStatus::TooManyRecords) {
+            files.monthDays[static_cast<std::size_t>(m)] = std::move(file.records);
+            // A file cut at 31 records still holds a 32nd: the walker reports it.
+            if (file.status == RecordFileStatus::TooManyRecords)
+                files.monthDays[static_cast<std::size_t>(m)].push_back(files.monthDays[static_cast<std::size_t>(m)].back());
+            mi.records = std::span<const DayRecord>(files.monthDays[static_cast<std::size_t>(m)]);
+        } else if (file.status == RecordFileStatus::BadSize) {
+            mi.records = std::span<const DayRecord>();
+            mi.trailingBytes = true;
+        }
+        const std::string leist = joinPath(programDir, leistFileName(m, in.year));
+        const FileContents f = readWholeFile(leist);
+        if (f.status == FileStatus::Ok) {
+            mi.overview = decodeMonthOverviewRecord(
+                std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(f.bytes.data()), f.bytes.size()));
+            mi.overviewUnreadable = !mi.overview;
+        } else if (fileExists(leist)) {
+            mi.overviewUnreadable = true;
+        }
+    }
+}
+
+std::string notStorableReason(const AnnualOutput& out, const AnnualPreparation& prep, const AnnualOptions& options,
+                              int year) {
+    if (out.abort || prep.leseMonate < 0) return "die Berechnung wurde abgebrochen.";
+    if (out.monthError) return "Monat " + std::to_string(out.lastMonth + 1) + " konnte nicht ausgewertet werden.";
+    if (out.lastMonth != 12 || out.endDay != 31)
+        return "das Jahr ist nur bis " + std::to_string(out.endDay) + "." + std::to_string(out.endMonth) + "." +
+               std::to_string(year) + " ausgewertet.";
+    std::string failed, missing;
+    for (int m = 1; m <= 12; ++m) {
+        const OverviewFetch& f = prep.months[static_cast<std::size_t>(m)];
+        if (f.error) failed += std::to_string(m) + ",";
+        else if (!f.stored) missing += std::to_string(m) + ",";
+    }
+    if (!failed.empty()) return "Monatsbericht(e) " + failed + " konnte(n) nicht übertragen werden.";
+    if (!missing.empty() && !options.ignoreMissing) return "Monatsbericht(e) " + missing + " fehlt/fehlen.";
+    return {};
+}
+
+AnnualRunOutcome runAnnualReport(PlantModel& model, AnnualServer& server, const AnnualRunRequest& req) {
+    AnnualRunOutcome r;
+    EvalIO io(req.mode, req.prompter, nullptr, &messageLog());
+    auto box = [&](const std::string& t) { io.box(t); };
+    auto log = [&](const std::string& t) { io.logLine(t); };
+    const std::string& dir = model.env().programDir;
+    const int year = req.year;
+    const std::string temp = joinPath(dir, kTempAnnualFile);
+
+    r.prep = Jahresbericht_vorbereiten(server, year, req.printed, req.options, req.mayReplace, dir, io);
+    const CatalogueView view = catalogueView(model.catalogue());
+    r.settings = readAnnualSettings(model.limits(), model.settings(), model.roles(), view, box, log);
+
+    if (r.prep.leseMonate < 0) {
+        r.out.abort = true;  // a year without its day records is no year
+    } else {
+        AnnualInput in;
+        in.year = year;
+        in.options = req.options;
+        in.settings = &r.settings;
+        in.catalogue = &view;
+        in.rangeKnown = model.dataRange().known;
+        in.firstDate = model.dataRange().firstDate;
+        in.lastDate = model.dataRange().lastDate;
+        AnnualFiles files;
+        loadAnnualFiles(dir, model.env().serverName, model.plant(), in, files);
+        r.out = Jahr_berechnen(in, io);
+    }
+    if (!r.out.abort) {
+        std::string bytes;
+        for (const AnnualMonth& m : r.out.months) {
+            const auto rec = encodeJahrProto(m.proto);
+            bytes.append(rec.begin(), rec.end());
+        }
+        if (!writeFileAtomic(temp, bytes)) {
+            io.box("Kann temporäre Jahresdatei nicht erzeugen !");
+            r.out.abort = true;
+        }
+    }
+
+    // Closing: the year's record, then the DaBay statistics file.
+    if (req.printed) {
+        const std::string why = notStorableReason(r.out, r.prep, req.options, year);
+        if (!why.empty()) {
+            io.box("Jahresbericht " + std::to_string(year) + " wird nicht gespeichert: " + why);
+        } else if (!r.prep.storeAllowed) {
+            io.box("Jahresbericht " + std::to_string(year) +
+                   " wird nicht gespeichert: er ist schon vorhanden (aktualisieren nur mit ausreichenden Rechten).");
+        } else if (!server.storeAnnualStat(year, encodeAnnualStatRecord(r.out.annual))) {
+            io.box("Jahresbericht " + std::to_string(year) + " konnte nicht gespeichert werden !");
+        } else {
+            r.stored = true;
+        }
+    }
+    if (!r.out.abort) {
+        const std::string name = dabayAllStatName(model.plant(), year);
+        const std::string target = joinPath(dir, name);
+        std::error_code ec;
+        fs::remove(target, ec);
+        fs::rename(temp, target, ec);
+        if (ec) {
+            io.box("Kann DABAY_ALLSTAT nicht erzeugen !");
+        } else {
+            r.dabayWritten = true;
+            if (req.printed && model.settings().daBayAllStat) {
+                r.uploaded = server.uploadFile(name);
+                if (!r.uploaded) io.box("DABAY_ALLSTAT_ konnte nicht zum Server übertragen werden !");
+            }
+        }
+    }
+    r.log = io.batchLog();
+    return r;
+}
+
+}  // namespace orv

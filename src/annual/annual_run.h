@@ -1,0 +1,112 @@
+#pragma once
+// The run of one annual report: Jahresbericht_vorbereiten (previous and this
+// year's record, the year file, the twelve monthly records), the annual
+// setup, Jahr_berechnen, "_TEMP1.BDV", and the closing (store with "WJ",
+// DaBay statistics file, "WX").
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "annual/jahr_berechnen.h"
+
+namespace orv {
+
+class PlantModel;
+class ServerLink;
+
+struct AnnualFetch {
+    bool error = false;                              // the command's error flag
+    std::optional<std::vector<std::uint8_t>> record;  // the reply was "RJ"
+};
+
+struct OverviewFetch {
+    bool error = false;   // the command's error flag, or the file could not be written
+    bool stored = false;  // the reply was "RM" (now in "LEIST_<m>_<y>.zzz")
+};
+
+// What an annual run needs from the data server.
+class AnnualServer {
+public:
+    virtual ~AnnualServer() = default;
+    // "RJ" for 1 January of the year.
+    virtual AnnualFetch fetchAnnualStat(int year) = 0;
+    // Lese_Monate of January..December into the path; its result (negative: failed).
+    virtual int collectYear(int year, const std::string& path) = 0;
+    // "RM" into "LEIST_<m>_<y>.zzz" (the local copy is deleted first).
+    virtual OverviewFetch fetchMonthOverview(int month, int year) = 0;
+    // "WJ" with the record for 1 January of the year.
+    virtual bool storeAnnualStat(int year, const std::vector<std::uint8_t>& record) = 0;
+    // "WX" of a file of the program directory.
+    virtual bool uploadFile(const std::string& name) = 0;
+};
+
+class LinkAnnualServer : public AnnualServer {
+public:
+    LinkAnnualServer(ServerLink& link, PlantModel& model) : link_(link), model_(model) {}
+    AnnualFetch fetchAnnualStat(int year) override;
+    int collectYear(int year, const std::string& path) override;
+    OverviewFetch fetchMonthOverview(int month, int year) override;
+    bool storeAnnualStat(int year, const std::vector<std::uint8_t>& record) override;
+    bool uploadFile(const std::string& name) override;
+
+private:
+    ServerLink& link_;
+    PlantModel& model_;
+};
+
+struct AnnualPreparation {
+    bool previousAvailable = false;
+    std::optional<AnnualStatRecord> previous;
+    bool existing = false;      // the server has a record for the year
+    bool storeAllowed = false;
+    int leseMonate = 0;         // result of Lese_Monate
+    std::array<OverviewFetch, 13> months{};  // 1..12
+};
+
+// storeRequested: the printed report. mayReplace is asked (login, rights
+// entry "Jahresbericht speichern") only when the year is stored already and
+// option update-existing is set.
+AnnualPreparation Jahresbericht_vorbereiten(AnnualServer& server, int year, bool storeRequested,
+                                            const AnnualOptions& options, const std::function<bool()>& mayReplace,
+                                            const std::string& programDir, EvalIO& io);
+
+// Owns the records the computation's input points into.
+struct AnnualFiles {
+    std::vector<DayRecord> yearDays;
+    std::array<std::vector<DayRecord>, 13> monthDays;
+};
+
+// Reads "JAHRDAT.ZZZ", the month files and the "LEIST_" files of the program directory.
+void loadAnnualFiles(const std::string& programDir, const std::string& serverName, const std::string& plant,
+                     AnnualInput& in, AnnualFiles& files);
+
+struct AnnualRunRequest {
+    int year = 0;
+    AnnualOptions options;
+    bool printed = false;  // the printed report: stores the year; otherwise the tabular one
+    std::function<bool()> mayReplace;
+    EvalMode mode = EvalMode::BatchSingle;
+    Prompter* prompter = nullptr;
+};
+
+struct AnnualRunOutcome {
+    AnnualPreparation prep;
+    AnnualSettings settings;
+    AnnualOutput out;
+    bool stored = false;        // "WJ" succeeded
+    bool dabayWritten = false;  // "_TEMP1.BDV" became the DaBay statistics file
+    bool uploaded = false;      // "WX" of the DaBay statistics file succeeded
+    std::vector<std::string> log;  // messages and log lines of a batch run
+};
+
+// Why a finished run may not be stored ("" when it may): only a year
+// evaluated to 31 December without abort, month error or missing monthly report.
+std::string notStorableReason(const AnnualOutput& out, const AnnualPreparation& prep, const AnnualOptions& options,
+                              int year);
+
+AnnualRunOutcome runAnnualReport(PlantModel& model, AnnualServer& server, const AnnualRunRequest& req);
+
+}  // namespace orv

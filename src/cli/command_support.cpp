@@ -1,0 +1,56 @@
+#include "cli/command_support.h"
+
+#include <fstream>
+#include <iostream>
+
+#include "cli/context.h"
+#include "core/clock.h"
+#include "journal/login.h"
+#include "journal/rights.h"
+#include "net/link.h"
+
+namespace orv::cli {
+
+std::string readPassword(const std::optional<std::string>& file) {
+    std::string password;
+    if (file) {
+        std::ifstream in(*file, std::ios::binary);
+        if (!in) throw CliError("Passwort-Datei " + *file + " konnte nicht gelesen werden !");
+        std::getline(in, password);
+    } else {
+        std::getline(std::cin, password);
+    }
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+    return password;
+}
+
+void loginWithRight(CliContext& ctx, const std::string& user, const std::string& password, int right) {
+    RightsTable rights;
+    if (Rechte_senden(ctx.link(), rights, ctx.prompter(), ctx.log()) < 0)
+        throw CliError("Benutzer-Rechte konnten nicht übertragen werden !");
+    LoginSession session(ctx.link(), rights, ctx.prompter(), ctx.log(), clock());
+    session.dialogShown();
+    if (!session.submit({user, password, ""})) throw CliError("Anmeldung fehlgeschlagen !");
+    if (!session.checkRight(right)) throw CliError("Sie haben keine ausreichenden Rechte !");
+}
+
+namespace {
+ModelEnv envFor(CliContext& ctx) {
+    ModelEnv env;
+    env.server = &ctx.link();
+    env.prompter = &ctx.prompter();
+    env.programDir = ctx.programDir();
+    env.serverName = ctx.server();
+    env.journalDate = ctx.link().journalDate();
+    return env;
+}
+}  // namespace
+
+LoadedPlant::LoadedPlant(CliContext& ctx, int plant) : model(envFor(ctx)) {
+    model.setPlant(plant);
+    ctx.link().setCurrentPlant(plantId(plant));
+    if (model.Init_Names_und_Groups() != 0)
+        throw CliError("Die Anlage " + plantId(plant) + " konnte nicht geladen werden !");
+}
+
+}  // namespace orv::cli

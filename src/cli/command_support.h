@@ -1,0 +1,29 @@
+#pragma once
+// What several commands share: the plant loaded as the client loads it, and
+// the login of commands that store on the server (the password from a file
+// or standard input, "PP", and the check of one rights table entry).
+#include <optional>
+#include <string>
+
+#include "model/plant_model.h"
+
+namespace orv::cli {
+
+class CliContext;
+
+// The first line of the file, or of standard input without a file; CliError
+// when the file cannot be read.
+std::string readPassword(const std::optional<std::string>& file);
+
+// Logs the user in and checks rights entry `right`. CliError with the German
+// reason when the login fails or the level does not do.
+void loginWithRight(CliContext& ctx, const std::string& user, const std::string& password, int right);
+
+// The plant's catalogue and settings, loaded through the connected link.
+// CliError when the plant cannot be loaded.
+struct LoadedPlant {
+    PlantModel model;
+    LoadedPlant(CliContext& ctx, int plant);
+};
+
+}  // namespace orv::cli

@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "annual/annual_run.h"
+#include "core/clock.h"
+#include "core/dates.h"
+#include "core/files.h"
+#include "../monthly/demo_month.h"
+#include "support/test_server.h"
+#include "support/wire_client.h"
+
+namespace orv::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Cli {
+    int status = -1;
+    std::string out, err;
+};
+
+Cli runCli(const std::vector<std::string>& args, const std::string& dir) {
+    const char* bin = std::getenv("ORV_BIN_DIR");
+    std::string cmd = std::string(bin ? bin : ".") + "/orventix-cli";
+    for (const auto& a : args) cmd += " '" + a + "'";
+    const std::string errFile = dir + "/stderr.txt";
+    cmd += " 2>'" + errFile + "'";
+    Cli r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    const int rc = pclose(p);
+    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    std::ifstream e(errFile);
+    std::stringstream ss;
+    ss << e.rdbuf();
+    r.err = ss.str();
+    return r;
+}
+
+// The value text of "key": after `from` in a JSON text (up to the next ',' '}' or ']').
+std::string field(const std::string& json, const std::string& key, std::size_t from = 0) {
+    const std::string k = "\"" + key + "\": ";
+    const auto at = json.find(k, from);
+    if (at == std::string::npos) return "<missing " + key + ">";
+    const auto start = at + k.size();
+    return json.substr(start, json.find_first_of(",}]", start) - start);
+}
+
+// The object of column `nr` in "spalten".
+std::size_t columnAt(const std::string& json, int nr) {
+    return json.find("{\"nr\": " + std::to_string(nr) + ",", json.find("\"spalten\""));
+}
+
+std::string num(double v) {
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    (void)ec;
+    return std::string(buf, end);
+}
+
+double pick(const ParamStat& s, const std::string& kind) {
+    if (kind == "\"Anz\"") return s.Count;
+    if (kind == "\"Ueb\"") return s.Exceed;
+    if (kind == "\"Mit\"") return s.Mean;
+    if (kind == "\"Max\"") return s.Max;
+    if (kind == "\"Min\"") return s.Min;
+    return s.Sum;
+}
+
+class DemoAnnual : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::path(server.dataDir()).parent_path() / ("annual-cli-" + std::to_string(server.port()));
+        fs::create_directories(dir);
+        std::ofstream(dir / "pw.txt") << server.options().adminPassword << "\n";
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    Cli cli(std::vector<std::string> args) {
+        const std::vector<std::string> common = {"--dir", dir.string(), "--server", server.host(), "--port",
+                                                 std::to_string(server.port())};
+        args.insert(args.begin(), common.begin(), common.end());
+        return runCli(args, dir.string());
+    }
+    std::vector<std::string> admin() {
+        return {"--benutzer", server.options().adminName, "--passwort-datei", (dir / "pw.txt").string()};
+    }
+    void storeMonths(int year) {
+        for (int m = 1; m <= 12; ++m) {
+            std::vector<std::string> a = {"monatsbericht", std::to_string(m), std::to_string(year), "--speichern"};
+            for (const auto& s : admin()) a.push_back(s);
+            ASSERT_EQ(cli(a).status, 0) << m << "/" << year;
+        }
+    }
+
+    TestServer server{{.demo = true}};
+    fs::path dir;
+};
+
+TEST_F(DemoAnnual, StoredYearAgreesWithTheComputationAndTheMonthlyRecords) {
+    storeMonths(2011);
+    WireClient wire(server.host(), server.port());
+    EXPECT_NE(wire.request("RJ", "@_ANL1", "01.01.2011").header.name, "RJ");
+
+    // The first record of a year is stored without login.
+    const Cli first = cli({"--json", "jahresbericht", "2011", "--speichern"});
+    ASSERT_EQ(first.status, 0) << first.err << first.out;
+    const std::string& j = first.out;
+    EXPECT_EQ(field(j, "gespeichert"), "true");
+    EXPECT_EQ(field(j, "abgebrochen"), "false");
+    EXPECT_EQ(field(j, "letzter_monat"), "12");
+    EXPECT_EQ(field(j, "letzter_tag"), "31");
+    EXPECT_EQ(field(j, "jsw_methode"), "\"tw\"");
+    EXPECT_NE(first.err.find("Vorjahres-Statistik ist noch nicht vorhanden !"), std::string::npos);
+    EXPECT_TRUE(fs::exists(dir / "DABAY_ALLSTAT_@_ANL1_2011.BDS"));
+    EXPECT_FALSE(fs::exists(dir / "_TEMP1.BDV"));
+    EXPECT_EQ(fs::file_size(dir / "DABAY_ALLSTAT_@_ANL1_2011.BDS"), 12 * kJahrProtoSize);
+
+    // The same year computed here from the demo plant's data and the stored monthly records.
+    const server::DemoServer demo = server::buildDemo(clock().now());
+    const DemoPlantInMemory plant(demo.plants.at(0));
+    const AnnualSettings settings =
+        readAnnualSettings(plant.limits, plant.settings, plant.roles, plant.view, [](const std::string&) {},
+                           [](const std::string&) {});
+    AnnualInput in;
+    in.year = 2011;
+    in.settings = &settings;
+    in.catalogue = &plant.view;
+    in.rangeKnown = true;
+    in.firstDate = encodeDate(2010, 1, 1);
+    in.lastDate = clock().now();
+    std::vector<DayRecord> year;
+    std::array<std::vector<DayRecord>, 13> months;
+    for (int m = 1; m <= 12; ++m) {
+        months[static_cast<std::size_t>(m)] = plant.month(m, 2011);
+        year.insert(year.end(), months[static_cast<std::size_t>(m)].begin(), months[static_cast<std::size_t>(m)].end());
+        auto& mi = in.months[static_cast<std::size_t>(m)];
+        mi.records = std::span<const DayRecord>(months[static_cast<std::size_t>(m)]);
+        const Frame rm = wire.request("RM", "@_ANL1", "01." + std::to_string(m) + ".2011");
+        mi.overview = decodeMonthOverviewRecord(rm.payload);
+        ASSERT_TRUE(mi.overview) << m;
+        // Month table rows are the monthly records' figures.
+        const std::size_t mo = j.find("{\"monat\": " + std::to_string(m) + ",");
+        EXPECT_EQ(field(j, "q_min_tw", mo), num(mi.overview->workWeekMin)) << m;
+        EXPECT_EQ(field(j, "anteil", mo), num(mi.overview->foreignPercent)) << m;
+        EXPECT_EQ(field(j, "tag", mo), std::to_string(mi.overview->workWeekMinDay)) << m;
+    }
+    in.yearDays = std::span<const DayRecord>(year);
+    EvalIO io(EvalMode::BatchSingle, nullptr, nullptr, nullptr);
+    const AnnualOutput local = Jahr_berechnen(in, io);
+    ASSERT_FALSE(local.abort);
+    EXPECT_EQ(field(j, "jsw"), num(local.jsw));
+    EXPECT_EQ(field(j, "fremdwasser_prozent"), num(local.foreignShare));
+    const Frame rj = wire.request("RJ", "@_ANL1", "01.01.2011");
+    ASSERT_EQ(rj.header.name, "RJ");
+    EXPECT_EQ(rj.payload, encodeAnnualStatRecord(local.annual));
+    const auto stored = decodeAnnualStatRecord(rj.payload);
+    ASSERT_TRUE(stored);
+
+    // A second store needs --aktualisieren and the right; the administrator has it.
+    const Cli again = cli({"jahresbericht", "2011", "--speichern"});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.err.find("Jahresbericht 2011 wird nicht gespeichert: er ist schon vorhanden"), std::string::npos)
+        << again.err;
+    std::vector<std::string> replace = {"--json", "jahresbericht", "2011", "--speichern", "--aktualisieren",
+                                        "--gleitendes-minimum"};
+    for (const auto& s : admin()) replace.push_back(s);
+    const Cli replaced = cli(replace);
+    ASSERT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_EQ(field(replaced.out, "jsw_methode"), "\"gleitendes_minimum\"");
+    const auto moving = decodeAnnualStatRecord(wire.request("RJ", "@_ANL1", "01.01.2011").payload);
+    ASSERT_TRUE(moving);
+    EXPECT_EQ(std::to_string(static_cast<long long>((*moving)[183].Sum)),
+              std::to_string(static_cast<long long>(std::stod(field(replaced.out, "jsw")))));
+    EXPECT_NE((*moving)[183].Sum, (*stored)[183].Sum);
+
+    // 2012's previous-year row is 2011's stored record, by the column's kind.
+    storeMonths(2012);
+    const Cli next = cli({"--json", "jahresbericht", "2012"});
+    ASSERT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(field(next.out, "vorjahr"), "true");
+    EXPECT_EQ(field(next.out, "gespeichert"), "false");
+    for (int nr = 1; nr <= 12; ++nr) {
+        const std::size_t at = columnAt(next.out, nr);
+        ASSERT_NE(at, std::string::npos) << nr;
+        const int index = std::stoi(field(next.out, "index", at));
+        if (index >= 181 && index <= 189) continue;
+        const double expect = pick((*moving)[index], field(next.out, "art", at));
+        const std::string shown = field(next.out, "vorjahr", at);
+        EXPECT_EQ(shown, num(expect)) << "column " << nr << " index " << index;
+    }
+    // The tabular run stores nothing, but leaves the DaBay file.
+    EXPECT_NE(wire.request("RJ", "@_ANL1", "01.01.2012").header.name, "RJ");
+    EXPECT_TRUE(fs::exists(dir / "DABAY_ALLSTAT_@_ANL1_2012.BDS"));
+}
+
+TEST_F(DemoAnnual, CurrentYearStopsAtTodayAndIsNotStored) {
+    const CivilDate today = decodeDate(clock().now());
+    const Cli r = cli({"--json", "jahresbericht", std::to_string(today.year), "--speichern", "--fehlende-ignorieren"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(field(r.out, "letzter_monat"), std::to_string(today.month));
+    EXPECT_EQ(field(r.out, "letzter_tag"), std::to_string(today.day));
+    EXPECT_EQ(field(r.out, "gespeichert"), "false");
+    EXPECT_NE(r.err.find("Jahresdaten sind nicht komplett."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" wird nicht gespeichert: das Jahr ist nur bis "), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("fehlt!"), std::string::npos);  // --fehlende-ignorieren
+    WireClient wire(server.host(), server.port());
+    EXPECT_NE(wire.request("RJ", "@_ANL1", "01.01." + std::to_string(today.year)).header.name, "RJ");
+}
+
+TEST_F(DemoAnnual, MissingMonthlyRecordsBlockStoringAndThePumpingStationRunsSimpleStatistics) {
+    const Cli plantRun = cli({"jahresbericht", "2011", "--speichern"});
+    EXPECT_EQ(plantRun.status, 1);
+    EXPECT_NE(plantRun.err.find("Fremdwasserwerte : Monatsdatei für Monat(e) 1,2,3,4,5,6,7,8,9,10,11,12, fehlt!"),
+              std::string::npos)
+        << plantRun.err;
+    EXPECT_NE(plantRun.err.find("Jahresbericht 2011 wird nicht gespeichert: Monatsbericht(e) 1,"), std::string::npos);
+
+    const Cli pump = cli({"--json", "jahresbericht", "2011", "--anlage", "2", "--speichern", "--fehlende-ignorieren"});
+    EXPECT_EQ(pump.status, 0) << pump.err;
+    EXPECT_EQ(field(pump.out, "pumpwerk"), "true");
+    EXPECT_EQ(pump.out.find("\"jsw\""), std::string::npos);
+    EXPECT_EQ(pump.out.find("\"ablauf\""), std::string::npos);
+    EXPECT_EQ(pump.out.find("\"fremdwasser\""), std::string::npos);
+    EXPECT_NE(pump.err.find("Einfache_Statistik-Pumpstation"), std::string::npos);
+    EXPECT_EQ(field(pump.out, "letzter_monat"), "12");
+}
+
+}  // namespace
+}  // namespace orv::testing

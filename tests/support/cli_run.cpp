@@ -1,0 +1,50 @@
+#include "support/cli_run.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace orv::testing {
+
+namespace {
+std::string quoted(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+}  // namespace
+
+CliRun runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& scratchDir) {
+    std::string cmd = quoted(program);
+    for (const auto& a : args) cmd += " " + quoted(a);
+    const std::string errFile = scratchDir + "/stderr.txt";
+    cmd += " 2>" + quoted(errFile);
+    CliRun r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    const int rc = pclose(p);
+    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    std::ifstream e(errFile);
+    std::stringstream ss;
+    ss << e.rdbuf();
+    r.err = ss.str();
+    return r;
+}
+
+CliRun runCli(const std::vector<std::string>& args, const std::string& scratchDir) {
+    const char* bin = std::getenv("ORV_BIN_DIR");
+    return runProgram(std::string(bin ? bin : ".") + "/orventix-cli", args, scratchDir);
+}
+
+}  // namespace orv::testing

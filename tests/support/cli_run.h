@@ -1,0 +1,19 @@
+#pragma once
+// Runs orventix-cli (from ORV_BIN_DIR) with arguments, no shell quoting issues
+// for plain arguments; collects stdout, stderr and the exit status.
+#include <string>
+#include <vector>
+
+namespace orv::testing {
+
+struct CliRun {
+    int status = -1;
+    std::string out, err;
+};
+
+// `scratchDir` receives the captured stderr file.
+CliRun runCli(const std::vector<std::string>& args, const std::string& scratchDir);
+// Any program with arguments (e.g. python3 and a script), same capture.
+CliRun runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& scratchDir);
+
+}  // namespace orv::testing
