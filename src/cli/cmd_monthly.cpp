@@ -151,7 +151,6 @@ int runMonatsbericht(CliContext& ctx, const std::vector<std::string>& argv) {
     if (pdfPath && !platform::ensureGuiApplication())
         throw CliError("PDF-Ausgabe ist in diesem Programmzustand nicht möglich !");
 
-    ServerLink& link = ctx.link();
     if (store)
         loginWithRight(ctx, *args.value("--benutzer"), readPassword(args.value("--passwort-datei")),
                        kRightMonatsprotokollSpeichern);
