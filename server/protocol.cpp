@@ -133,6 +133,85 @@ std::vector<std::uint8_t> Protocol::pushFrame(std::string_view kind, std::string
     return encodeFrame(std::move(h), payload);
 }
 
+void LoginCheck::run() {
+    good = verifyPassword(hash, password) && known;
+    if (good && newPassword) newHash = hashPassword(*newPassword);
+}
+
+double Protocol::nowSeconds() const { return clock_.now() * 86400.0; }
+
+void Protocol::forgetOldFailures(double now) {
+    for (auto it = failedLogins_.begin(); it != failedLogins_.end();) {
+        const LoginFailures& f = it->second;
+        // A clock set back must not prolong a delay.
+        const bool old = f.last > now || now - f.last > kLoginFailureMemorySeconds;
+        it = old ? failedLogins_.erase(it) : std::next(it);
+    }
+}
+
+std::variant<HandleResult, LoginCheck> Protocol::beginLogin(Session& s, const Frame& frame) {
+    Request r{frame, frame.header, std::nullopt, false, std::nullopt};
+    const auto& payload = frame.payload;
+    s.loggedIn = false;
+    s.level = 4;
+    // An empty "PP" logs out; it is no failed attempt.
+    if (r.h.name.empty() && payload.empty()) return r.refuse("Abgemeldet.");
+    const std::string name = normaliseName(r.h.name);
+    const double now = nowSeconds();
+    forgetOldFailures(now);
+    if (const auto it = failedLogins_.find({s.address, name});
+        it != failedLogins_.end() && now < it->second.blockedUntil) {
+        HandleResult res = r.refuse("Zu viele Fehlversuche ! Bitte warten.");
+        res.closeConnection = ++s.failedLogins >= kMaxFailedLogins;
+        return res;
+    }
+    auto login = parseLoginPayload(payload);
+    std::optional<UserInfo> user = isValidUserName(name) ? store_.user(name) : std::nullopt;
+    LoginCheck check;
+    // Same work for an unknown name, so the answer time does not tell names apart.
+    static const std::string dummy = hashPassword("ORVENTIX");
+    check.known = user.has_value() && login.has_value();
+    check.hash = user ? user->hash : dummy;
+    if (login) {
+        check.password = login->password;
+        if (login->newPassword && isValidNewPassword(*login->newPassword)) check.newPassword = login->newPassword;
+    }
+    return check;
+}
+
+HandleResult Protocol::finishLogin(Session& s, const Frame& frame, const LoginCheck& check) {
+    Request r{frame, frame.header, std::nullopt, false, std::nullopt};
+    const std::string name = normaliseName(r.h.name);
+    s.loggedIn = false;
+    s.level = 4;
+    // Read again: the administrator may have changed the user meanwhile.
+    std::optional<UserInfo> user = check.good ? store_.user(name) : std::nullopt;
+    if (!check.good || !user || user->hash != check.hash) {
+        const double now = nowSeconds();
+        LoginFailures& f = failedLogins_[{s.address, name}];
+        ++f.count;
+        f.last = now;
+        if (f.count >= kFreeLoginFailures)
+            f.blockedUntil = now + std::min(kMaxLoginDelaySeconds, std::ldexp(1.0, f.count - kFreeLoginFailures));
+        HandleResult res = r.refuse("Benutzername oder Kennwort falsch !");
+        res.closeConnection = ++s.failedLogins >= kMaxFailedLogins;
+        return res;
+    }
+    failedLogins_.erase({s.address, name});
+    const auto login = parseLoginPayload(frame.payload);
+    if (login && login->newPassword) {
+        if (check.newHash.empty()) return r.refuse(kNewPasswordWireRule);
+        user->hash = check.newHash;
+        store_.putUser(*user);
+    }
+    s.loggedIn = true;
+    s.user = user->name;
+    s.level = user->level;
+    s.failedLogins = 0;
+    const std::uint8_t level = static_cast<std::uint8_t>(user->level);
+    return r.ok(std::span<const std::uint8_t>(&level, 1));
+}
+
 HandleResult Protocol::handle(Session& session, const Frame& frame) {
     Request r{frame, frame.header, std::nullopt, false, std::nullopt};
     grew_ = false;
@@ -171,47 +250,11 @@ HandleResult Protocol::dispatch(Session& s, Request& r) {
 
     // Login is server-wide; every other command names an existing plant.
     if (cmd == "PP") {
-        const double now = clock_.now();
-        for (auto it = failedLogins_.begin(); it != failedLogins_.end();) {
-            std::deque<double>& times = it->second;
-            if (!times.empty() && times.back() > now) times.clear();  // clock set back
-            while (!times.empty() && times.front() < now - 60.0 / 86400.0) times.pop_front();
-            it = times.empty() ? failedLogins_.erase(it) : std::next(it);
-        }
-        auto recent = failedLogins_.find(s.address);
-        if (recent != failedLogins_.end() && recent->second.size() >= kMaxFailedLoginsPerMinute) {
-            s.loggedIn = false;
-            s.level = 4;
-            HandleResult res = r.refuse("Zu viele Fehlversuche ! Bitte warten.");
-            res.closeConnection = ++s.failedLogins >= kMaxFailedLogins;
-            return res;
-        }
-        auto login = parseLoginPayload(payload);
-        const std::string name = normaliseName(r.h.name);
-        std::optional<UserInfo> user = isValidUserName(name) ? store_.user(name) : std::nullopt;
-        const bool good = login && user && verifyPassword(user->hash, login->password);
-        s.loggedIn = false;
-        s.level = 4;
-        if (!good) {
-            // Same work for an unknown name, so the answer time does not tell names apart.
-            static const std::string dummy = hashPassword("ORVENTIX");
-            if (!user && login) verifyPassword(dummy, login->password);
-            failedLogins_[s.address].push_back(now);
-            HandleResult res = r.refuse("Benutzername oder Kennwort falsch !");
-            res.closeConnection = ++s.failedLogins >= kMaxFailedLogins;
-            return res;
-        }
-        if (login->newPassword) {
-            if (!isValidNewPassword(*login->newPassword)) return r.refuse(kNewPasswordWireRule);
-            user->hash = hashPassword(*login->newPassword);
-            store_.putUser(*user);
-        }
-        s.loggedIn = true;
-        s.user = user->name;
-        s.level = user->level;
-        s.failedLogins = 0;
-        const std::uint8_t level = static_cast<std::uint8_t>(user->level);
-        return r.ok(std::span<const std::uint8_t>(&level, 1));
+        auto begun = beginLogin(s, r.frame);
+        if (auto* done = std::get_if<HandleResult>(&begun)) return std::move(*done);
+        auto& check = std::get<LoginCheck>(begun);
+        check.run();
+        return finishLogin(s, r.frame, check);
     }
 
     r.serverScope = r.h.plant == kServerScope;

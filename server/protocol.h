@@ -3,12 +3,12 @@
 // network layer feeds it whole frames per connection and sends what it returns,
 // so tests and the fuzz target drive it directly.
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "net/assembler.h"
@@ -39,11 +39,28 @@ struct HandleResult {
 
 // Failed logins after which a connection is dropped.
 inline constexpr int kMaxFailedLogins = 10;
-// Failed logins from one address within a minute after which further logins
-// from that address are refused without checking the password until the minute
-// has passed: each check costs the one server thread a deliberately slow hash.
-// Per address, so that a guesser does not lock out everybody else.
-inline constexpr std::size_t kMaxFailedLoginsPerMinute = 20;
+// Failed logins of one user from one address that are checked at once; after
+// them each further attempt waits a delay that doubles with every failure
+// (1 s, 2 s, 4 s, ... up to kMaxLoginDelaySeconds). An attempt within the delay
+// is refused without the slow password check. Counted per (address, user): a
+// guesser on a terminal server delays only the user being guessed.
+inline constexpr int kFreeLoginFailures = 5;
+inline constexpr double kMaxLoginDelaySeconds = 60;
+// Failures are forgotten this long after the last one.
+inline constexpr double kLoginFailureMemorySeconds = 15 * 60;
+
+// The slow part of a login, run off the I/O thread: it touches no server
+// state, only what beginLogin copied into it.
+struct LoginCheck {
+    std::string hash;                         // stored hash, or a dummy for an unknown user
+    std::string password;                     // decoded, upper-cased
+    std::optional<std::string> newPassword;   // valid new password to hash
+    bool known = false;                       // the user exists
+    // Results.
+    bool good = false;
+    std::string newHash;
+    void run();
+};
 
 // What one plant (or the server scope) may hold in files ("WX", "WB").
 struct StorageLimits {
@@ -58,6 +75,12 @@ public:
     void setStorageLimits(const StorageLimits& limits) { limits_ = limits; }
 
     HandleResult handle(Session& session, const Frame& request);
+
+    // "PP" in two steps, so that the password check can run on another thread:
+    // beginLogin either answers at once or returns the check to run; the answer
+    // then comes from finishLogin on the I/O thread. handle() does both in turn.
+    std::variant<HandleResult, LoginCheck> beginLogin(Session& session, const Frame& request);
+    HandleResult finishLogin(Session& session, const Frame& request, const LoginCheck& check);
 
     // Extends every plant's journal up to today with days without values.
     // True when a range grew.
@@ -91,8 +114,15 @@ private:
     const Clock& clock_;
     StorageLimits limits_;
     std::int64_t extendedFor_ = 0;
-    // Times of recent failed logins per client address, oldest first.
-    std::map<std::string, std::deque<double>, std::less<>> failedLogins_;
+    // Recent failed logins per (address, user).
+    struct LoginFailures {
+        int count = 0;
+        double last = 0;          // seconds
+        double blockedUntil = 0;  // seconds
+    };
+    std::map<std::pair<std::string, std::string>, LoginFailures> failedLogins_;
+    double nowSeconds() const;
+    void forgetOldFailures(double now);
     bool grew_ = false;  // set while handling one request
     // Plants by id, read once: a day read then costs one query, not two.
     std::map<std::string, PlantInfo, std::less<>> plants_;

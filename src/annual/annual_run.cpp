@@ -1,6 +1,7 @@
 #include "annual/annual_run.h"
 
 #include <filesystem>
+#include <fstream>
 
 #include "core/dates.h"
 #include "core/files.h"
@@ -173,12 +174,16 @@ AnnualRunOutcome runAnnualReport(PlantModel& model, AnnualServer& server, const 
         r.out = Jahr_berechnen(in, io);
     }
     if (!r.out.abort) {
-        std::string bytes;
+        // A scratch file, renamed at the end: written plainly, as a new file (no flush to disk).
+        std::error_code ec;
+        fs::remove(temp, ec);
+        std::ofstream file(temp, std::ios::binary | std::ios::trunc);
         for (const AnnualMonth& m : r.out.months) {
             const auto rec = encodeJahrProto(m.proto);
-            bytes.append(rec.begin(), rec.end());
+            file.write(reinterpret_cast<const char*>(rec.data()), static_cast<std::streamsize>(rec.size()));
         }
-        if (!writeFileAtomic(temp, bytes)) {
+        file.close();
+        if (!file) {
             io.box("Kann temporäre Jahresdatei nicht erzeugen !");
             r.out.abort = true;
         }

@@ -7,6 +7,8 @@
 #include "cli/context.h"
 #include "core/dates.h"
 #include "core/numtext.h"
+#include "core/text.h"
+#include "export/grid_export.h"
 #include "journal/rights.h"
 #include "model/annual_rows.h"
 #include "model/month_cache.h"
@@ -18,7 +20,8 @@ namespace {
 
 constexpr const char* kSynopsis =
     "jahresbericht JAHR [--anlage N] [--gleitendes-minimum] [--fehlende-ignorieren] [--kompatibel] "
-    "[--tw-tage-schaetzen] [--speichern [--aktualisieren --benutzer NAME [--passwort-datei DATEI]]] [--json]";
+    "[--tw-tage-schaetzen] [--speichern [--aktualisieren --benutzer NAME [--passwort-datei DATEI]]] [--csv DATEI] "
+    "[--json]";
 
 std::string jnum(const std::optional<double>& v) { return v ? jsonNumber(*v) : "null"; }
 std::string jint(const std::optional<int>& v) { return v ? std::to_string(*v) : "null"; }
@@ -182,8 +185,42 @@ void printText(std::ostream& out, const Report& rep) {
     }
 }
 
+// The report's grid as the annual report lays it out: headings, one row per
+// month, the kinds, the year, the previous year and the difference.
+TextTable reportGrid(const Report& rep) {
+    TextTable t;
+    std::vector<std::string> head{"Bezeichnung :"}, units{"Einheiten :"}, kinds{"Statistik :"};
+    for (const AnnualColumn& c : rep.columns) {
+        std::string title;
+        for (const auto& part : c.row.titles)
+            if (const std::string w = trim(part); !w.empty())
+                title += (title.empty() || title.back() == '-' ? "" : " ") + w;  // "Nieder-" "schlag"
+        head.push_back(title);
+        units.push_back(trim(c.row.unit));
+        kinds.push_back(c.row.statistic);
+    }
+    t.push_back(head);
+    t.push_back(units);
+    const std::size_t months = rep.r->out.months.size();
+    for (std::size_t m = 0; m < months; ++m) {
+        std::vector<std::string> row{Monatsname(static_cast<int>(m) + 1) + " :"};
+        for (const AnnualColumn& c : rep.columns) row.push_back(cellText(c.months[m]));
+        t.push_back(row);
+    }
+    t.push_back(kinds);
+    const auto add = [&](const std::string& label, AnnualCell AnnualColumn::*cell) {
+        std::vector<std::string> row{label};
+        for (const AnnualColumn& c : rep.columns) row.push_back(cellText(c.*cell));
+        t.push_back(row);
+    };
+    add(std::to_string(rep.year) + " :", &AnnualColumn::year);
+    add("Werte " + std::to_string(rep.year - 1) + " :", &AnnualColumn::previous);
+    add("Differenz :", &AnnualColumn::difference);
+    return t;
+}
+
 int runJahresbericht(CliContext& ctx, const std::vector<std::string>& argv) {
-    ParsedArgs args = parseArgs(argv, {"--anlage", "--benutzer", "--passwort-datei"},
+    ParsedArgs args = parseArgs(argv, {"--anlage", "--benutzer", "--passwort-datei", "--csv"},
                                 {"--gleitendes-minimum", "--fehlende-ignorieren", "--kompatibel", "--tw-tage-schaetzen",
                                  "--speichern", "--aktualisieren"});
     expectPositionals(args, 1, kSynopsis);
@@ -244,6 +281,8 @@ int runJahresbericht(CliContext& ctx, const std::vector<std::string>& argv) {
     else
         printText(ctx.out(), rep);
     if (r.out.abort) return 1;
+    if (const auto csv = args.value("--csv"); csv && !writeGridCsv(reportGrid(rep), *csv))
+        throw CliError("Datei " + *csv + " konnte nicht geschrieben werden !");
     return store && !r.stored ? 1 : 0;
 }
 
@@ -255,7 +294,8 @@ ORV_CLI_COMMAND({"jahresbericht", kSynopsis,
                  "Vorjahr und Differenz, die wichtigen Ablaufwerte. Ohne --speichern wird nur die DaBay-Datei "
                  "geschrieben (wie beim tabellarischen Bericht); --speichern speichert die Jahresstatistik auf dem "
                  "Server, wenn das Jahr vollständig bis 31.12. ausgewertet ist. Einen vorhandenen Bericht ersetzt "
-                 "nur --aktualisieren mit einem Benutzer, der das Recht \"Jahresbericht speichern\" hat.",
+                 "nur --aktualisieren mit einem Benutzer, der das Recht \"Jahresbericht speichern\" hat. "
+                 "--csv schreibt die Tabelle des Berichts (Monate, Jahr, Vorjahr, Differenz) als CSV-Datei.",
                  &runJahresbericht});
 
 }  // namespace orv::cli

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 #include "core/prompter.h"
@@ -27,7 +26,10 @@ Decimal toDecimal(double v) {
     d.negative = std::signbit(v);
     if (v == 0) return d;
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.*e", kDigits - 1, std::fabs(v));
+    // Correctly rounded like "%.14e", without printf's cost (exports format
+    // hundreds of thousands of values).
+    const auto res = std::to_chars(buf, buf + sizeof buf - 1, std::fabs(v), std::chars_format::scientific, kDigits - 1);
+    *res.ptr = '\0';
     // buf = "d.dddddddddddddde+XX"
     d.digits.reserve(kDigits);
     const char* p = buf;

@@ -129,12 +129,15 @@ public:
         return put(line);
     }
     bool day(const std::string& date, double, const DayRecord& rec, const ExportJob& job) override {
+        static const std::string missingText = formatFixed(kMissing, 10, 2), zeroText = formatFixed(0, 10, 2);
         std::string line = job.options.dateColumn ? date + ";" : "";
         for (std::size_t k = 0; k < job.parameters.size(); ++k) {
             if (k) line += ';';
-            double v = rec[job.parameters[k]];
-            if (isMissing(v) && job.options.missingAsZero) v = 0;
-            line += formatFixed(v, 10, 2);
+            const double v = rec[job.parameters[k]];
+            if (isMissing(v))
+                line += job.options.missingAsZero ? zeroText : missingText;
+            else
+                line += formatFixed(v, 10, 2);
         }
         return put(line);
     }
@@ -146,8 +149,11 @@ public:
 
 protected:
     bool put(const std::string& utf8) {
-        const std::string bytes = utf8ToCp1252(utf8 + std::string(kCrLf));
+        // Value lines are plain ASCII, already Windows-1252.
+        const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char ch) { return (ch & 0x80) == 0; });
+        const std::string bytes = ascii ? utf8 : utf8ToCp1252(utf8);
         out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out_.write(kCrLf.data(), static_cast<std::streamsize>(kCrLf.size()));
         return static_cast<bool>(out_);
     }
     std::ofstream out_;
@@ -253,6 +259,10 @@ ExportOutcome exportDayValues(const ModelEnv& env, const ExportJob& job) {
     ExportJob effective = job;
     if (job.options.format == ExportFormat::Xls) effective.options.missingAsZero = true;
 
+    if (std::floor(job.to) < std::floor(job.from)) {
+        prompter.message("Datumsauswahl ist nicht korrekt !", MessageKind::Warning);
+        return outcome;
+    }
     std::unique_ptr<Sink> sink = makeSink(job.options.format);
     try {
         const std::string dir = directoryOf(job.path);

@@ -14,62 +14,108 @@ constexpr std::uint16_t kNumber = 0x0203;
 constexpr std::uint16_t kRk = 0x027E;
 constexpr std::uint16_t kEof = 0x000A;
 
-ByteWriter header(std::uint16_t id, std::size_t length) {
-    ByteWriter w(4 + length);
-    w.u16(id);
-    w.u16(static_cast<std::uint16_t>(length));
-    return w;
+// Records are appended to a byte buffer in place: the writer emits one per
+// cell, hundreds of thousands for a long export.
+void put16(XlsBytes& out, std::uint16_t v) {
+    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
 }
 
-void cell(ByteWriter& w, int row, int column) {
-    w.u16(static_cast<std::uint16_t>(row));
-    w.u16(static_cast<std::uint16_t>(column));
-    w.u16(0);  // format index
+void put32(XlsBytes& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
+
+void header(XlsBytes& out, std::uint16_t id, std::size_t length) {
+    put16(out, id);
+    put16(out, static_cast<std::uint16_t>(length));
+}
+
+void cell(XlsBytes& out, int row, int column) {
+    put16(out, static_cast<std::uint16_t>(row));
+    put16(out, static_cast<std::uint16_t>(column));
+    put16(out, 0);  // format index
+}
+
+void appendBegin(XlsBytes& out) {
+    header(out, kBof, 8);
+    put16(out, 0x0000);  // version
+    put16(out, 0x0010);  // worksheet
+    put16(out, 0);
+    put16(out, 0);
+}
+
+void appendCodepage(XlsBytes& out) {
+    header(out, kCodepage, 2);
+    put16(out, 1252);
+}
+
+bool appendText(XlsBytes& out, int row, int column, std::string_view utf8) {
+    const std::string text = utf8ToCp1252(utf8);
+    if (text.size() > kXlsMaxText) return false;
+    header(out, kLabel, 8 + text.size());
+    cell(out, row, column);
+    put16(out, static_cast<std::uint16_t>(text.size()));
+    out.insert(out.end(), text.begin(), text.end());
+    return true;
+}
+
+void appendNumber(XlsBytes& out, int row, int column, double value) {
+    header(out, kNumber, 14);
+    cell(out, row, column);
+    const std::size_t at = out.size();
+    out.resize(at + 8);
+    storeF64(out.data() + at, value);
+}
+
+bool appendInteger(XlsBytes& out, int row, int column, std::int64_t value) {
+    if (value < kXlsMinInteger || value > kXlsMaxInteger) return false;
+    header(out, kRk, 10);
+    cell(out, row, column);
+    put32(out, static_cast<std::uint32_t>(value * 4 + 2));
+    return true;
+}
+
+void appendEnd(XlsBytes& out) { header(out, kEof, 0); }
+
+constexpr std::size_t kFlushAt = 64 * 1024;
 
 }  // namespace
 
 XlsBytes xlsBeginRecord() {
-    ByteWriter w = header(kBof, 8);
-    w.u16(0x0000);  // version
-    w.u16(0x0010);  // worksheet
-    w.u16(0);
-    w.u16(0);
-    return w.take();
+    XlsBytes out;
+    appendBegin(out);
+    return out;
 }
 
 XlsBytes xlsCodepageRecord() {
-    ByteWriter w = header(kCodepage, 2);
-    w.u16(1252);
-    return w.take();
+    XlsBytes out;
+    appendCodepage(out);
+    return out;
 }
 
 std::optional<XlsBytes> xlsTextRecord(int row, int column, std::string_view utf8) {
-    const std::string text = utf8ToCp1252(utf8);
-    if (text.size() > kXlsMaxText) return std::nullopt;
-    ByteWriter w = header(kLabel, 8 + text.size());
-    cell(w, row, column);
-    w.u16(static_cast<std::uint16_t>(text.size()));
-    w.bytes(text.data(), text.size());
-    return w.take();
+    XlsBytes out;
+    if (!appendText(out, row, column, utf8)) return std::nullopt;
+    return out;
 }
 
 XlsBytes xlsNumberRecord(int row, int column, double value) {
-    ByteWriter w = header(kNumber, 14);
-    cell(w, row, column);
-    w.f64(value);
-    return w.take();
+    XlsBytes out;
+    appendNumber(out, row, column, value);
+    return out;
 }
 
 std::optional<XlsBytes> xlsIntegerRecord(int row, int column, std::int64_t value) {
-    if (value < kXlsMinInteger || value > kXlsMaxInteger) return std::nullopt;
-    ByteWriter w = header(kRk, 10);
-    cell(w, row, column);
-    w.i32(static_cast<std::int32_t>(value * 4 + 2));
-    return w.take();
+    XlsBytes out;
+    if (!appendInteger(out, row, column, value)) return std::nullopt;
+    return out;
 }
 
-XlsBytes xlsEndRecord() { return header(kEof, 0).take(); }
+XlsBytes xlsEndRecord() {
+    XlsBytes out;
+    appendEnd(out);
+    return out;
+}
 
 XlsWriter::~XlsWriter() {
     if (out_.is_open()) end();
@@ -77,15 +123,22 @@ XlsWriter::~XlsWriter() {
 
 bool XlsWriter::begin(const std::string& path) {
     if (out_.is_open()) out_.close();
+    buffer_.clear();
     out_.open(path, std::ios::binary | std::ios::trunc);
     ok_ = out_.is_open();
-    return put(xlsBeginRecord()) && put(xlsCodepageRecord());
+    if (!ok_) return false;
+    appendBegin(buffer_);
+    appendCodepage(buffer_);
+    return flush();
 }
 
-bool XlsWriter::put(const XlsBytes& record) {
-    if (!ok_) return false;
-    out_.write(reinterpret_cast<const char*>(record.data()), static_cast<std::streamsize>(record.size()));
-    ok_ = static_cast<bool>(out_);
+bool XlsWriter::flush() {
+    if (buffer_.empty()) return ok_;
+    if (ok_) {
+        out_.write(reinterpret_cast<const char*>(buffer_.data()), static_cast<std::streamsize>(buffer_.size()));
+        ok_ = static_cast<bool>(out_);
+    }
+    buffer_.clear();
     return ok_;
 }
 
@@ -94,30 +147,35 @@ bool XlsWriter::cellOk(int row, int column) {
     return ok_;
 }
 
+bool XlsWriter::written() {
+    return buffer_.size() < kFlushAt || flush();
+}
+
 bool XlsWriter::text(int row, int column, std::string_view utf8) {
     if (!cellOk(row, column)) return false;
-    const auto r = xlsTextRecord(row, column, utf8);
-    if (!r) return ok_ = false;
-    return put(*r);
+    if (!appendText(buffer_, row, column, utf8)) return ok_ = false;
+    return written();
 }
 
 bool XlsWriter::number(int row, int column, double value) {
-    return cellOk(row, column) && put(xlsNumberRecord(row, column, value));
+    if (!cellOk(row, column)) return false;
+    appendNumber(buffer_, row, column, value);
+    return written();
 }
 
 bool XlsWriter::integer(int row, int column, std::int64_t value) {
     if (!cellOk(row, column)) return false;
-    const auto r = xlsIntegerRecord(row, column, value);
-    if (!r) return ok_ = false;
-    return put(*r);
+    if (!appendInteger(buffer_, row, column, value)) return ok_ = false;
+    return written();
 }
 
 bool XlsWriter::end() {
     if (!out_.is_open()) return false;
-    // The end record goes out even after a failed cell, so readers accept what was written.
+    // The end record goes out even after a refused cell, so readers accept what was written.
     const bool before = ok_;
     ok_ = static_cast<bool>(out_);
-    put(xlsEndRecord());
+    appendEnd(buffer_);
+    flush();
     out_.close();
     ok_ = before && ok_ && !out_.fail();
     return ok_;

@@ -56,10 +56,12 @@ public:
     bool isOpen() const { return out_.is_open(); }
 
 private:
-    bool put(const XlsBytes& record);
     bool cellOk(int row, int column);
+    bool written();  // flushes a full buffer
+    bool flush();
 
     std::ofstream out_;
+    XlsBytes buffer_;
     bool ok_ = false;
 };
 

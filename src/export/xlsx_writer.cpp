@@ -3,6 +3,7 @@
 #include <xlsxwriter.h>
 
 #include <cmath>
+#include <fstream>
 
 #include "core/text.h"
 
@@ -14,6 +15,9 @@ XlsxWriter::~XlsxWriter() {
 
 bool XlsxWriter::begin(const std::string& path) {
     if (book_) end();
+    // The library only finds out at the end that the file cannot be created (and
+    // says so on stderr); find out first.
+    if (!std::ofstream(path, std::ios::binary | std::ios::trunc)) return ok_ = false;
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     book_ = workbook_new_opt(path.c_str(), &options);

@@ -77,6 +77,7 @@ bool sendToServer(PlantModel& model, std::string command, double date, std::stri
     return model.env().server->send(req).ok();
 }
 
+// "WX" of a file of the program directory.
 bool uploadFile(PlantModel& model, const std::string& name) {
     FileContents f = readWholeFile(model.env().path(name));
     if (f.status != FileStatus::Ok) return false;
@@ -112,62 +113,87 @@ MonthEvalInput monthInputFromModel(PlantModel& model, const CatalogueView& view,
     return in;
 }
 
-MonthRunOutcome runMonthReport(PlantModel& model, const MonthRunRequest& req) {
-    MonthRunOutcome result;
-    EvalIO io(req.mode, req.prompter, req.dialog, &messageLog());
-    auto finish = [&] {
-        result.batchLog = io.batchLog();
-        return result;
-    };
-    if (io.batch()) io.batchLine("********* Monat " + std::to_string(req.month) + "/" + std::to_string(req.year));
-    if (model.monthCache().Hole_Monatsdatei(req.month, req.year) != 0) {
+MonthRun::MonthRun(PlantModel& model, const MonthRunRequest& req)
+    : model_(model), req_(req),
+      io_(std::make_unique<EvalIO>(req.mode, req.prompter, req.dialog, &messageLog())) {}
+
+MonthRun::~MonthRun() = default;
+
+bool MonthRun::fetch() {
+    EvalIO& io = *io_;
+    if (io.batch()) io.batchLine("********* Monat " + std::to_string(req_.month) + "/" + std::to_string(req_.year));
+    if (model_.monthCache().Hole_Monatsdatei(req_.month, req_.year) != 0) {
         io.box("Monatsdaten konnten nicht gelesen werden !");
-        return finish();
+        return false;
     }
-    result.monthFetched = true;
-    fetchOptionList(model);
-    const auto [pm, py] = previousMonthOf(req.month, req.year);
-    for (auto [m, y] : {std::pair{pm, py}, std::pair{req.month, req.year}})
-        if (!fetchMonthOverview(model, m, y)) io.box("Fehler beim Übertragen der Monatsberichte !");
+    result_.monthFetched = true;
+    fetchOptionList(model_);
+    const auto [pm, py] = previousMonthOf(req_.month, req_.year);
+    for (auto [m, y] : {std::pair{pm, py}, std::pair{req_.month, req_.year}})
+        if (!fetchMonthOverview(model_, m, y)) io.box("Fehler beim Übertragen der Monatsberichte !");
+    return true;
+}
 
-    const CatalogueView view = catalogueView(model.catalogue());
+void MonthRun::evaluate() {
+    if (!result_.monthFetched) return;
+    EvalIO& io = *io_;
+    const CatalogueView view = catalogueView(model_.catalogue());
     std::vector<DayRecord> records;
-    MonthEvalInput in = monthInputFromModel(model, view, records, req.month, req.year);
-    in.options.showStoredOverview = req.showStoredOverview;
-    in.options.storeReports = req.store;
+    MonthEvalInput in = monthInputFromModel(model_, view, records, req_.month, req_.year);
+    in.options.showStoredOverview = req_.showStoredOverview;
+    in.options.storeReports = req_.store;
 
-    if (model.settings().pumpstation) {
-        result.pumpingStation = true;
+    if (model_.settings().pumpstation) {
+        result_.pumpingStation = true;
         PumpEvalInput pin{in.year, in.month, 0, &view, in.records, in.trailingBytes, in.monthFileName};
-        result.pump = Pumpe_Auswerten(pin, io);
-        result.errorFlag = result.pump->errorFlag;
-        return finish();  // a pumping station stores nothing
+        result_.pump = Pumpe_Auswerten(pin, io);
+        result_.errorFlag = result_.pump->errorFlag;
+        return;  // a pumping station stores nothing
     }
 
-    result.month = Monat_Auswerten(in, io);
-    const MonthEvalOutput& out = *result.month;
-    result.errorFlag = out.errorFlag;
+    result_.month = Monat_Auswerten(in, io);
+    const MonthEvalOutput& out = *result_.month;
+    result_.errorFlag = out.errorFlag;
     if (out.resultsFilled) {
-        const std::string& dir = model.env().programDir;
+        const std::string& dir = model_.env().programDir;
         if (!out.fromStored &&
-            !writeFileAtomic(joinPath(dir, motxtFileName(req.month, req.year)), out.motxt))
-            io.logLine(motxtFileName(req.month, req.year) + " konnte nicht geschrieben werden !");
-        writeIntVars(model, out.intVars, req.month, req.year);
+            !writeFileAtomic(joinPath(dir, motxtFileName(req_.month, req_.year)), out.motxt))
+            io.logLine(motxtFileName(req_.month, req_.year) + " konnte nicht geschrieben werden !");
+        writeIntVars(model_, out.intVars, req_.month, req_.year);
     }
-    if (out.estimateWriteBack && !req.settingsReadOnly)
-        model.limits().writeString("Monatsbericht", "Geschätzte_Werte_1_3", *out.estimateWriteBack);
-    if (req.store && out.storable && !out.errorFlag) {
-        if (!sendToServer(model, "WM", encodeDate(req.year, req.month, 1), {},
+    if (out.estimateWriteBack && !req_.settingsReadOnly)
+        model_.limits().writeString("Monatsbericht", "Geschätzte_Werte_1_3", *out.estimateWriteBack);
+}
+
+void MonthRun::store() {
+    if (!result_.month) return;
+    EvalIO& io = *io_;
+    const MonthEvalOutput& out = *result_.month;
+    if (req_.store && out.storable && !out.errorFlag) {
+        if (!sendToServer(model_, "WM", encodeDate(req_.year, req_.month, 1), {},
                           encodeMonthOverviewRecord(out.record))) {
-            io.box("Monatsbericht " + std::to_string(req.month) + "/" + std::to_string(req.year) +
+            io.box("Monatsbericht " + std::to_string(req_.month) + "/" + std::to_string(req_.year) +
                    " konnte nicht gespeichert werden !");
-        } else if (!uploadFile(model, motxtFileName(req.month, req.year))) {
-            io.box(motxtFileName(req.month, req.year) + " konnte nicht gespeichert werden !");
+        } else if (!uploadFile(model_, motxtFileName(req_.month, req_.year))) {
+            io.box(motxtFileName(req_.month, req_.year) + " konnte nicht gespeichert werden !");
         } else {
-            result.stored = true;
+            result_.stored = true;
         }
     }
-    return finish();
+}
+
+MonthRunOutcome MonthRun::finish() {
+    result_.batchLog = io_->batchLog();
+    return std::move(result_);
+}
+
+MonthRunOutcome runMonthReport(PlantModel& model, const MonthRunRequest& req) {
+    MonthRun run(model, req);
+    if (run.fetch()) {
+        run.evaluate();
+        run.store();
+    }
+    return run.finish();
 }
 
 }  // namespace orv

@@ -3,7 +3,10 @@
 // parameter list and the stored records of the previous and this month,
 // evaluate (or, for a pumping station, the plain statistics), leave the result
 // files in the program directory, and store on the server ("WM", then "WX").
+// The server is the model's ServerAccess: "RX" through the month cache, "CX" of
+// the option list, "RM" of the previous and this month into "LEIST_<m>_<y>.zzz".
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,9 +41,37 @@ struct MonthRunOutcome {
     std::vector<std::string> batchLog;
 };
 
-// One month for the model's current plant, through the model's server access:
-// "RX" (through the month cache), "CX" of the option list, "RM" of the previous
-// and this month into "LEIST_<m>_<y>.zzz"; when storing "WM", then "WX".
+// One month run in its three steps, as the report window needs them: fetch
+// before the window is shown, evaluate inside it (its questions are modal),
+// store on the server after it has closed.
+class MonthRun {
+public:
+    // Talks to the server through the model's server access.
+    MonthRun(PlantModel& model, const MonthRunRequest& req);
+    ~MonthRun();
+    MonthRun(const MonthRun&) = delete;
+    MonthRun& operator=(const MonthRun&) = delete;
+
+    // The month file, the additional parameter list and the stored records; false
+    // when the month file could not be fetched (message given).
+    bool fetch();
+    // The evaluation (or a pumping station's statistics) and the local result files.
+    void evaluate();
+    // "WM" then "WX" when the save flag is on and the evaluation may be stored.
+    void store();
+    const MonthRunOutcome& outcome() const { return result_; }
+    const MonthRunRequest& request() const { return req_; }
+    // The outcome with the batch log; the run is spent afterwards.
+    MonthRunOutcome finish();
+
+private:
+    PlantModel& model_;
+    MonthRunRequest req_;
+    std::unique_ptr<EvalIO> io_;
+    MonthRunOutcome result_;
+};
+
+// One month for the model's current plant: the three steps in a row.
 MonthRunOutcome runMonthReport(PlantModel& model, const MonthRunRequest& req);
 
 // The evaluation's input from the model and the files of the program directory

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+
+#include <unistd.h>
 
 #include "annual/annual_cells.h"
 #include "annual/annual_run.h"
 #include "annual_fixture.h"
 #include "core/ini.h"
+#include "model/plant_model.h"
 #include "model/role_indices.h"
 
 namespace orv::testing {
@@ -203,6 +207,10 @@ TEST(AnnualRecords, AnnualStatRecordRoundTrip) {
 // ---- Preparation and the store rule ----------------------------------------------
 
 struct FakeServer : AnnualServer {
+    bool storeOk = true;
+    bool uploadOk = true;
+    std::vector<std::string> uploaded;
+    int stores = 0;
     std::map<int, std::vector<std::uint8_t>> years;
     std::array<OverviewFetch, 13> months{};
     int leseMonate = 0;
@@ -218,8 +226,14 @@ struct FakeServer : AnnualServer {
         calls.push_back("RM " + std::to_string(m));
         return months[static_cast<std::size_t>(m)];
     }
-    bool storeAnnualStat(int, const std::vector<std::uint8_t>&) override { return true; }
-    bool uploadFile(const std::string&) override { return true; }
+    bool storeAnnualStat(int, const std::vector<std::uint8_t>& r) override {
+        ++stores;
+        return storeOk && r.size() == kAnnualStatSize;
+    }
+    bool uploadFile(const std::string& name) override {
+        uploaded.push_back(name);
+        return uploadOk;
+    }
 };
 
 TEST(Preparation, ExistingYearNeedsUpdateAndRights) {
@@ -275,6 +289,50 @@ TEST(Preparation, OnlyACompleteYearIsStored) {
     failed.monthError = true;
     failed.lastMonth = 3;
     EXPECT_EQ(notStorableReason(failed, prep, o, kYear), "Monat 4 konnte nicht ausgewertet werden.");
+}
+
+// The closing of a run on a plant without files: a failed "WJ" and "WX" are
+// reported, an aborted run leaves no DaBay file.
+TEST(AnnualClosing, FailedStoreAndUploadAreReportedAndAnAbortWritesNothing) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("orv-annual-close-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    ScriptedPrompter prompter;
+    ModelEnv env;
+    env.prompter = &prompter;
+    env.programDir = dir.string();
+    PlantModel model(env);
+    model.settings().daBayAllStat = true;
+    FakeServer server;
+    for (auto& m : server.months) m.stored = true;
+    server.storeOk = false;
+    server.uploadOk = false;
+    AnnualRunRequest req;
+    req.year = 2013;
+    req.printed = true;
+    const AnnualRunOutcome r = runAnnualReport(model, server, req);
+    auto said = [&](const AnnualRunOutcome& o, const std::string& t) {
+        return std::find(o.log.begin(), o.log.end(), t) != o.log.end();
+    };
+    EXPECT_FALSE(r.out.abort);
+    EXPECT_EQ(server.stores, 1);
+    EXPECT_FALSE(r.stored);
+    EXPECT_TRUE(said(r, "Jahresbericht 2013 konnte nicht gespeichert werden !"));
+    const std::string dabay = "DABAY_ALLSTAT_@_ANL1_2013.BDS";
+    EXPECT_TRUE(std::filesystem::exists(dir / dabay));
+    EXPECT_EQ(std::filesystem::file_size(dir / dabay), 12 * kJahrProtoSize);
+    EXPECT_EQ(server.uploaded, std::vector<std::string>{dabay});
+    EXPECT_TRUE(said(r, "DABAY_ALLSTAT_ konnte nicht zum Server übertragen werden !"));
+
+    // A failed Lese_Monate aborts: nothing stored, the DaBay file of before stays.
+    std::filesystem::resize_file(dir / dabay, 7);
+    server.leseMonate = -1;
+    const AnnualRunOutcome aborted = runAnnualReport(model, server, req);
+    EXPECT_TRUE(aborted.out.abort);
+    EXPECT_EQ(server.stores, 1);
+    EXPECT_TRUE(said(aborted, "Lese_Monate : Fehler = -1"));
+    EXPECT_TRUE(said(aborted, "Jahresbericht 2013 wird nicht gespeichert: die Berechnung wurde abgebrochen."));
+    EXPECT_EQ(std::filesystem::file_size(dir / dabay), 7u);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

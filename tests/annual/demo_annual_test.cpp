@@ -11,6 +11,7 @@
 #include "core/dates.h"
 #include "core/files.h"
 #include "../monthly/demo_month.h"
+#include "support/cli_run.h"
 #include "support/test_server.h"
 #include "support/wire_client.h"
 
@@ -19,31 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Cli {
-    int status = -1;
-    std::string out, err;
-};
-
-Cli runCli(const std::vector<std::string>& args, const std::string& dir) {
-    const char* bin = std::getenv("ORV_BIN_DIR");
-    std::string cmd = std::string(bin ? bin : ".") + "/orventix-cli";
-    for (const auto& a : args) cmd += " '" + a + "'";
-    const std::string errFile = dir + "/stderr.txt";
-    cmd += " 2>'" + errFile + "'";
-    Cli r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int rc = pclose(p);
-    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    std::ifstream e(errFile);
-    std::stringstream ss;
-    ss << e.rdbuf();
-    r.err = ss.str();
-    return r;
-}
+using Cli = CliRun;
 
 // The value text of "key": after `from` in a JSON text (up to the next ',' '}' or ']').
 std::string field(const std::string& json, const std::string& key, std::size_t from = 0) {
@@ -184,7 +161,7 @@ TEST_F(DemoAnnual, StoredYearAgreesWithTheComputationAndTheMonthlyRecords) {
 
     // 2012's previous-year row is 2011's stored record, by the column's kind.
     storeMonths(2012);
-    const Cli next = cli({"--json", "jahresbericht", "2012"});
+    const Cli next = cli({"--json", "jahresbericht", "2012", "--csv", (dir / "j2012.csv").string()});
     ASSERT_EQ(next.status, 0) << next.err;
     EXPECT_EQ(field(next.out, "vorjahr"), "true");
     EXPECT_EQ(field(next.out, "gespeichert"), "false");
@@ -197,6 +174,14 @@ TEST_F(DemoAnnual, StoredYearAgreesWithTheComputationAndTheMonthlyRecords) {
         const std::string shown = field(next.out, "vorjahr", at);
         EXPECT_EQ(shown, num(expect)) << "column " << nr << " index " << index;
     }
+    // The report's grid as CSV: headings, units, 12 months, kinds, year, previous year, difference.
+    const FileContents csv = readWholeFile((dir / "j2012.csv").string());
+    ASSERT_EQ(csv.status, FileStatus::Ok);
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = csv.bytes.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
+    EXPECT_EQ(lines, 2u + 12u + 4u);
+    EXPECT_NE(csv.bytes.find("\r\nDifferenz :;"), std::string::npos);
+    EXPECT_NE(csv.bytes.find("\r\nWerte 2011 :;"), std::string::npos);
     // The tabular run stores nothing, but leaves the DaBay file.
     EXPECT_NE(wire.request("RJ", "@_ANL1", "01.01.2012").header.name, "RJ");
     EXPECT_TRUE(fs::exists(dir / "DABAY_ALLSTAT_@_ANL1_2012.BDS"));

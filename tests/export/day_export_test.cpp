@@ -172,6 +172,15 @@ TEST_F(DayLoop, AnUnwritableFileShowsTheHeadingMessage) {
     EXPECT_EQ(server_.count("RX"), 0);
 }
 
+TEST_F(DayLoop, AReversedPeriodIsRefusedBeforeAnyFile) {
+    const ExportJob j = job(ExportFormat::Text, encodeDate(2012, 3, 2), encodeDate(2012, 3, 1));
+    const ExportOutcome r = exportDayValues(env_, j);
+    EXPECT_FALSE(r.written);
+    EXPECT_FALSE(r.complete);
+    EXPECT_FALSE(fs::exists(j.path));
+    EXPECT_EQ(prompter_.messages(), std::vector<std::string>{"Datumsauswahl ist nicht korrekt !"});
+}
+
 TEST(ExportHeadings, NamesWithSemicolonOrQuoteAreQuoted) {
     EXPECT_EQ(textHeading(7, "Zulauf               ", false), "7");
     EXPECT_EQ(textHeading(7, "Zulauf               ", true), "Zulauf               ");

@@ -163,7 +163,8 @@ TEST(GridSpreadsheet, FailureShowsTheMessage) {
     ScriptedPrompter prompter;
     EXPECT_FALSE(writeGridSpreadsheet(kGrid, dir.file("nope/TAB.XLS"), &prompter));
     EXPECT_FALSE(writeGridSpreadsheet({{std::string(70000, 'x')}}, dir.file("TAB.XLS"), &prompter));
-    EXPECT_EQ(prompter.messages(), std::vector<std::string>(2, "Fehler beim Schreiben der MS-Excel Datei !"));
+    EXPECT_FALSE(writeGridSpreadsheet(kGrid, dir.file("nope/TAB.xlsx"), &prompter));
+    EXPECT_EQ(prompter.messages(), std::vector<std::string>(3, "Fehler beim Schreiben der MS-Excel Datei !"));
 }
 
 TEST(GridCsv, SemicolonsWindows1252CrLfAndQuoting) {

@@ -8,7 +8,7 @@
 
 #include "core/clock.h"
 #include "core/dates.h"
-#include "cli_runner.h"
+#include "support/cli_run.h"
 #include "demo_month.h"
 #include "monthly/pump.h"
 #include "support/test_server.h"
@@ -62,7 +62,7 @@ TEST(DemoServerMonth, StoredWithWmAndReadBackIdentical) {
     ASSERT_NE(limitsBefore.find("Gesch\xE4tzte_Werte_1_3=5800\r\n"), std::string::npos);
 
     // Without --speichern the run only reads: no login, no upload, no error, settings untouched.
-    const Cli readOnly = cli({"monatsbericht", "5", "2012"});
+    const CliRun readOnly = cli({"monatsbericht", "5", "2012"});
     EXPECT_EQ(readOnly.status, 0) << readOnly.err;
     EXPECT_EQ(readOnly.err.find("LIMITS.INI"), std::string::npos) << readOnly.err;
     // The text table: the weather key has no mean, shown as "-".
@@ -77,7 +77,7 @@ TEST(DemoServerMonth, StoredWithWmAndReadBackIdentical) {
     EXPECT_EQ(serverLimits(), limitsBefore);
     EXPECT_NE(wire.request("RM", "@_ANL1", "01.05.2012").payload.size(), kMonthOverviewRecordSize);
 
-    const Cli stored = cli({"--json", "monatsbericht", "5", "2012", "--speichern", "--benutzer",
+    const CliRun stored = cli({"--json", "monatsbericht", "5", "2012", "--speichern", "--benutzer",
                             server.options().adminName, "--passwort-datei", (dir / "pw.txt").string()});
     ASSERT_EQ(stored.status, 0) << stored.err << stored.out;
     EXPECT_NE(stored.out.find("\"fehler\": false"), std::string::npos) << stored.out;
@@ -100,7 +100,7 @@ TEST(DemoServerMonth, StoredWithWmAndReadBackIdentical) {
     EXPECT_EQ(fs::file_size(dir / "IntVarDat_@_ANL1_5_2012.BDS"), 4600u);
 
     // A pumping station evaluates, stores nothing and says so.
-    const Cli pump = cli({"monatsbericht", "5", "2012", "--anlage", "2", "--speichern", "--benutzer",
+    const CliRun pump = cli({"monatsbericht", "5", "2012", "--anlage", "2", "--speichern", "--benutzer",
                           server.options().adminName, "--passwort-datei", (dir / "pw.txt").string()});
     EXPECT_EQ(pump.status, 0) << pump.err;
     EXPECT_NE(pump.err.find("Pumpwerk: es wird kein Monatsbericht gespeichert."), std::string::npos) << pump.err;
@@ -108,7 +108,7 @@ TEST(DemoServerMonth, StoredWithWmAndReadBackIdentical) {
 
     // Without the login the month is evaluated but not stored; a wrong password fails.
     { std::ofstream(dir / "bad.txt") << "FALSCH\n"; }
-    const Cli refused = cli({"monatsbericht", "6", "2012", "--speichern", "--benutzer",
+    const CliRun refused = cli({"monatsbericht", "6", "2012", "--speichern", "--benutzer",
                              server.options().adminName, "--passwort-datei", (dir / "bad.txt").string()});
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(wire.request("RM", "@_ANL1", "01.06.2012").payload.size(), kMonthOverviewRecordSize);

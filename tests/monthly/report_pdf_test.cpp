@@ -6,7 +6,7 @@
 #include <memory>
 #include <regex>
 
-#include "cli_runner.h"
+#include "support/cli_run.h"
 #include "support/test_server.h"
 
 namespace orv::testing {
@@ -46,7 +46,7 @@ TEST(MonthReportPdf, DemoMonthPrintedWithoutDisplay) {
         return runCli(args, dir.string());
     };
     const std::string pdf = (dir / "Monatsbericht_5_2012.pdf").string();
-    const Cli r = cli({"monatsbericht", "5", "2012", "--pdf", pdf});
+    const CliRun r = cli({"monatsbericht", "5", "2012", "--pdf", pdf});
     ASSERT_EQ(r.status, 0) << r.err;
     const int pages = jsonInt(r.out, "seiten");
     ASSERT_GT(pages, 1) << r.out;
@@ -71,14 +71,14 @@ TEST(MonthReportPdf, DemoMonthPrintedWithoutDisplay) {
 
     // A selection of no parameters: the overview alone.
     const std::string none = (dir / "keine.pdf").string();
-    const Cli k = cli({"monatsbericht", "5", "2012", "--auswahl", "Keine", "--pdf", none});
+    const CliRun k = cli({"monatsbericht", "5", "2012", "--auswahl", "Keine", "--pdf", none});
     ASSERT_EQ(k.status, 0) << k.err;
     EXPECT_EQ(jsonInt(k.out, "seiten"), 1);
     EXPECT_NE(k.out.find("\"spalten\": []"), std::string::npos);
 
     // The pumping station has no overview: its day pages only.
     const std::string pump = (dir / "pumpwerk.pdf").string();
-    const Cli p = cli({"monatsbericht", "5", "2012", "--anlage", "2", "--pdf", pump});
+    const CliRun p = cli({"monatsbericht", "5", "2012", "--anlage", "2", "--pdf", pump});
     ASSERT_EQ(p.status, 0) << p.err;
     const std::string ptext = run("pdftotext '" + pump + "' -");
     EXPECT_EQ(ptext.find("Monatsübersicht"), std::string::npos);
@@ -86,7 +86,7 @@ TEST(MonthReportPdf, DemoMonthPrintedWithoutDisplay) {
     EXPECT_EQ(pdfPages(pump), jsonInt(p.out, "seiten"));
 
     // A file that cannot be written fails the command.
-    const Cli bad = cli({"monatsbericht", "5", "2012", "--pdf", (dir / "fehlt" / "x.pdf").string()});
+    const CliRun bad = cli({"monatsbericht", "5", "2012", "--pdf", (dir / "fehlt" / "x.pdf").string()});
     EXPECT_EQ(bad.status, 1);
     EXPECT_NE(bad.err.find("konnte nicht geschrieben werden !"), std::string::npos) << bad.err;
     fs::remove_all(dir);

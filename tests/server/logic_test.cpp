@@ -194,39 +194,57 @@ TEST_F(ServerJournal, FailedStoringIsNeverAcknowledged) {
     EXPECT_EQ(store_->plant("@_ANL1")->lastDay, day(2020, 4, 1));
 }
 
-// Guessing passwords from many connections: after a burst of failures logins
-// are refused without the slow password check for a minute, then work again.
-TEST_F(ServerJournal, LoginFloodFromOneAddressIsRefusedWithoutHashingForAMinute) {
+// Guessing one user's password delays only that user from that address, with
+// a delay that grows and is capped; everybody else, the administrator on the
+// same terminal server included, logs in at once.
+TEST_F(ServerJournal, FailedLoginsDelayOnlyThatUserFromThatAddress) {
     store_->putUser({"ADMIN", 1, hashPassword("GEHEIM1")});
+    store_->putUser({"MEIER", 3, hashPassword("MEIER333")});
     FakeClock clock(static_cast<double>(day(2020, 3, 31)) + 0.5);
     Protocol p(*store_, clock);
-    const auto login = [&](Session& s, const char* password) {
+    const auto login = [&](const char* address, const char* user, const char* password) {
+        Session s;  // a fresh connection each time
+        s.address = address;
         const std::string wire = *shiftEncode(password);
         const std::vector<std::uint8_t> payload(wire.begin(), wire.end());
-        p.handle(s, Frame{requestHeader("PP", "@_ANL0", "31.03.2020", "ADMIN", payload), payload});
-        return s.loggedIn;
+        const auto res = p.handle(s, Frame{requestHeader("PP", "@_ANL0", "31.03.2020", user, payload), payload});
+        return s.loggedIn ? std::string("OK") : decodeHeader(res.reply.data()).name;
     };
-    const auto guess = [&](int times) {
-        for (int i = 0; i < times; ++i) {
-            Session guesser;  // a fresh connection each time, always from one address
-            guesser.address = "192.0.2.7";
-            EXPECT_FALSE(login(guesser, "RATEN"));
-        }
-    };
-    guess(static_cast<int>(kMaxFailedLoginsPerMinute));
-    Session user;
-    user.address = "192.0.2.7";
-    EXPECT_FALSE(login(user, "GEHEIM1"));
-    // Everybody else logs in as usual.
-    Session colleague;
-    colleague.address = "192.0.2.8";
-    EXPECT_TRUE(login(colleague, "GEHEIM1"));
-    clock.advanceSeconds(61);
-    EXPECT_TRUE(login(user, "GEHEIM1"));
-    // A system clock set back does not prolong the wait.
-    guess(static_cast<int>(kMaxFailedLoginsPerMinute));
+    const std::string wrong = "Benutzername oder Kennwort falsch !", wait = "Zu viele Fehlversuche ! Bitte warten.";
+    for (int i = 0; i < kFreeLoginFailures; ++i) EXPECT_EQ(login("192.0.2.7", "MEIER", "RATEN"), wrong) << i;
+    // Within the delay even the right password is refused, without a check.
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(login("192.0.2.7", "MEIER", "MEIER333"), wait);
+    EXPECT_EQ(login("192.0.2.7", "ADMIN", "GEHEIM1"), "OK");
+    EXPECT_EQ(login("192.0.2.8", "MEIER", "MEIER333"), "OK");
+    // The delay doubles with every failure: 1 s, 2 s, 4 s, ...
+    double delay = 1;
+    for (int i = 0; i < 4; ++i, delay *= 2) {
+        clock.advanceSeconds(delay - 0.5);
+        EXPECT_EQ(login("192.0.2.7", "MEIER", "RATEN"), wait) << delay;
+        clock.advanceSeconds(0.6);
+        EXPECT_EQ(login("192.0.2.7", "MEIER", "RATEN"), wrong) << delay;
+    }
+    // ... up to a minute.
+    for (int i = 0; i < 10; ++i) {
+        clock.advanceSeconds(kMaxLoginDelaySeconds + 0.1);
+        EXPECT_EQ(login("192.0.2.7", "MEIER", "RATEN"), wrong);
+    }
+    clock.advanceSeconds(kMaxLoginDelaySeconds + 0.1);
+    EXPECT_EQ(login("192.0.2.7", "MEIER", "MEIER333"), "OK");
+    // A success forgets the failures; a clock set back does not prolong a delay.
+    for (int i = 0; i < kFreeLoginFailures + 1; ++i) login("192.0.2.7", "MEIER", "RATEN");
+    EXPECT_EQ(login("192.0.2.7", "MEIER", "MEIER333"), wait);
     clock.advanceSeconds(-3600);
-    EXPECT_TRUE(login(user, "GEHEIM1"));
+    EXPECT_EQ(login("192.0.2.7", "MEIER", "MEIER333"), "OK");
+    // An empty "PP" (logging out on the server) is no failure.
+    Session s;
+    s.address = "192.0.2.9";
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(decodeHeader(p.handle(s, Frame{requestHeader("PP", "@_ANL0", "31.03.2020", "", {}), {}})
+                                        .reply.data())
+                      .name,
+                  "Abgemeldet.");
+    EXPECT_EQ(login("192.0.2.9", "", "X"), wrong);
 }
 
 TEST_F(ServerCsv, ExportFormat) {

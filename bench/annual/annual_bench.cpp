@@ -1,0 +1,166 @@
+// The annual computation over a demo year: Jahr_berechnen alone in memory, and
+// the whole run (preparation with "RJ", "RX", "RM", then the computation)
+// through the command link against orventix-server on loopback, beside the
+// same 26 requests sent by a blocking raw client.
+//
+// BM_AnnualRunThroughTheLink/0 is the whole run, /1 the preparation alone.
+// Most of the gap to the raw requests is the client's files, not the wire:
+// every "RX" reply replaces the cached month file through a temporary file,
+// and ext4 writes a file out when it is renamed over an existing one.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "annual/annual_run.h"
+#include "core/clock.h"
+#include "core/dates.h"
+#include "model/link_access.h"
+#include "model/monthfile.h"
+#include "model/plant_model.h"
+#include "monthly/demo_month.h"
+#include "net/link.h"
+#include "platform/qt_link.h"
+#include "support/test_server.h"
+#include "support/wire_client.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using orv::testing::DemoPlantInMemory;
+
+constexpr int kYear = 2012;
+
+struct DemoYear {
+    orv::server::DemoServer demo = orv::server::buildDemo(orv::clock().now());
+    DemoPlantInMemory plant{demo.plants.at(0)};
+    orv::AnnualSettings settings;
+    std::vector<orv::DayRecord> year;
+    std::array<std::vector<orv::DayRecord>, 13> months;
+    std::array<orv::MonthOverviewRecord, 13> records;
+
+    DemoYear() {
+        settings = orv::readAnnualSettings(plant.limits, plant.settings, plant.roles, plant.view,
+                                           [](const std::string&) {}, [](const std::string&) {});
+        for (int m = 1; m <= 12; ++m) {
+            auto& mf = months[static_cast<std::size_t>(m)];
+            mf = plant.month(m, kYear);
+            year.insert(year.end(), mf.begin(), mf.end());
+            orv::EvalIO io(orv::EvalMode::BatchAll, nullptr, nullptr, nullptr);
+            records[static_cast<std::size_t>(m)] = orv::Monat_Auswerten(plant.input(mf, m, kYear), io).record;
+        }
+    }
+};
+
+const DemoYear& demoYear() {
+    static const DemoYear y;
+    return y;
+}
+
+void BM_AnnualComputation(benchmark::State& state) {
+    const DemoYear& d = demoYear();
+    orv::AnnualInput in;
+    in.year = kYear;
+    in.settings = &d.settings;
+    in.catalogue = &d.plant.view;
+    in.rangeKnown = true;
+    in.firstDate = orv::encodeDate(2010, 1, 1);
+    in.lastDate = orv::clock().now();
+    in.yearDays = std::span<const orv::DayRecord>(d.year);
+    for (int m = 1; m <= 12; ++m) {
+        in.months[static_cast<std::size_t>(m)].records = std::span<const orv::DayRecord>(d.months[static_cast<std::size_t>(m)]);
+        in.months[static_cast<std::size_t>(m)].overview = d.records[static_cast<std::size_t>(m)];
+    }
+    for (auto _ : state) {
+        orv::EvalIO io(orv::EvalMode::BatchSingle, nullptr, nullptr, nullptr);
+        auto out = orv::Jahr_berechnen(in, io);
+        benchmark::DoNotOptimize(out.annual);
+    }
+}
+BENCHMARK(BM_AnnualComputation)->Unit(benchmark::kMillisecond);
+
+// The demo server with the twelve monthly records of the year stored.
+orv::testing::TestServer& server() {
+    static orv::testing::TestServer s({.demo = true});
+    static bool stored = [] {
+        orv::testing::WireClient wire(s.host(), s.port());
+        wire.login(s.options().adminName, s.options().adminPassword);
+        for (int m = 1; m <= 12; ++m) {
+            const auto bytes = orv::encodeMonthOverviewRecord(demoYear().records[static_cast<std::size_t>(m)]);
+            wire.request("WM", "@_ANL1", orv::formatDate(orv::encodeDate(kYear, m, 1)), {}, bytes);
+        }
+        return true;
+    }();
+    (void)stored;
+    return s;
+}
+
+void BM_AnnualRunThroughTheLink(benchmark::State& state) {
+    orv::testing::TestServer& srv = server();
+    orv::platform::ensureCoreApplication();
+    const fs::path dir = fs::temp_directory_path() / ("orv-annual-bench-" + std::to_string(srv.port()));
+    fs::create_directories(dir);
+    orv::platform::QtTcpTransport transport;
+    orv::platform::QtEventPump pump;
+    orv::ScriptedPrompter prompter;
+    orv::MessageLog log;
+    orv::ServerLink link(transport, pump, prompter, log);
+    link.settings().server = srv.host();
+    link.settings().port = srv.port();
+    link.settings().programDir = dir.string();
+    orv::LinkAccess access(link);
+    orv::ModelEnv env;
+    env.server = &access;
+    env.prompter = &prompter;
+    env.programDir = dir.string() + "/";
+    env.serverName = srv.host();
+    orv::PlantModel model(env);
+    model.setPlant(1);
+    link.setCurrentPlant("@_ANL1");
+    if (model.Init_Names_und_Groups() != 0 || !orv::Aktualisiere_DATA(model.env(), model.plant(), model.dataRange())) {
+        state.SkipWithError("plant");
+        return;
+    }
+    orv::LinkAnnualServer annualServer(link, model);
+    orv::AnnualRunRequest req;
+    req.year = kYear;
+    const bool prepOnly = state.range(0) == 1;
+    for (auto _ : state) {
+        if (prepOnly) {
+            orv::EvalIO io(orv::EvalMode::BatchSingle, nullptr, nullptr, nullptr);
+            auto p = orv::Jahresbericht_vorbereiten(annualServer, kYear, false, {}, {}, env.programDir, io);
+            benchmark::DoNotOptimize(p);
+            continue;
+        }
+        const auto r = orv::runAnnualReport(model, annualServer, req);
+        if (r.out.abort) {
+            state.SkipWithError("aborted");
+            break;
+        }
+        log.reset();
+    }
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_AnnualRunThroughTheLink)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RawAnnualRequests(benchmark::State& state) {
+    orv::testing::TestServer& srv = server();
+    orv::testing::WireClient wire(srv.host(), srv.port());
+    auto first = [](int m, int y) { return orv::formatDate(orv::encodeDate(y, m, 1)); };
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        bytes += wire.request("RJ", "@_ANL1", first(1, kYear - 1)).payload.size();
+        bytes += wire.request("RJ", "@_ANL1", first(1, kYear)).payload.size();
+        for (int m = 1; m <= 12; ++m)
+            bytes += wire.request("RX", "@_ANL1", first(m, kYear), orv::monthFileName(srv.host(), "@_ANL1", m, kYear))
+                         .payload.size();
+        for (int m = 1; m <= 12; ++m) bytes += wire.request("RM", "@_ANL1", first(m, kYear)).payload.size();
+    }
+    // 365 day records and 12 monthly records per round: the requests were answered.
+    if (bytes < state.iterations() * (365 * orv::kDayRecordSize + 12 * orv::kMonthOverviewRecordSize))
+        state.SkipWithError("requests refused");
+}
+BENCHMARK(BM_RawAnnualRequests)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,34 @@
+#pragma once
+// The menu flow of the monthly report ("Berichte" > "Monatsbericht"): the save
+// question with the rights check, fetch before the window, evaluate and draw
+// in TFo_MoPrt, store on the server after it has closed.
+#include <functional>
+
+#include "monthly/month_run.h"
+#include "monthly/ui/tfo_moprt.h"
+
+class QWidget;
+
+namespace orv::ui {
+
+struct MonthReportMenu {
+    PlantModel* model = nullptr;  // talks to the server through its ServerAccess
+    Prompter* prompter = nullptr;
+    IniFile* programIni = nullptr;
+    TFo_Fremd* fremd = nullptr;     // the dry-weather day selection
+    ReportFlags flags{};            // the current report selection
+    MoPrtOptions options;
+    // The rights check of a protected function (entry 1 = "Monatsprotokoll speichern");
+    // it shows its own refusal.
+    std::function<bool(int entry)> checkRight;
+    // Called with the window before it is shown (tests drive it from here).
+    std::function<void(TFo_MoPrt&)> onWindow;
+    QWidget* parent = nullptr;
+};
+
+// askSave: the menu entry asks "Monatsbericht nach der Anzeige speichern ?";
+// otherwise store and showStored are the run dialog's choices (rights already checked).
+MonthRunOutcome Monatsbericht_anzeigen(const MonthReportMenu& m, int month, int year, bool askSave,
+                                       bool store = false, bool showStored = false);
+
+}  // namespace orv::ui

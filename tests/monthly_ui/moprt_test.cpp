@@ -1,0 +1,246 @@
+// The monthly report windows offscreen against a real orventix-server.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/clock.h"
+#include "core/dates.h"
+#include "journal/login.h"
+#include "journal/rights.h"
+#include "core/ini.h"
+#include "core/log.h"
+#include "core/prompter.h"
+#include "core/tempdir.h"
+#include "model/plant_model.h"
+#include "monthly/ui/month_report_menu.h"
+#include "monthly/ui/tfo_fremd.h"
+#include "net/link.h"
+#include "platform/qt_link.h"
+#include "support/test_server.h"
+
+namespace orv::ui {
+namespace {
+
+void screenshot(QWidget& w, const std::string& name) {
+    const char* dir = std::getenv("ORV_SCREENSHOTS");
+    if (!dir || !*dir) return;
+    std::filesystem::create_directories(dir);
+    w.grab().save(QString::fromStdString(std::string(dir) + "/" + name + ".png"));
+}
+
+// Keeps the old value, as "Alten Wert beibehalten" does; counts the calls.
+struct KeepOldValue : TFo_Fremd {
+    int calls = 0;
+    std::optional<std::size_t> choose(const std::vector<DryDayRow>&, const DryDayChoice&) override {
+        ++calls;
+        return std::nullopt;
+    }
+};
+
+class MonthWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "orventix";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance()) new QApplication(argc, argv);
+        testing::TestServerOptions o;
+        o.demo = true;
+        server_ = new testing::TestServer(o);
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+
+    void SetUp() override {
+        messageLog().reset();
+        link_ = std::make_unique<ServerLink>(transport_, pump_, prompter_);
+        link_->settings().server = server_->host();
+        link_->settings().port = server_->port();
+        link_->settings().programDir = dir_.path();
+        link_->setJournalDate(encodeDate(2012, 5, 31));
+        ASSERT_EQ(link_->ConnectToServer(1), 0);
+        ModelEnv env;
+        env.server = link_.get();
+        env.prompter = &prompter_;
+        env.programDir = dir_.path();
+        env.serverName = server_->host();
+        env.journalDate = link_->journalDate();
+        model_ = std::make_unique<PlantModel>(env);
+        ini_ = std::make_unique<IniFile>(dir_.file("ORVENTIX.INI"));
+    }
+
+    void loadPlant(int n) {
+        model_->setPlant(n);
+        link_->setCurrentPlant("@_ANL" + std::to_string(n));
+        ASSERT_EQ(model_->Init_Names_und_Groups(), 0);
+    }
+
+    MonthReportMenu menu(std::function<void(TFo_MoPrt&)> drive) {
+        MonthReportMenu m;
+        m.model = model_.get();
+        m.prompter = &prompter_;
+        m.programIni = ini_.get();
+        m.fremd = &fremd_;
+        m.flags.fill(1);
+        m.options.exportDir = dir_.file("export");
+        m.checkRight = [this](int entry) {
+            rightsAsked.push_back(entry);
+            if (!rightGranted) return false;
+            // As the client does: the login that grants the right.
+            RightsTable rights;
+            if (Rechte_senden(*link_, rights, prompter_, messageLog()) < 0) return false;
+            LoginSession session(*link_, rights, prompter_, messageLog(), clock());
+            session.dialogShown();
+            return session.submit({server_->options().adminName, server_->options().adminPassword, ""}) &&
+                   session.checkRight(entry);
+        };
+        // The window is driven once it has evaluated, then closed.
+        m.onWindow = [drive](TFo_MoPrt& w) {
+            auto* poll = new QTimer(&w);
+            QObject::connect(poll, &QTimer::timeout, &w, [&w, drive, poll] {
+                if (!w.evaluated()) return;
+                poll->stop();
+                drive(w);
+                w.accept();
+            });
+            poll->start(10);
+        };
+        return m;
+    }
+
+    static testing::TestServer* server_;
+    testing::TempDir dir_;
+    platform::QtTcpTransport transport_;
+    platform::QtEventPump pump_;
+    ScriptedPrompter prompter_;
+    KeepOldValue fremd_;
+    std::unique_ptr<ServerLink> link_;
+    std::unique_ptr<PlantModel> model_;
+    std::unique_ptr<IniFile> ini_;
+    std::vector<int> rightsAsked;
+    bool rightGranted = true;
+};
+
+testing::TestServer* MonthWindowTest::server_ = nullptr;
+
+QStringList items(QComboBox* box) {
+    QStringList l;
+    for (int i = 0; i < box->count(); ++i) l << box->itemText(i);
+    return l;
+}
+
+TEST_F(MonthWindowTest, OpensOnTheOverviewPagesAndPrintsAll) {
+    loadPlant(1);
+    prompter_.yesNoAnswers = {false};  // do not store
+    QStringList shown;
+    int screenPages = 0;
+    bool overviewFirst = false;
+    std::string pdf = dir_.file("alle.pdf");
+    std::string question;
+    const MonthRunOutcome r = Monatsbericht_anzeigen(menu([&](TFo_MoPrt& w) {
+        shown = items(w.pageBox());
+        screenPages = w.screenPages();
+        overviewFirst = w.screenPage() == 0 && w.pageBox()->currentText() == QStringLiteral("Übersicht");
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("Monatsbericht für Mai 2012"));
+        screenshot(w, "TFo_MoPrt_uebersicht");
+        w.choosePage(QStringLiteral("2"));
+        EXPECT_EQ(w.screenPage(), 2);
+        EXPECT_TRUE(w.singleValues());
+        EXPECT_FALSE(w.statisticsShown());
+        screenshot(w, "TFo_MoPrt_seite2");
+        w.setPrintToFile(pdf);
+        prompter_.yesNoAnswers = {true};
+        w.choosePage(QStringLiteral("Alle"));
+        question = prompter_.asked.back().text;
+        const auto saved = w.savePdf();
+        ASSERT_TRUE(saved.has_value());
+        EXPECT_TRUE(std::filesystem::exists(*saved));
+        EXPECT_EQ(std::filesystem::path(*saved).filename(), "Monatsbericht_5_2012.pdf");
+    }), 5, 2012, true);
+    EXPECT_FALSE(r.errorFlag);
+    EXPECT_FALSE(r.stored);
+    EXPECT_TRUE(rightsAsked.empty());  // "No" asks no rights
+    EXPECT_TRUE(overviewFirst);
+    ASSERT_GE(screenPages, 2);
+    ASSERT_EQ(shown.size(), 2 + screenPages);
+    EXPECT_EQ(shown[0], QStringLiteral("Übersicht"));
+    EXPECT_EQ(shown[1], QStringLiteral("Alle"));
+    EXPECT_EQ(shown[2], QStringLiteral("1"));
+    EXPECT_NE(question.find("Der gesamte Monatsbericht wird jetzt gedruckt.\r\n"), std::string::npos);
+    EXPECT_NE(question.find(" Seiten mit 13 Werten/Seite ?"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(pdf));
+    EXPECT_GT(std::filesystem::file_size(pdf), 10000u);
+}
+
+TEST_F(MonthWindowTest, RefusedRightIsNotStoredAndStoredReportShowsOnlyTheOverview) {
+    loadPlant(1);
+    // Yes, but the right is refused: shown, nothing stored.
+    rightGranted = false;
+    prompter_.yesNoAnswers = {true};
+    MonthRunOutcome r = Monatsbericht_anzeigen(menu([](TFo_MoPrt&) {}), 5, 2012, true);
+    EXPECT_EQ(rightsAsked, std::vector<int>{1});
+    EXPECT_FALSE(r.errorFlag);
+    EXPECT_FALSE(r.stored);
+    // Granted: stored after the window closed.
+    rightGranted = true;
+    prompter_.yesNoAnswers = {true};
+    r = Monatsbericht_anzeigen(menu([](TFo_MoPrt&) {}), 5, 2012, true);
+    EXPECT_TRUE(r.stored);
+    // The stored report shown again: only its overview.
+    prompter_.asked.clear();
+    std::vector<std::string> messages;
+    r = Monatsbericht_anzeigen(menu([&](TFo_MoPrt& w) {
+        w.choosePage(QStringLiteral("1"));
+        EXPECT_EQ(w.screenPage(), 0);
+        messages = prompter_.messages();
+    }), 5, 2012, false, false, true);
+    ASSERT_TRUE(r.month.has_value());
+    EXPECT_TRUE(r.month->fromStored);
+    EXPECT_NE(std::find(messages.begin(), messages.end(), "Sie können nur die Übersicht anschauen !"),
+              messages.end());
+}
+
+TEST_F(MonthWindowTest, PumpingStationStartsOnItsFirstDayPage) {
+    loadPlant(2);
+    prompter_.yesNoAnswers = {false};
+    QStringList shown;
+    int page = -1;
+    Monatsbericht_anzeigen(menu([&](TFo_MoPrt& w) {
+        shown = items(w.pageBox());
+        page = w.screenPage();
+        screenshot(w, "TFo_MoPrt_pumpwerk");
+    }), 5, 2012, true);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown[0], QStringLiteral("Alle"));
+    EXPECT_FALSE(shown.contains(QStringLiteral("Übersicht")));
+    EXPECT_EQ(page, 1);
+}
+
+TEST_F(MonthWindowTest, FremdDialogReturnsTheChosenRow) {
+    const std::vector<DryDayRow> rows = {
+        {"1", "1.5.2012", "30,10", "6000,0"}, {"2", "2.5.2012", "29,30", "5900,0"}, {"3", "3.5.2012*", "31,00", "6100,0"}};
+    QtFremdDialog dlg;
+    int preset = -1;
+    QTimer::singleShot(0, &dlg, [&] {
+        preset = dlg.grid()->selectionModel()->selectedRows().value(0).row();
+        screenshot(dlg, "TFo_Fremd");
+        dlg.grid()->selectRow(2);
+        dlg.accept();
+    });
+    EXPECT_EQ(dlg.choose(rows, {29.3, 5900, 2}), std::optional<std::size_t>(2));
+    EXPECT_EQ(preset, 1);  // the preset day's row
+    EXPECT_EQ(dlg.grid()->horizontalHeaderItem(3)->text(), QStringLiteral("Zulauf [m³/d]"));
+    QTimer::singleShot(0, &dlg, [&] { dlg.reject(); });
+    EXPECT_EQ(dlg.choose(rows, {29.3, 5900, 2}), std::nullopt);
+}
+
+}  // namespace
+}  // namespace orv::ui
