@@ -130,9 +130,14 @@ std::string readLineNoEcho(std::istream& in, std::ostream& err, const std::strin
     return line;
 }
 
+// Passwords the administrator sets for users: long enough that guessing over
+// the network (one try a second at best, see the login delay) is hopeless.
+constexpr std::size_t kMinAdminPassword = 8;
+
 // The password from a file (one trailing newline stripped) or asked twice.
 // Upper-cased like the client's login; it must be one the client can also set.
-std::string obtainPassword(const Args& a, std::istream& in, std::ostream& err, const std::string& user) {
+std::string obtainPassword(const Args& a, std::istream& in, std::ostream& err, const std::string& user,
+                           std::size_t minLength = 2) {
     std::string pw;
     if (auto it = a.options.find("--passwort-datei"); it != a.options.end()) {
         pw = readWholeFile(it->second);
@@ -147,6 +152,8 @@ std::string obtainPassword(const Args& a, std::istream& in, std::ostream& err, c
     }
     pw = normaliseName(pw);
     if (!isValidNewPassword(pw)) throw AdminError(kNewPasswordRule);
+    if (pw.size() < minLength)
+        throw AdminError("Das Kennwort muss mindestens " + std::to_string(minLength) + " Zeichen lang sein.");
     return pw;
 }
 
@@ -256,7 +263,7 @@ int cmdUsers(const std::vector<std::string>& args, std::istream& in, std::ostrea
         if (p.size() != 4) throw UsageError("benutzer anlegen NAME STUFE");
         if (existing) throw AdminError("Der Benutzer " + name + " existiert bereits.");
         const int level = parseInt(p[3], 1, 4, "Die Stufe");
-        const std::string hash = hashPassword(obtainPassword(a, in, err, name));
+        const std::string hash = hashPassword(obtainPassword(a, in, err, name, kMinAdminPassword));
         Transaction tx(s.db());
         s.putUser({name, level, hash});
         s.addEvent("USER", "");
@@ -268,7 +275,7 @@ int cmdUsers(const std::vector<std::string>& args, std::istream& in, std::ostrea
     // Asked before the transaction: while the administrator types, the running
     // server must keep writing.
     std::string newHash;
-    if (action == "passwort" || action == "password") newHash = hashPassword(obtainPassword(a, in, err, name));
+    if (action == "passwort" || action == "password") newHash = hashPassword(obtainPassword(a, in, err, name, kMinAdminPassword));
     Transaction tx(s.db());
     if (action == "stufe" || action == "level") {
         if (p.size() != 4) throw UsageError("benutzer stufe NAME STUFE");

@@ -19,11 +19,13 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "core/clock.h"
 #include "core/dates.h"
 #include "server/protocol.h"
+#include "server/security.h"
 #include "support/pingpong.h"
 #include "support/test_server.h"
 #include "support/wire_client.h"
@@ -108,6 +110,39 @@ void BM_HandleDayRead(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_HandleDayRead);
+
+// A login as the I/O thread sees it: the user lookup and the answer, with the
+// password hash run elsewhere (on the server's worker thread). Beside it the
+// whole login with the hash, which the I/O thread used to carry.
+void loginBench(benchmark::State& state, bool withHash) {
+    static TestServer copy({.start = false});
+    orv::server::Store store(copy.dataDir());
+    orv::server::Protocol protocol(store, orv::clock());
+    const std::string wire = *orv::server::shiftEncode("FALSCH1");
+    const std::vector<std::uint8_t> payload(wire.begin(), wire.end());
+    int n = 0;
+    for (auto _ : state) {
+        orv::server::Session session;
+        // A new address each time: no delay cuts the work short.
+        session.address = "10.0." + std::to_string(n / 250 % 250) + "." + std::to_string(n % 250);
+        ++n;
+        const orv::Frame f{orv::requestHeader("PP", "@_ANL0", lastYearDay(), "ADMIN", payload), payload};
+        auto begun = protocol.beginLogin(session, f);
+        auto* check = std::get_if<orv::server::LoginCheck>(&begun);
+        if (!check) {
+            state.SkipWithError("login answered without a check");
+            break;
+        }
+        if (withHash) check->run();
+        auto res = protocol.finishLogin(session, f, *check);
+        benchmark::DoNotOptimize(res.reply.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+void BM_LoginOnIoThread(benchmark::State& state) { loginBench(state, false); }
+BENCHMARK(BM_LoginOnIoThread);
+void BM_LoginWithHash(benchmark::State& state) { loginBench(state, true); }
+BENCHMARK(BM_LoginWithHash)->Unit(benchmark::kMillisecond);
 
 // ---- many clients from one thread, and the bare floor
 

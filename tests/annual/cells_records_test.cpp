@@ -159,6 +159,19 @@ TEST(AnnualSettingsRead, UnusableIndicesCountAsNotSet) {
     EXPECT_EQ(logged[0], "Fremdwasserberechnung: Zusatzindex >1< nicht in Benutzung!");
 }
 
+TEST(AnnualOptionsCheck, MovingMinimumNeedsAnEstimatedQs) {
+    ScriptedPrompter prompter;
+    AnnualOptions o;
+    o.movingMinimum = true;
+    EXPECT_TRUE(checkMovingMinimum(o, 365000, prompter));
+    EXPECT_TRUE(o.movingMinimum);
+    EXPECT_FALSE(checkMovingMinimum(o, 0, prompter));
+    EXPECT_FALSE(o.movingMinimum);
+    EXPECT_EQ(prompter.messages(),
+              std::vector<std::string>{"Geschätzte Jahresschmutzwassermenge Qs muss noch eingestellt werden !\r\n"
+                                       "Methode nach gleit. Minimum kann nicht durchgeführt werden."});
+}
+
 // ---- Records -----------------------------------------------------------------
 
 TEST(AnnualRecords, JahrProtoLayout) {

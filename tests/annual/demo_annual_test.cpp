@@ -131,6 +131,7 @@ TEST_F(DemoAnnual, StoredYearAgreesWithTheComputationAndTheMonthlyRecords) {
         EXPECT_EQ(field(j, "tag", mo), std::to_string(mi.overview->workWeekMinDay)) << m;
     }
     in.yearDays = std::span<const DayRecord>(year);
+    EXPECT_TRUE(year.front().locked() && year.back().locked());  // a locked year evaluates
     EvalIO io(EvalMode::BatchSingle, nullptr, nullptr, nullptr);
     const AnnualOutput local = Jahr_berechnen(in, io);
     ASSERT_FALSE(local.abort);

@@ -280,6 +280,33 @@ TEST(FixtureYear, PumpingStationRunsTheSimpleStatisticsToItsLastDay) {
     EXPECT_TRUE(r.saidPart("Einfache_Statistik-Pumpstation"));
 }
 
+TEST(FixtureYear, CompatibilityAndEstimatedDryDaysOptions) {
+    AnnualFixture f;
+    f.input.months[2].overview->stats[182].Sum = 0;  // February's record without inflow sum
+    f.input.options.estimateMissingDryDays = true;
+    Ran r = run(f);
+    const double feb = 1000.0 * 23 + 15000;
+    // Without compatibility the year's 182 sums the monthly records' own sums (February's 0).
+    EXPECT_DOUBLE_EQ(r.out.annual[182].Sum, 485000 - feb);
+    f.input.options.compatibility = true;
+    r = run(f);
+    EXPECT_DOUBLE_EQ(r.out.annual[182].Sum, 485000);  // February from its day values
+    // 181 without a count in the record: the dry days with inflow count instead.
+    EXPECT_EQ(r.out.annual[181].Count, 365 - 60);
+    AnnualOptions compat;
+    compat.compatibility = true;
+    JparmRow dry;
+    dry.index = 181;
+    dry.statistic = "Anz";
+    JparmRow inflow = dry;
+    inflow.index = 182;
+    inflow.statistic = "Sum";
+    const auto cols = annualColumns({dry, inflow}, {&r.out, &compat, &f.catalogue, &f.settings.roles, kYear, nullptr});
+    EXPECT_EQ(cols[0].months[1].value, 23.0);
+    EXPECT_EQ(cols[1].months[1].value, feb);
+    EXPECT_EQ(cols[1].months[0].value, 1000.0 * 26 + 15000);
+}
+
 // ---- Moving minimum ---------------------------------------------------------
 
 TEST(MovingMinimum, ThresholdOf800ExcludesA790Day) {

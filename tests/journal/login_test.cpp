@@ -29,8 +29,8 @@ protected:
     static void SetUpTestSuite() {
         platform::ensureCoreApplication();
         server_ = new testing::TestServer();
-        server_->addUser("MEIER", 3, "DREI33");
-        server_->addUser("MUELLER", 2, "ALT1");
+        server_->addUser("MEIER", 3, "DREI3333");
+        server_->addUser("MUELLER", 2, "ALTALT11");
         // "Messwerte eingeben" needs level 2: level 3 users may not log in.
         std::string out;
         ASSERT_EQ(server_->admin("rechte", {"6", "2"}, &out), 0) << out;
@@ -109,7 +109,7 @@ TEST_F(LoginTest, LoginOutcomes) {
         {"WrongPassword", "ADMIN", "FALSCH", false, 5, {"Falsches Kennwort !"}},
         {"UnknownUser", "NIEMAND", "GEHEIM1", false, 5, {"Falsches Kennwort !"}},
         {"OneCharacterSendsNothing", "ADMIN", "G", false, 4, {kTooShort}},
-        {"LevelAboveEntrySix", "MEIER", "DREI33", false, 3, {kNoRights}, "MEIER"},
+        {"LevelAboveEntrySix", "MEIER", "DREI3333", false, 3, {kNoRights}, "MEIER"},
         {"CharacterWithoutByte", "ADMIN", "\xce\xa9\xce\xa9", false, 4,
          {"Das Kennwort enthält ein unzulässiges Zeichen !"}},
     };
@@ -135,15 +135,15 @@ TEST_F(LoginTest, PasswordChange) {
     for (const char* refused : {"\xc3\xbc" "1", "-X"}) {
         prompter_.asked.clear();
         session_->dialogShown();
-        prompter_.inputAnswers = {"MUELLER", "ALT1", refused};
+        prompter_.inputAnswers = {"MUELLER", "ALTALT11", refused};
         EXPECT_TRUE(session_->changePassword()) << refused;
         EXPECT_EQ(prompter_.messages(), std::vector<std::string>{kOnlyAZ09});
     }
-    prompter_.inputAnswers = {"mueller", "alt1", "neu22"};
+    prompter_.inputAnswers = {"mueller", "altalt11", "neu22"};
     EXPECT_TRUE(session_->changePassword());
     EXPECT_FALSE(session_->changePasswordMode());
 
-    EXPECT_FALSE(login("MUELLER", "ALT1"));
+    EXPECT_FALSE(login("MUELLER", "ALTALT11"));
     EXPECT_TRUE(login("MUELLER", "NEU22"));
 }
 
@@ -166,7 +166,7 @@ TEST_F(LoginTest, RightsCheckRefusesAHigherLevel) {
     strict.entry(kRightAqsWerte).level = 2;
     LoginSession session(*link_, strict, prompter_, log_, clock_);
     session.dialogShown();
-    ASSERT_TRUE(session.submit({"MEIER", "DREI33", ""}));
+    ASSERT_TRUE(session.submit({"MEIER", "DREI3333", ""}));
     EXPECT_FALSE(session.checkRight(kRightAqsWerte));
     EXPECT_FALSE(session.checkRight(kRightGrenzwerteAendern));
     EXPECT_TRUE(session.checkRight(kRightMesswerteEingeben));

@@ -19,7 +19,14 @@
 #include "core/tempdir.h"
 #include "model/plant_model.h"
 #include "monthly/ui/month_report_menu.h"
+#include "monthly/ui/run_dialog.h"
+#include "monthly/ui/settings_dialog.h"
 #include "monthly/ui/tfo_fremd.h"
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QListWidget>
+#include <QSpinBox>
 #include "net/link.h"
 #include "platform/qt_link.h"
 #include "support/test_server.h"
@@ -240,6 +247,83 @@ TEST_F(MonthWindowTest, FremdDialogReturnsTheChosenRow) {
     EXPECT_EQ(dlg.grid()->horizontalHeaderItem(3)->text(), QStringLiteral("Zulauf [m³/d]"));
     QTimer::singleShot(0, &dlg, [&] { dlg.reject(); });
     EXPECT_EQ(dlg.choose(rows, {29.3, 5900, 2}), std::nullopt);
+}
+
+}  // namespace
+}  // namespace orv::ui
+
+namespace orv::ui {
+namespace {
+
+TEST_F(MonthWindowTest, RunDialogOffersTheLastDataYearUpToItsLastMonth) {
+    IniFile limits;
+    DataRange range;
+    range.known = true;
+    range.firstDate = encodeDate(2011, 3, 1);
+    range.lastDate = encodeDate(2012, 5, 20);
+    TFo_Monatsbericht_einstellen dlg(limits, prompter_, range, 2012, false, false, true, [] { return false; });
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("  Monatsbericht einstellen"));
+    EXPECT_EQ(dlg.years()->count(), 2);
+    EXPECT_EQ(dlg.years()->currentText(), QStringLiteral("2012"));
+    ASSERT_EQ(dlg.months()->count(), 5);
+    EXPECT_EQ(dlg.months()->item(4)->text(), QStringLiteral("Mai"));
+    EXPECT_FALSE(dlg.designerButton()->isVisible());
+    dlg.years()->setCurrentIndex(0);
+    EXPECT_EQ(dlg.months()->count(), 12);
+    dlg.years()->setCurrentIndex(1);
+    // No month: stays open, writes nothing.
+    dlg.create();
+    EXPECT_EQ(dlg.choice().month, -1);
+    EXPECT_FALSE(limits.hasKey("Monatsbericht", "Nachtzufluss"));
+    // An estimate that is no number is refused and nothing is written.
+    dlg.months()->setCurrentRow(4);
+    dlg.estimate(3)->setText(QStringLiteral("3.000,5"));
+    dlg.create();
+    EXPECT_EQ(dlg.choice().month, -1);
+    EXPECT_EQ(prompter_.messages().back(), "Fehlerhafte geschätzte Werte ! Dezimaltrenner ? > 3.000,5 <");
+    EXPECT_FALSE(limits.hasKey("Monatsbericht", "Geschätzte_Werte_1_3"));
+    // The save box needs the right; refused, it is unchecked again.
+    dlg.storeBox()->click();
+    EXPECT_FALSE(dlg.storeBox()->isChecked());
+    dlg.estimate(3)->setText(QStringLiteral("3000.5"));
+    dlg.create();
+    EXPECT_EQ(dlg.choice().month, 5);
+    EXPECT_EQ(dlg.choice().year, 2012);
+    EXPECT_EQ(limits.readString("Monatsbericht", "Geschätzte_Werte_1_3", ""), "3000.5");
+}
+
+TEST_F(MonthWindowTest, SettingsDialogEditsTheAdditionalParametersAndUploadsThem) {
+    loadPlant(1);
+    std::string afterMit, afterMax;
+    std::vector<std::string> shown;
+    MonthReportMenu m = menu([](TFo_MoPrt&) {});
+    const bool accepted = Monatsbericht_einstellen(m, [&](TFo_MonBerEinstell& dlg) {
+        screenshot(dlg, "TFo_MonBerEinstell");
+        dlg.parameterNo()->setValue(61);
+        const std::size_t before = dlg.list().entries().size();
+        dlg.addToList();
+        ASSERT_EQ(dlg.list().entries().size(), before + 1);
+        dlg.saveAndClose();  // unsaved list: stays open
+        dlg.chooseType(4);
+        afterMit = dlg.list().entries().back();
+        dlg.chooseType(1);
+        afterMax = dlg.list().entries().back();
+        dlg.saveList();
+        dlg.checkBox("CB4")->setChecked(false);
+        dlg.saveAndClose();
+    });
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(rightsAsked, std::vector<int>{4});
+    EXPECT_EQ(afterMit.substr(afterMit.size() - 2), ";4");
+    EXPECT_EQ(afterMax.substr(afterMax.size() - 2), ";1");
+    const auto msgs = prompter_.messages();
+    EXPECT_NE(std::find(msgs.begin(), msgs.end(), "Sichern Sie zuerst die Liste der Zusatzparameter !"), msgs.end());
+    EXPECT_NE(std::find(msgs.begin(), msgs.end(), "Zusatzparameter gesichert."), msgs.end());
+    EXPECT_FALSE(model_->limits().readBool("Monatsbericht", "CB4", true));
+    // Uploaded: the server hands the new list back.
+    std::filesystem::remove(dir_.file("Monat_Opt_1.bdv"));
+    ASSERT_TRUE(server->fetchOptionList());
+    EXPECT_NE(dir_.read("Monat_Opt_1.bdv").find("61="), std::string::npos);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "core/text.h"
 #include "server/server_fixture.h"
+#include "server/store.h"
 #include "support/test_server.h"
 #include "support/wire_client.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 constexpr const char* kPlant = "@_ANL1";
 
-[[maybe_unused]] std::string readLog(const TestServer& s) {
+std::string readLog(const TestServer& s) {
     std::ifstream f(std::filesystem::path(s.dataDir()).parent_path() / "server.log", std::ios::binary);
     std::ostringstream ss;
     ss << f.rdbuf();
@@ -230,6 +231,42 @@ TEST(ServerStorage, FilesPerPlantAreBoundedInCountAndSize) {
     for (int i = 0; i < 8; ++i)
         bigStored += c.request("WX", "@_ANL0", today, "G" + std::to_string(i) + ".BIN", big).header.status == "OK";
     EXPECT_EQ(bigStored, 6);
+}
+
+// Passwords the administrator sets have at least eight characters.
+TEST_F(ServerHostile, AdministratorSetsPasswordsOfAtLeastEightCharacters) {
+    const std::string file = server_->dataDir() + "/../pw-kurz";
+    const auto withPassword = [&](const char* pw, std::vector<std::string> args) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << pw << "\n";
+        args.insert(args.end(), {"--passwort-datei", file});
+        std::string out;
+        const int rc = server_->admin("benutzer", args, &out);
+        return std::make_pair(rc, out);
+    };
+    const auto [shortRc, shortOut] = withPassword("KURZ123", {"anlegen", "KURZ", "3"});
+    EXPECT_NE(shortRc, 0);
+    EXPECT_NE(shortOut.find("mindestens 8 Zeichen"), std::string::npos) << shortOut;
+    EXPECT_EQ(withPassword("LANG1234", {"anlegen", "KURZ", "3"}).first, 0);
+    EXPECT_NE(withPassword("NEU12", {"passwort", "KURZ"}).first, 0);
+    EXPECT_EQ(client()->login("KURZ", "LANG1234").header.status, "OK");
+}
+
+// Days stored before the server refused such values are named in the log at start.
+TEST(ServerStartScan, StoredDaysWithAnOverflowingChecksumAreLogged) {
+    TestServer server({.start = false});
+    {
+        server::Store store(server.dataDir());
+        const auto plant = store.plant(kPlant);
+        ASSERT_TRUE(plant);
+        DayRecord r;
+        r.setDate(decodeDate(static_cast<double>(plant->lastDay)));
+        r[1] = 1e308;
+        r[2] = 1e308;
+        store.putDay(kPlant, plant->lastDay, r.encode());
+    }
+    server.start();
+    EXPECT_NE(readLog(server).find("Checksumme der Werte nicht endlich"), std::string::npos) << readLog(server);
+    EXPECT_NE(readLog(server).find(todayText()), std::string::npos);
 }
 
 }  // namespace

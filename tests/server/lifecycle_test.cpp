@@ -131,10 +131,10 @@ TEST(ServerLifecycle, DemoPlantsAreServedFromInit) {
 
 TEST(ServerLifecycle, AdminChangesArePushedToConnectedClients) {
     TestServer server;
-    server.addUser("MEIER", 3, "MEIER3");
+    server.addUser("MEIER", 3, "MEIER333");
     WireClient watcher(server.host(), server.port());
     WireClient meier(server.host(), server.port());
-    ASSERT_EQ(meier.login("MEIER", "MEIER3").header.status, "OK");
+    ASSERT_EQ(meier.login("MEIER", "MEIER333").header.status, "OK");
     const auto day = dayBytes(decodeDate(todayDate()).year, decodeDate(todayDate()).month,
                               decodeDate(todayDate()).day, {8});
     // Entry 6 "Messwerte eingeben" asks for level 1 by default.
@@ -152,7 +152,7 @@ TEST(ServerLifecycle, AdminChangesArePushedToConnectedClients) {
 
 TEST(ServerLifecycle, ServerKeepsWritingWhileAnAdministratorTypesAPassword) {
     TestServer server;
-    server.addUser("MEIER", 3, "MEIER3");
+    server.addUser("MEIER", 3, "MEIER333");
     int toAdmin[2], fromAdmin[2];
     ASSERT_EQ(::pipe(toAdmin), 0);
     ASSERT_EQ(::pipe(fromAdmin), 0);
@@ -182,14 +182,14 @@ TEST(ServerLifecycle, ServerKeepsWritingWhileAnAdministratorTypesAPassword) {
                               decodeDate(todayDate()).day, {4});
     EXPECT_EQ(c.request("DW", kPlant, todayText(), {}, day).header.status, "OK");
 
-    const std::string answer = "NEU9\nNEU9\n";
+    const std::string answer = "NEU9NEU9\nNEU9NEU9\n";
     ASSERT_EQ(::write(toAdmin[1], answer.data(), answer.size()), static_cast<ssize_t>(answer.size()));
     ::close(toAdmin[1]);
     int status = 0;
     ::waitpid(pid, &status, 0);
     ::close(fromAdmin[0]);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(c.login("MEIER", "NEU9").header.status, "OK");
+    EXPECT_EQ(c.login("MEIER", "NEU9NEU9").header.status, "OK");
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ protected:
         ASSERT_EQ(server_->admin("sperren", {"1", "20.1.2024", "20.1.2024"}, &out), 0) << out;
         // Started after the import: the journal's first day is known from the start.
         server_->start();
-        server_->addUser("MEIER", 3, "MEIER3");
+        server_->addUser("MEIER", 3, "MEIER333");
     }
     static void TearDownTestSuite() {
         delete server_;
@@ -107,9 +107,9 @@ TEST_F(ServerProtocol, WritesNeedALoginAndSucceedAfterIt) {
 }
 
 TEST_F(ServerProtocol, WritesFollowTheUsersCurrentLevelNotTheOneAtLogin) {
-    server_->addUser("CHEF", 1, "CHEF1");
+    server_->addUser("CHEF", 1, "CHEF1111");
     auto c = client();
-    ASSERT_EQ(c->login("CHEF", "CHEF1").header.status, "OK");
+    ASSERT_EQ(c->login("CHEF", "CHEF1111").header.status, "OK");
     const auto write = [&] {
         return c->request("DW", kPlant, "22.01.2024", {}, dayBytes(2024, 1, 22, {1})).header.status;
     };
@@ -144,7 +144,7 @@ TEST_F(ServerProtocol, LoginAnswersTheLevelOrRefuses) {
         int level;  // 0 = refused
     };
     const Case cases[] = {
-        {"ADMIN", "GEHEIM1", 1}, {"admin", "geheim1", 1}, {"MEIER", "MEIER3", 3},
+        {"ADMIN", "GEHEIM1", 1}, {"admin", "geheim1", 1}, {"MEIER", "MEIER333", 3},
         {"ADMIN", "GEHEIM2", 0}, {"MEIER", "GEHEIM1", 0}, {"NIEMAND", "GEHEIM1", 0},
     };
     for (const auto& c : cases) {
@@ -160,19 +160,19 @@ TEST_F(ServerProtocol, LoginAnswersTheLevelOrRefuses) {
 }
 
 TEST_F(ServerProtocol, PasswordChangeTakesEffectAndBadNewPasswordsAreRefused) {
-    server_->addUser("KARL", 2, "ALT1");
+    server_->addUser("KARL", 2, "ALTALT11");
     auto c = client();
     for (const char* bad : {"A-B", "X", "ÄB"}) {
         SCOPED_TRACE(bad);
-        const Frame f = c->login("KARL", "ALT1", std::string(bad));
+        const Frame f = c->login("KARL", "ALTALT11", std::string(bad));
         EXPECT_NE(f.header.status, "OK");
         EXPECT_FALSE(f.header.name.empty());
     }
-    EXPECT_EQ(c->login("KARL", "ALT1").header.status, "OK");
-    const Frame changed = c->login("KARL", "ALT1", std::string("NEU2"));
+    EXPECT_EQ(c->login("KARL", "ALTALT11").header.status, "OK");
+    const Frame changed = c->login("KARL", "ALTALT11", std::string("NEU2"));
     EXPECT_EQ(changed.header.status, "OK");
     EXPECT_EQ(changed.payload, std::vector<std::uint8_t>{2});
-    EXPECT_NE(c->login("KARL", "ALT1").header.status, "OK");
+    EXPECT_NE(c->login("KARL", "ALTALT11").header.status, "OK");
     EXPECT_EQ(c->login("KARL", "NEU2").header.status, "OK");
 }
 

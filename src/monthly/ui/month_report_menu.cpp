@@ -1,6 +1,12 @@
 #include "monthly/ui/month_report_menu.h"
 
+#include <QTimer>
+
+#include "core/files.h"
 #include "core/prompter.h"
+#include "model/plant_model.h"
+#include "monthly/month_adapters.h"
+#include "monthly/ui/settings_dialog.h"
 #include "journal/rights.h"
 
 namespace orv::ui {
@@ -30,6 +36,24 @@ MonthRunOutcome Monatsbericht_anzeigen(const MonthReportMenu& m, int month, int 
     }
     run.store();
     return run.finish();
+}
+
+bool Monatsbericht_einstellen(const MonthReportMenu& m, const std::function<void(TFo_MonBerEinstell&)>& onDialog) {
+    if (!(m.checkRight && m.checkRight(kRightMonatsprotokollEinstellen))) return false;
+    static constexpr const char* kFile = "Monat_Opt_1.bdv";
+    m.server->fetchOptionList();
+    const MonthRoles roles = monthRoles(m.model->roles());
+    bool accepted = false;
+    {
+        TFo_MonBerEinstell dlg(m.model->limits(), m.model->catalogue(), *m.prompter, m.model->env().path(kFile),
+                               roles.perf, m.parent);
+        if (onDialog) QTimer::singleShot(0, &dlg, [&dlg, &onDialog] { onDialog(dlg); });
+        accepted = dlg.exec() == QDialog::Accepted;
+    }
+    // An emptied list is an empty file: uploading it clears the server's copy as well.
+    if (fileExists(m.model->env().path(kFile)) && !m.server->uploadFile(kFile))
+        m.prompter->message(std::string(kFile) + " konnte nicht gespeichert werden !", MessageKind::Error);
+    return accepted;
 }
 
 }  // namespace orv::ui

@@ -31,4 +31,10 @@ struct MonthReportMenu {
 MonthRunOutcome Monatsbericht_anzeigen(const MonthReportMenu& m, int month, int year, bool askSave,
                                        bool store = false, bool showStored = false);
 
+// "Einstellungen" > "Berichte" > "Monatsbericht": rights entry 4, "Monat_Opt_1.bdv"
+// fetched before and uploaded after TFo_MonBerEinstell (a failed upload is shown).
+// onDialog (optional) drives the dialog in tests.
+class TFo_MonBerEinstell;
+bool Monatsbericht_einstellen(const MonthReportMenu& m, const std::function<void(TFo_MonBerEinstell&)>& onDialog = {});
+
 }  // namespace orv::ui
