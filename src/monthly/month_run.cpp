@@ -42,14 +42,6 @@ void writeIntVars(PlantModel& model, const IntVarValues& values, int month, int 
     writeIntVarValues(model.env(), model.plant(), month, year, table);
 }
 
-bool fetchOptionList(PlantModel& model) {
-    try {
-        return fetchFile(model.env(), "CX", model.plant(), kOptionList, kOptionList) != FetchResult::NetworkError;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
 // "RM" into "LEIST_<m>_<y>.zzz"; the old copy goes first, so a month without a
 // stored record leaves no file. False when the request or the write failed.
 bool fetchMonthOverview(PlantModel& model, int month, int year) {
@@ -77,15 +69,23 @@ bool sendToServer(PlantModel& model, std::string command, double date, std::stri
     return model.env().server->send(req).ok();
 }
 
-// "WX" of a file of the program directory.
-bool uploadFile(PlantModel& model, const std::string& name) {
+}  // namespace
+
+bool fetchMonthOptionList(PlantModel& model) {
+    try {
+        return fetchFile(model.env(), "CX", model.plant(), kOptionList, kOptionList) != FetchResult::NetworkError;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool uploadProgramFile(PlantModel& model, const std::string& name) {
     FileContents f = readWholeFile(model.env().path(name));
     if (f.status != FileStatus::Ok) return false;
     return sendToServer(model, "WX", model.env().journalDate, name,
                         std::vector<std::uint8_t>(f.bytes.begin(), f.bytes.end()));
 }
 
-}  // namespace
 
 MonthEvalInput monthInputFromModel(PlantModel& model, const CatalogueView& view,
                                    std::vector<DayRecord>& recordStore, int month, int year) {
@@ -127,7 +127,7 @@ bool MonthRun::fetch() {
         return false;
     }
     result_.monthFetched = true;
-    fetchOptionList(model_);
+    fetchMonthOptionList(model_);
     const auto [pm, py] = previousMonthOf(req_.month, req_.year);
     for (auto [m, y] : {std::pair{pm, py}, std::pair{req_.month, req_.year}})
         if (!fetchMonthOverview(model_, m, y)) io.box("Fehler beim Übertragen der Monatsberichte !");
@@ -174,7 +174,7 @@ void MonthRun::store() {
                           encodeMonthOverviewRecord(out.record))) {
             io.box("Monatsbericht " + std::to_string(req_.month) + "/" + std::to_string(req_.year) +
                    " konnte nicht gespeichert werden !");
-        } else if (!uploadFile(model_, motxtFileName(req_.month, req_.year))) {
+        } else if (!uploadProgramFile(model_, motxtFileName(req_.month, req_.year))) {
             io.box(motxtFileName(req_.month, req_.year) + " konnte nicht gespeichert werden !");
         } else {
             result_.stored = true;

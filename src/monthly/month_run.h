@@ -71,6 +71,11 @@ private:
     MonthRunOutcome result_;
 };
 
+// Fetches "Monat_Opt_1.bdv" ("CX") for the model's plant; false on a network error.
+bool fetchMonthOptionList(PlantModel& model);
+// "WX" of a file of the program directory for the model's plant.
+bool uploadProgramFile(PlantModel& model, const std::string& name);
+
 // One month for the model's current plant: the three steps in a row.
 MonthRunOutcome runMonthReport(PlantModel& model, const MonthRunRequest& req);
 
