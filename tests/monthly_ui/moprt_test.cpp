@@ -322,7 +322,7 @@ TEST_F(MonthWindowTest, SettingsDialogEditsTheAdditionalParametersAndUploadsThem
     EXPECT_FALSE(model_->limits().readBool("Monatsbericht", "CB4", true));
     // Uploaded: the server hands the new list back.
     std::filesystem::remove(dir_.file("Monat_Opt_1.bdv"));
-    ASSERT_TRUE(server->fetchOptionList());
+    ASSERT_TRUE(fetchMonthOptionList(*model_));
     EXPECT_NE(dir_.read("Monat_Opt_1.bdv").find("61="), std::string::npos);
 }
 
