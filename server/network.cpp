@@ -140,6 +140,9 @@ public:
         return !session_.loggedIn && !assembler_.inFrame() && pending_.empty() && queue_.empty() && !busy_;
     }
     SteadyClock::time_point lastReceived() const { return lastReceived_; }
+    // Never sent a whole request: a port scanner or a socket left open. The
+    // client asks "CA" as soon as it connects, so it is never one of these.
+    bool neverSpoke() const { return !spoke_; }
     bool loggedIn() const { return session_.loggedIn; }
     std::size_t queuedBytes() const { return queued_; }
     const std::string& address() const { return session_.address; }
@@ -167,6 +170,7 @@ private:
     bool busy_ = false;           // a login is being checked
     bool inputEnded_ = false;     // no more requests: answer what is pending, then close
     bool closed_ = false;
+    bool spoke_ = false;          // a whole request has arrived
     SteadyClock::time_point lastReceived_ = SteadyClock::now();
     SteadyClock::time_point frameStarted_ = lastReceived_;
     std::vector<Frame> frames_;
@@ -307,9 +311,11 @@ private:
         });
     }
 
-    // Connection timers: a frame begun and not finished in time, and silent
-    // connections that never logged in. Logged-in connections may idle: their
-    // login lives on the connection.
+    // Connection timers: a frame begun and not finished in time, and
+    // connections that never sent a request. A client that has spoken may idle
+    // (logged in, its login lives on the connection; otherwise closing it would
+    // show its operator "Verbindung ... beendet !"): at the connection limit the
+    // longest-silent anonymous one makes room instead.
     void sweep() {
         const auto frameLimit = std::chrono::duration_cast<SteadyClock::duration>(
             std::chrono::duration<double>(options_.frameTimeoutSeconds));
@@ -324,7 +330,7 @@ private:
                 if (c->frameOverdue(now, frameLimit)) {
                     if (++overdue <= 3) logLine(err_, c->peer + ": Rahmen nicht vollständig, Verbindung getrennt.");
                     c->close();
-                } else if (!c->loggedIn() && now - c->lastReceived() > idleLimit) {
+                } else if (c->neverSpoke() && !c->loggedIn() && now - c->lastReceived() > idleLimit) {
                     c->close();
                 }
             }
@@ -416,6 +422,7 @@ void Connection::readChunk() {
     const AssemblyError e = assembler_.feed(std::span<const std::uint8_t>(buf_.data(), n), frames_);
     // The time-out of a frame runs from the chunk that began it.
     if (assembler_.inFrame() && (!wasInFrame || !frames_.empty())) frameStarted_ = now;
+    spoke_ = spoke_ || !frames_.empty();
     for (Frame& f : frames_) pending_.push_back(std::move(f));
     if (e != AssemblyError::None) {
         logLine(server_.err(), peer + ": " + assemblyErrorText(e) + ", Verbindung getrennt.");

@@ -101,7 +101,9 @@ void Run::run() {
     // The last day to evaluate: 31 December, or the last day of the data when that is earlier.
     double end = encodeDate(y, 12, 31);
     if (in_.rangeKnown) end = std::min(end, std::floor(in_.lastDate));
-    if (end < encodeDate(y, 1, 1)) {
+    // A year wholly outside the data has nothing to evaluate.
+    const bool beforeData = in_.rangeKnown && encodeDate(y, 12, 31) < std::floor(in_.firstDate);
+    if (end < encodeDate(y, 1, 1) || beforeData) {
         io_.box("Kein Jahresbericht möglich !");
         out_.abort = true;
         return;

@@ -253,7 +253,8 @@ int runJahresbericht(CliContext& ctx, const std::vector<std::string>& argv) {
                            kRightJahresberichtSpeichern);
             return true;
         } catch (const CliError& e) {
-            ctx.err() << e.what() << "\n";
+            // The refusal itself is shown by the preparation; a failed login says why.
+            if (std::string(e.what()) != "Sie haben keine ausreichenden Rechte !") ctx.err() << e.what() << "\n";
             return false;
         }
     };

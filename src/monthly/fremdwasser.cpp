@@ -103,6 +103,9 @@ void ForeignWater::manualEntry() {
     MinSearch& ww = r_.workWeek;
     MinSearch& all = r_.overall;
     all.value = opt_.estMinDryInflow;
+    // The day is raised before it is asked for; in a batch run it then stays,
+    // so a month without a working-week minimum day keeps its measured dry-weather mean.
+    if (ww.day < 1) ww.day = 1;
     if (questions()) {
         auto v = askNumber("Min. TW-Zulauf [Liter/s] ?", minDefault(c_.out.previousWorkWeekMin));
         all.value = v ? *v : 0.0;

@@ -148,6 +148,13 @@ TEST_F(DemoAnnual, StoredYearAgreesWithTheComputationAndTheMonthlyRecords) {
     EXPECT_EQ(again.status, 1);
     EXPECT_NE(again.err.find("Jahresbericht 2011 wird nicht gespeichert: er ist schon vorhanden"), std::string::npos)
         << again.err;
+    server.addUser("GAST", 4, "GASTGAST1");
+    std::ofstream(dir / "gast.txt") << "GASTGAST1\n";
+    const Cli guest = cli({"jahresbericht", "2011", "--speichern", "--aktualisieren", "--benutzer", "GAST",
+                           "--passwort-datei", (dir / "gast.txt").string()});
+    EXPECT_EQ(guest.status, 1);
+    EXPECT_NE(guest.err.find("Sie haben keine ausreichenden Rechte !"), std::string::npos) << guest.err;
+    EXPECT_EQ(wire.request("RJ", "@_ANL1", "01.01.2011").payload, rj.payload);  // unchanged
     std::vector<std::string> replace = {"--json", "jahresbericht", "2011", "--speichern", "--aktualisieren",
                                         "--gleitendes-minimum"};
     for (const auto& s : admin()) replace.push_back(s);

@@ -191,6 +191,19 @@ TEST(FixtureYear, FirstYearStartingLaterSkipsTheYearPassOnly) {
     EXPECT_EQ(r.out.lastMonth, 12);
 }
 
+TEST(FixtureYear, YearOutsideTheDataIsNoReport) {
+    for (const auto& [first, last] : {std::pair{encodeDate(2014, 1, 1), encodeDate(2015, 1, 1)},
+                                      std::pair{encodeDate(2010, 1, 1), encodeDate(2012, 12, 31)}}) {
+        AnnualFixture f;
+        f.input.firstDate = first;
+        f.input.lastDate = last;
+        const Ran r = run(f);
+        EXPECT_TRUE(r.out.abort);
+        EXPECT_TRUE(r.said("Kein Jahresbericht möglich !"));
+        EXPECT_TRUE(r.out.months.empty());
+    }
+}
+
 TEST(FixtureYear, NoInflowRoleSkipsTheYearPass) {
     AnnualFixture f;
     f.settings.roles.Zulauf[3] = 0;

@@ -207,3 +207,31 @@ TEST(ForeignWater, BatchRulesWithoutQuestions) {
 
 }  // namespace
 }  // namespace orv::testing
+
+namespace orv::testing {
+namespace {
+
+// Manual extraneous water in a batch run of a month without a working-week
+// minimum day (no minimum inflow role): the day is raised to 1 and stays, so
+// the measured dry-weather daily mean is kept instead of becoming 5555.
+TEST(ForeignWater, ManualEntryWithoutMinimumDayKeepsTheDryWeatherMean) {
+    FixturePlant plant;
+    plant.roles.Zulauf[1] = -1;
+    const auto records = fixtureJune2015();
+    auto run = [&](bool manual) {
+        MonthEvalInput in = makeInput(plant, records, 2015, 6);
+        in.settings.CB61 = manual;
+        EvalIO io(EvalMode::BatchAll, nullptr, nullptr, nullptr);
+        return Monat_Auswerten(in, io);
+    };
+    const MonthEvalOutput automatic = run(false);
+    const MonthEvalOutput manual = run(true);
+    ASSERT_FALSE(manual.errorFlag);
+    EXPECT_GT(automatic.results.dryDailyMean, 0);
+    EXPECT_NE(manual.results.dryDailyMean, 5555.0);
+    EXPECT_DOUBLE_EQ(manual.results.dryDailyMean, automatic.results.dryDailyMean);
+    EXPECT_EQ(manual.results.workWeek.day, 1);
+}
+
+}  // namespace
+}  // namespace orv::testing

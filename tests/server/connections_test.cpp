@@ -118,12 +118,15 @@ TEST(ServerConnections, SilentConnectionsMakeRoomAndOneAddressIsCapped) {
     EXPECT_EQ(occurrences(serverLog(server), "Zu viele Verbindungen"), 1u) << serverLog(server);
 }
 
-// A frame begun and not finished is closed after the frame time-out; a silent
-// connection that never logged in after the idle time; a logged-in one stays.
+// A frame begun and not finished is closed after the frame time-out; a
+// connection that never sent anything after the idle time. A client that has
+// spoken stays, logged in or not.
 TEST(ServerConnections, HalfFramesAndSilentAnonymousConnectionsAreClosed) {
     TestServer server({.serveArgs = {"--rahmen-zeitlimit", "1", "--leerlauf-zeitlimit", "3"}});
     WireClient logged(server.host(), server.port());
     ASSERT_EQ(logged.login("ADMIN", "GEHEIM1").header.status, "OK");
+    WireClient reader(server.host(), server.port());
+    ASSERT_EQ(reader.request("CA", "@_ANL0", todayText()).header.status, "OK");
     RawPeer half("127.0.0.1", server.port());
     RawPeer silent("127.0.0.1", server.port());
     const auto header = encodeFrame(requestHeader("DR", kPlant, todayText(), {}, {}), {});
@@ -134,6 +137,7 @@ TEST(ServerConnections, HalfFramesAndSilentAnonymousConnectionsAreClosed) {
     EXPECT_FALSE(silent.closedWithin(1000));
     EXPECT_TRUE(silent.closedWithin(5000));
     EXPECT_EQ(logged.request("DR", kPlant, todayText()).header.status, "OK");
+    EXPECT_EQ(reader.request("DR", kPlant, todayText()).header.status, "OK");
     EXPECT_NE(serverLog(server).find("Rahmen nicht vollständig"), std::string::npos);
 }
 
