@@ -4,7 +4,8 @@
 #   2. builds with the `default` preset
 #   3. on the first run creates the server's data directory with the demo plants
 #      (asks for the administrator's password, or generates one when there is no terminal)
-#   4. starts orventix-server on 127.0.0.1:28160 and then the client
+#   4. starts orventix-server on 127.0.0.1:28160 and then the client (without a display it
+#      says how to run it under Xvfb and keeps the server running)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -49,12 +50,19 @@ for _ in $(seq 50); do
 done
 
 if [ -x "$bin/orventix" ]; then
-  "$bin/orventix" --dir "$progdir"
+  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "Keine grafische Anzeige (DISPLAY/WAYLAND_DISPLAY nicht gesetzt)."
+    echo "Starten Sie den Client in einer virtuellen Anzeige:  xvfb-run -a scripts/run.sh"
+    echo "orventix-server läuft weiter auf Port $port; Strg+C beendet ihn."
+    echo "Beispiel: $bin/orventix-cli --dir $progdir --port $port tag $(date +%d.%m.%Y) --tagebuch"
+    wait "$server"
+  else
+    "$bin/orventix" --dir "$progdir" --port "$port"
+  fi
 else
   "$bin/orventix-cli" --dir "$progdir" --port "$port" info
   echo
-  echo "Der Desktop-Client ist noch nicht gebaut; orventix-server läuft auf Port $port."
-  echo "Beispiel: $bin/orventix-cli --dir $progdir --port $port monatsbericht 5 2012"
+  echo "Der Desktop-Client ist nicht gebaut; orventix-server läuft auf Port $port."
   echo "Strg+C beendet den Server."
   wait "$server"
 fi

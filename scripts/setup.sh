@@ -16,6 +16,7 @@ packages=(
   clang libclang-rt-14-dev
   fonts-liberation
   xvfb xauth poppler-utils
+  desktop-file-utils
   python3-xlrd python3-openpyxl
 )
 

@@ -5,6 +5,10 @@
 #include <vector>
 
 #include "cli/context.h"
+#include "cli/model_session.h"
+#include "core/dates.h"
+#include "journal/journal_view.h"
+#include "model/month_cache.h"
 #include "core/clock.h"
 #include "core/numtext.h"
 #include "journal/formula.h"
@@ -128,6 +132,35 @@ int runRechte(CliContext& ctx, const std::vector<std::string>& argv) {
 }
 
 }  // namespace
+
+int printJournalDay(CliContext& ctx, double day, int plant) {
+    ModelSession s(ctx, plant);
+    s.load(ctx);
+    if (!Aktualisiere_DATA(s.model.env(), s.model.plant(), s.model.dataRange()) && !s.model.dataRange().known)
+        throw CliError("Der Datenbereich von " + s.model.plant() + " konnte nicht gelesen werden !");
+    const DataRange& range = s.model.dataRange();
+    if (day < dateOnly(range.firstDate) || day > dateOnly(range.lastDate))
+        throw CliError("Das Datum " + formatDate(day) + " liegt außerhalb des Datenbereichs " +
+                       formatDate(range.firstDate) + " - " + formatDate(range.lastDate) + " !");
+    JournalView view(s.model, ctx.log());
+    view.selectDate(day);
+    if (!view.dayShown()) throw CliError("Der Tag " + formatDate(day) + " konnte nicht gelesen werden !");
+    std::ostream& out = ctx.out();
+    if (ctx.json()) {
+        out << "{\"datum\": " << jsonString(formatDate(day)) << ", \"gesperrt\": " << (view.locked() ? "true" : "false")
+            << ", \"zeilen\": [";
+        bool first = true;
+        for (const JournalLine& l : view.lines()) {
+            out << (first ? "" : ",\n ") << "{\"index\": " << l.index << ", \"gruppe\": " << l.group
+                << ", \"text\": " << jsonString(l.text) << ", \"warnung\": " << (l.warning ? "true" : "false") << "}";
+            first = false;
+        }
+        out << "]}\n";
+        return 0;
+    }
+    for (const JournalLine& l : view.lines()) out << l.text << "\n";
+    return 0;
+}
 
 ORV_CLI_COMMAND({"formel", kFormelSynopsis,
                  "Berechnet eine Formel gegen einen Tag aus den angegebenen Werten (alle anderen fehlen) "

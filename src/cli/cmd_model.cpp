@@ -8,6 +8,7 @@
 #include "core/ini.h"
 #include "core/numtext.h"
 #include "core/text.h"
+#include "cli/model_session.h"
 #include "model/monthfile.h"
 #include "model/plant_model.h"
 #include "model/role_indices.h"
@@ -16,43 +17,6 @@
 
 namespace orv::cli {
 namespace {
-
-// The model of one plant over the CLI's link, configured as the client is.
-struct ModelSession {
-    PlantModel model;
-
-    ModelSession(CliContext& ctx, int plant) : model(makeEnv(ctx)) {
-        model.setPlant(plant);
-        ctx.link().setCurrentPlant(plantId(plant));
-    }
-
-    ModelEnv makeEnv(CliContext& ctx) {
-        ModelEnv env;
-        env.server = &ctx.link();
-        env.prompter = &ctx.prompter();
-        env.programDir = ctx.programDir();
-        env.serverName = ctx.server();
-        env.journalDate = ctx.link().journalDate();
-        const IniFile ini = IniFile::fromText(readWholeFile(ctx.programPath("ORVENTIX.INI")).bytes);
-        env.maxName = ini.readInteger("Programm", "MaxName", 30);
-        env.warnings = ini.readBool("Programm", "Warnungen", true);
-        env.refreshMinutes = std::max(0, ini.readInteger("TCP/IP", "Aktualisierung", 0));
-        env.quittiereWechsel = false;  // nobody to confirm anything to
-        const IniFile server = IniFile::fromText(readWholeFile(ctx.programPath("SERVER.INI")).bytes);
-        env.eigenUeberwachung = server.readString("Dateien", "Eigenüberwachung", "EigUebOnline");
-        env.eigenBindung = server.readString("Dateien", "Eigenbindung", "EIGENUEB_BINDUNG.BDV");
-        env.interneVariable = server.readString("Dateien", "InterneVariable", "ORVENTIX_VARIABLE.BDV");
-        return env;
-    }
-
-    void load(CliContext& ctx) {
-        const int status = model.Init_Names_und_Groups();
-        if (status > 0)
-            throw CliError("Der Katalog von " + model.plant() + " konnte nicht geladen werden (Status=" +
-                           std::to_string(status) + ") !");
-        (void)ctx;
-    }
-};
 
 std::string number(double v) { return formatShortest(v); }
 

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "cli/context.h"
+#include "cli/model_session.h"
 #include "core/dates.h"
 #include "core/ini.h"
 #include "core/numtext.h"
@@ -82,10 +83,11 @@ int runInfo(CliContext& ctx, const std::vector<std::string>& argv) {
 }
 
 int runTag(CliContext& ctx, const std::vector<std::string>& argv) {
-    ParsedArgs args = parseArgs(argv, {"--anlage"});
-    expectPositionals(args, 1, "tag DATUM [--anlage N]");
+    ParsedArgs args = parseArgs(argv, {"--anlage"}, {"--tagebuch"});
+    expectPositionals(args, 1, "tag DATUM [--tagebuch] [--anlage N]");
     auto day = parseDate(args.positional[0]);
     if (!day) throw CliError("Ungültiges Datum : " + args.positional[0] + " (erwartet tt.mm.jjjj)");
+    if (args.flag("--tagebuch")) return printJournalDay(ctx, *day, plantNumber(args));
     const std::string plant = plantId(plantNumber(args));
     ServerLink& link = ctx.link();
     link.setCurrentPlant(plant);
@@ -157,10 +159,12 @@ ORV_CLI_COMMAND({"info", "info [--anlage N]",
                  "Verbindet sich wie der Client mit dem Server, zeigt die Anlagen aus SERVER.INI\n"
                  "und den Datenbereich der Anlage N (Vorgabe 1).",
                  &runInfo});
-ORV_CLI_COMMAND({"tag", "tag DATUM [--anlage N]",
+ORV_CLI_COMMAND({"tag", "tag DATUM [--tagebuch] [--anlage N]",
                  "Liest den Tag DATUM (tt.mm.jjjj) und den Vortag wie das Tagebuch und gibt je Parameter\n"
                  "1..249 mit Wert eine Zeile aus: Index, Wert, Vortageswert (durch TAB getrennt).\n"
-                 "Mit --json: {\"datum\": ..., \"werte\": {...}, \"vortag\": {...}}.",
+                 "Mit --json: {\"datum\": ..., \"werte\": {...}, \"vortag\": {...}}.\n"
+                 "--tagebuch gibt die Zeilen der Tagebuchliste aus, wie das Tagebuch sie zeigt; mit --json:\n"
+                 "{\"datum\": ..., \"gesperrt\": ..., \"zeilen\": [{\"index\", \"gruppe\", \"text\", \"warnung\"}, ...]}.",
                  &runTag});
 ORV_CLI_COMMAND({"datei", "datei NAME [--anlage N]",
                  "Holt die Datei NAME vom Server in das Programmverzeichnis (ohne --anlage aus dem\n"

@@ -98,6 +98,7 @@ bool LoginSession::submit(const LoginInput& input) {
 }
 
 bool LoginSession::showLoginDialog() {
+    if (dialog_) return dialog_();
     dialogShown();
     LoginInput in;
     auto user = prompter_.input(kCaption, "Benutzer :", "");

@@ -3,6 +3,7 @@
 // with the optional password change, the rights check of protected functions,
 // logout. The dialog's fields come in as texts; `showLoginDialog` asks for them
 // through the Prompter (CLI, tests), the desktop dialog calls submit/cancel itself.
+#include <functional>
 #include <string>
 
 #include "journal/rights.h"
@@ -40,6 +41,11 @@ public:
     // Cancel pressed.
     void cancel() { changePassword_ = false; }
 
+    // The desktop's login dialog: when set, showLoginDialog() shows it instead of
+    // asking through the prompter. It calls dialogShown(), then submit() or
+    // cancel(), and returns whether the user is logged in.
+    void setDialog(std::function<bool()> dialog) { dialog_ = std::move(dialog); }
+
     // The whole dialog through the prompter: user name, password and (in
     // change-password mode) the new password; a cancelled input is Cancel.
     bool showLoginDialog();
@@ -64,6 +70,7 @@ private:
     bool loggedIn_ = false;
     int level_ = 4;
     bool changePassword_ = false;
+    std::function<bool()> dialog_;
 };
 
 }  // namespace orv

@@ -58,6 +58,10 @@ void Catalogue::clearSelective() {
     savedOrder_.clear();
 }
 
+void Catalogue::disableFormula(int i) {
+    if (exists(i)) slots_[static_cast<std::size_t>(byIndex_[i].slot - 1)].formula.clear();
+}
+
 int Catalogue::Such_LGrInd(int currentGroup) const {
     int pos = -1;
     for (std::size_t i = 0; i < groupList_.size(); ++i)

@@ -74,6 +74,9 @@ public:
 
     // The journal's display order (selective display replaces it).
     const std::vector<int>& displayOrder() const { return displayOrder_; }
+    // The catalogue's own order, also while selective display narrows the shown one:
+    // computed parameters outside a selection must be evaluated all the same.
+    const std::vector<int>& fullDisplayOrder() const { return selective_ ? savedOrder_ : displayOrder_; }
     int parameterCount() const { return parameterCount_; }
 
     // Counters of the main window.
@@ -88,6 +91,9 @@ public:
     bool selectiveOn() const { return selective_; }
     void setSelective(std::vector<int> order);
     void clearSelective();
+
+    // Value entry: the parameter is no longer computed until the catalogue is loaded again.
+    void disableFormula(int index);
 
     // Position of the current group in the group list (the last position holding
     // it), -1 when absent.

@@ -10,6 +10,7 @@
 #include "core/text.h"
 #include "model/catalogue.h"
 #include "model/fetch.h"
+#include "model/server_access.h"
 
 namespace orv {
 
@@ -118,6 +119,41 @@ bool applyGraphSelection(const ModelEnv& env, const std::string& plant, const st
         std::copy(rest.begin(), rest.end(), records[i].settings.begin());
     }
     return true;
+}
+
+bool storeReportSelection(const ModelEnv& env, const std::string& plant, const std::string& name,
+                          const ReportFlags& flags) {
+    bool stored = false;
+    guarded("Bt_SpeichernClick", [&] {
+        if (name.find('.') != std::string::npos) {
+            env.prompter->message("Name mit . nicht erlaubt !", MessageKind::Warning);
+            return;
+        }
+        if (name == "Keine" || name == "Alle" || trim(name).empty()) return;
+        const std::string file = name + ".CxP";
+        if (!isSafeSelectionName(name)) {
+            env.prompter->message("Kann Auswahldatei nicht anlegen !", MessageKind::Error);
+            return;
+        }
+        const auto bytes = encodeReportSelection(flags);
+        if (!writeFileAtomic(env.path(file), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+            env.prompter->message("Fehler beim Schreiben der Auswahldatei !", MessageKind::Error);
+            return;
+        }
+        ServerRequest req;
+        req.command = "WX";
+        req.plant = plant;
+        req.date = env.journalDate;
+        req.name = file;
+        req.payload = bytes;
+        if (env.server->send(req).error) {
+            env.prompter->message("Auswahldatei konnte nicht übertragen werden !", MessageKind::Error);
+            return;
+        }
+        env.prompter->message("Auswahl als Datei " + file + " gespeichert.", MessageKind::Information);
+        stored = true;
+    });
+    return stored;
 }
 
 std::vector<std::uint8_t> encodeReportSelection(const ReportFlags& flags) {

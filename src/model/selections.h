@@ -48,6 +48,13 @@ bool applyReportSelection(const ModelEnv& env, const std::string& plant, const s
 bool applyGraphSelection(const ModelEnv& env, const std::string& plant, const std::string& name,
                          GraphRecords& records);
 
+// "  Auswahl als Vorlage speichern" for reports: a name with "." is refused, "Keine"
+// and "Alle" are ignored; otherwise name + ".CxP" is written in the program
+// directory and sent with "WX" for the plant, and the result shown. True when
+// stored (the caller adds the name to its chooser).
+bool storeReportSelection(const ModelEnv& env, const std::string& plant, const std::string& name,
+                          const ReportFlags& flags);
+
 std::vector<std::uint8_t> encodeReportSelection(const ReportFlags& flags);
 std::vector<std::uint8_t> encodeGraphSelection(const GraphRecords& records);
 

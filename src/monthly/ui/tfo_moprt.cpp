@@ -100,10 +100,10 @@ TFo_MoPrt::TFo_MoPrt(MonthRun& run, PlantModel& model, IniFile& programIni, Prom
 
     connect(pageBox_, &QComboBox::textActivated, this, [this](const QString& t) { choosePage(t); });
     connect(prev, &QPushButton::clicked, this, [this] {
-        if (page_ > 1) show(page_ - 1, true, false);
+        if (page_ > 1) showPage(page_ - 1, true, false);
     });
     connect(next, &QPushButton::clicked, this, [this] {
-        if (page_ < screenPages() && !storedOnly()) show(page_ + 1, true, false);
+        if (page_ < screenPages() && !storedOnly()) showPage(page_ + 1, true, false);
         else if (storedOnly()) prompter_.message(kOnlyOverview);
     });
     auto dayPageOnly = [this](bool single, bool stats) {
@@ -115,11 +115,11 @@ TFo_MoPrt::TFo_MoPrt(MonthRun& run, PlantModel& model, IniFile& programIni, Prom
             prompter_.message(kOnlyOverview);
             return;
         }
-        show(page_ < 1 ? 1 : page_, single, stats);
+        showPage(page_ < 1 ? 1 : page_, single, stats);
     };
     connect(statistik, &QPushButton::clicked, this, [dayPageOnly] { dayPageOnly(false, true); });
     connect(einzel, &QPushButton::clicked, this, [dayPageOnly] { dayPageOnly(true, false); });
-    connect(ansicht, &QPushButton::clicked, this, [this] { show(page_, page_ == 0 || single_, stats_); });
+    connect(ansicht, &QPushButton::clicked, this, [this] { showPage(page_, page_ == 0 || single_, stats_); });
     connect(drucken, &QPushButton::clicked, this, [this] { printCurrentPage(); });
     connect(alles, &QPushButton::clicked, this, [this] { choosePage(kAll); });
     connect(pdf, &QPushButton::clicked, this, [this] {
@@ -158,8 +158,8 @@ void TFo_MoPrt::evaluateOnce() {
     evaluated_ = true;
     setStatus({});
     fillPageBox();
-    if (report_->pumpingStation()) show(screenPages() >= 1 ? 1 : 0, true, false);
-    else show(0, true, false);
+    if (report_->pumpingStation()) showPage(screenPages() >= 1 ? 1 : 0, true, false);
+    else showPage(0, true, false);
 }
 
 void TFo_MoPrt::fillPageBox() {
@@ -170,7 +170,7 @@ void TFo_MoPrt::fillPageBox() {
     pageBox_->setCurrentIndex(0);
 }
 
-void TFo_MoPrt::show(int page, bool single, bool stats) {
+void TFo_MoPrt::showPage(int page, bool single, bool stats) {
     page_ = page;
     single_ = single;
     stats_ = stats;
@@ -191,7 +191,7 @@ void TFo_MoPrt::setStatus(const QString& text) {
 void TFo_MoPrt::choosePage(const QString& item) {
     if (!report_) return;
     if (item == kOverview) {
-        show(0, true, false);
+        showPage(0, true, false);
         return;
     }
     if (item == kAll) {
@@ -200,12 +200,12 @@ void TFo_MoPrt::choosePage(const QString& item) {
     }
     if (storedOnly()) {
         prompter_.message(kOnlyOverview);
-        show(0, true, false);
+        showPage(0, true, false);
         return;
     }
     bool ok = false;
     const int n = item.toInt(&ok);
-    if (ok && n >= 1 && n <= screenPages()) show(n, true, false);
+    if (ok && n >= 1 && n <= screenPages()) showPage(n, true, false);
 }
 
 void TFo_MoPrt::drawScreenPageAt(Canvas& canvas, int fontSize) const {

@@ -71,7 +71,7 @@ private:
     void drawScreenPageAt(Canvas& canvas, int fontSize) const;
     int fittedScreenSize() const;
     void fillPageBox();
-    void show(int page, bool single, bool stats);
+    void showPage(int page, bool single, bool stats);
     void printAll();
     bool storedOnly() const;
     void setStatus(const QString& text);

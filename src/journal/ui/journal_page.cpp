@@ -1,0 +1,461 @@
+#include "journal/ui/journal_page.h"
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "core/log.h"
+#include "core/text.h"
+#include "journal/journal_view.h"
+#include "model/plant_model.h"
+
+namespace orv {
+
+namespace {
+
+constexpr int kGroupPositionRole = Qt::UserRole + 1;
+constexpr int kWarningRole = Qt::UserRole + 2;
+
+QColor fromStored(int v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); }
+
+QDate toQDate(double d) { return QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(d))); }
+double fromQDate(const QDate& d) { return static_cast<double>(QDate(1899, 12, 30).daysTo(d)); }
+
+QFont listFont(int points) {
+    QFont f("Courier New", points, QFont::Bold);
+    f.setStyleHint(QFont::TypeWriter);
+    f.setFixedPitch(true);
+    return f;
+}
+
+// Draws the journal lines: background cleared, text in the block colour of its
+// group's position (odd: Block1, even: Block2), 2 pixels from the left; values
+// outside the warning limits in the warning colour on a light red ground.
+class LineDelegate : public QStyledItemDelegate {
+public:
+    explicit LineDelegate(const JournalColours& colours, QObject* parent)
+        : QStyledItemDelegate(parent), colours_(colours) {}
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const bool selected = option.state & QStyle::State_Selected;
+        const bool warning = index.data(kWarningRole).toBool();
+        QColor back = option.palette.color(QPalette::Base);
+        QColor text = option.palette.color(QPalette::Text);
+        if (colours_.alternate) {
+            const int pos = index.data(kGroupPositionRole).toInt();
+            text = fromStored(pos % 2 == 1 ? colours_.block1 : colours_.block2);
+        }
+        if (warning) {
+            back = QColor(255, 224, 224);
+            text = QColor(192, 0, 0);
+        }
+        if (selected) {
+            back = option.palette.color(QPalette::Highlight);
+            text = warning ? QColor(255, 200, 200) : option.palette.color(QPalette::HighlightedText);
+        }
+        p->save();
+        p->fillRect(option.rect, back);
+        p->setFont(option.font);
+        p->setPen(text);
+        p->drawText(option.rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                    index.data(Qt::DisplayRole).toString());
+        p->restore();
+    }
+
+private:
+    const JournalColours& colours_;
+};
+
+}  // namespace
+
+JournalPage::JournalPage(JournalView& view, PlantModel& model, QWidget* parent)
+    : QWidget(parent), view_(view), model_(model) {
+    // ---- left panel: calendar, day buttons, date, mode ----
+    auto* left = new QVBoxLayout;
+    calendar_ = new QCalendarWidget(this);
+    calendar_->setVerticalHeaderFormat(QCalendarWidget::ISOWeekNumbers);
+    calendar_->setGridVisible(true);
+    calendar_->setFirstDayOfWeek(Qt::Monday);
+    calendar_->setMaximumWidth(320);
+    left->addWidget(calendar_);
+
+    auto* days = new QHBoxLayout;
+    prev_ = new QToolButton(this);
+    prev_->setText("<");
+    prev_->setToolTip("Vorheriger Tag");
+    next_ = new QToolButton(this);
+    next_->setText(">");
+    next_->setToolTip("Nächster Tag");
+    for (QToolButton* b : {prev_, next_}) {
+        b->setMinimumSize(48, 32);
+        QFont f = b->font();
+        f.setBold(true);
+        f.setPointSize(f.pointSize() + 4);
+        b->setFont(f);
+    }
+    days->addWidget(prev_);
+    days->addStretch();
+    days->addWidget(next_);
+    left->addLayout(days);
+
+    dateLabel_ = new QLabel(this);
+    QFont big = dateLabel_->font();
+    big.setBold(true);
+    big.setPointSize(big.pointSize() + 3);
+    dateLabel_->setFont(big);
+    dateLabel_->setAlignment(Qt::AlignCenter);
+    left->addWidget(dateLabel_);
+    modeLabel_ = new QLabel(this);
+    QFont mf = modeLabel_->font();
+    mf.setBold(true);
+    modeLabel_->setFont(mf);
+    modeLabel_->setAlignment(Qt::AlignCenter);
+    left->addWidget(modeLabel_);
+
+    modeButton_ = new QPushButton("Modus", this);
+    auto* modeMenu = new QMenu(modeButton_);
+    modeMenu->setTitle("   Bearbeitungs-Modus wählen");
+    modeMenu->addSection("   Bearbeitungs-Modus wählen");
+    modeMenu->addAction("Nur Lesen", this, [this] { lesen(); });
+    modeMenu->addAction("Daten ändern", this, [this] { aendern(); });
+    modeMenu->addAction("Neueingabe", this, [this] { neueingabe(); });
+    modeMenu->addAction("Speichern", this, [this] { speichern(); });
+    modeMenu->addAction("Schnelleingabe", this, [this] {
+        if (quickEntry) quickEntry();
+    });
+    modeButton_->setMenu(modeMenu);
+    left->addWidget(modeButton_);
+    selective_ = new QCheckBox("Selektive Anzeige", this);
+    selective_->setVisible(false);
+    left->addWidget(selective_);
+    left->addStretch();
+
+    // ---- right: labels, value field, list ----
+    auto* right = new QVBoxLayout;
+    auto* top = new QHBoxLayout;
+    groups_ = new QComboBox(this);
+    groups_->setMinimumWidth(200);
+    groupLabel_ = new QLabel(this);
+    indexLabel_ = new QLabel(this);
+    top->addWidget(groups_);
+    top->addWidget(groupLabel_);
+    top->addWidget(indexLabel_);
+    top->addStretch();
+    right->addLayout(top);
+
+    auto* entry = new QHBoxLayout;
+    nameLabel_ = new QLabel(this);
+    QFont nf = nameLabel_->font();
+    nf.setBold(true);
+    nameLabel_->setFont(nf);
+    nameLabel_->setMinimumWidth(260);
+    field_ = new QLineEdit(this);
+    field_->setObjectName("T_Messwert");
+    field_->setToolTip("<Esc>=Abbrechen,  <Entf>=Löschen  <Eingabe>=Übernehmen");
+    field_->setMaximumWidth(220);
+    field_->setFont(listFont(11));
+    entry->addWidget(nameLabel_);
+    entry->addWidget(field_);
+    entry->addStretch();
+    right->addLayout(entry);
+
+    keys_ = new QListWidget(this);
+    keys_->setMaximumHeight(120);
+    keys_->setMaximumWidth(260);
+    keys_->setVisible(false);
+    right->addWidget(keys_);
+
+    list_ = new QListWidget(this);
+    list_->setObjectName("Messnam");
+    list_->setUniformItemSizes(true);
+    list_->setItemDelegate(new LineDelegate(colours_, list_));
+    list_->setFont(listFont(11));
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    right->addWidget(list_, 1);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(left);
+    layout->addLayout(right, 1);
+
+    modeTimer_ = new QTimer(this);
+    modeTimer_->setInterval(60000);
+
+    // ---- wiring ----
+    connect(prev_, &QToolButton::clicked, this, [this] { step(-1); });
+    connect(next_, &QToolButton::clicked, this, [this] { step(+1); });
+    connect(calendar_, &QCalendarWidget::clicked, this, [this](QDate d) {
+        if (updating_) return;
+        view_.selectDate(fromQDate(d));
+        refresh();
+    });
+    connect(groups_, &QComboBox::activated, this, [this](int pos) {
+        guarded("CB_GruppeChange", [&] {
+            view_.touch();
+            view_.selectGroup(groups_->itemData(pos).toInt());
+            refresh();
+            list_->setFocus();
+        });
+    });
+    connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (updating_ || row < 0) return;
+        view_.setCurrentLine(row);
+        Refresh_Anzeige();
+    });
+    connect(list_, &QListWidget::itemClicked, this, [this] { lineClicked(); });
+    connect(list_, &QListWidget::itemDoubleClicked, this, [this] { lineDoubleClicked(); });
+    connect(keys_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        if (!field_->isEnabled()) return;
+        field_->setText(QString::number(keys_->row(item)));
+        keys_->setVisible(false);
+        valueKey(false);
+    });
+    connect(selective_, &QCheckBox::toggled, this, [this](bool on) {
+        model_.setSelectiveDisplay(on);
+        const bool narrowed = model_.catalogue().selectiveOn();
+        groups_->setEnabled(!narrowed);
+        view_.Display_New();
+        refresh();
+    });
+    connect(modeTimer_, &QTimer::timeout, this, [this] {
+        view_.modeTimerTick();
+        refresh();
+    });
+    list_->installEventFilter(this);
+    field_->installEventFilter(this);
+    applyModeToWidgets();
+}
+
+void JournalPage::setColours(const JournalColours& c) {
+    colours_ = c;
+    list_->viewport()->update();
+}
+
+void JournalPage::setListFontSize(int points) { list_->setFont(listFont(points)); }
+
+void JournalPage::fillGroups() {
+    groups_->clear();
+    for (const GroupListEntry& g : model_.catalogue().groupList())
+        groups_->addItem(QString::fromStdString(trim(g.name)), g.number);
+    if (groups_->count() > 0) groups_->setCurrentIndex(0);
+    groups_->setEnabled(!model_.catalogue().selectiveOn());
+}
+
+void JournalPage::setSelectiveAvailable(bool available) {
+    selective_->blockSignals(true);
+    selective_->setChecked(false);
+    selective_->blockSignals(false);
+    selective_->setVisible(available);
+    groups_->setEnabled(true);
+}
+
+void JournalPage::rebuildList() {
+    const auto& lines = view_.lines();
+    // Same number of lines: only texts change (typing a value), the scroll position stays.
+    if (list_->count() != static_cast<int>(lines.size())) {
+        list_->clear();
+        for (std::size_t i = 0; i < lines.size(); ++i) list_->addItem(QString());
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        QListWidgetItem* item = list_->item(static_cast<int>(i));
+        item->setText(QString::fromStdString(lines[i].text));
+        item->setData(kGroupPositionRole, lines[i].groupPosition);
+        item->setData(kWarningRole, lines[i].warning);
+    }
+    if (!lines.empty()) {
+        list_->setCurrentRow(view_.currentLine());
+        list_->scrollToItem(list_->currentItem());
+    }
+}
+
+void JournalPage::Refresh_Anzeige() {
+    guarded("Refresh_Anzeige", [&] {
+        const int index = view_.currentIndex();
+        if (index <= 0) {
+            groupLabel_->clear();
+            indexLabel_->clear();
+            nameLabel_->clear();
+            return;
+        }
+        const Catalogue& c = model_.catalogue();
+        const int group = c.index(index).group;
+        const int pos = groups_->findData(group);
+        if (pos >= 0) groups_->setCurrentIndex(pos);
+        groupLabel_->setText("Gruppe: " + QString::number(group));
+        indexLabel_->setText("  Wert: " + QString::number(index));
+        nameLabel_->setText(QString::fromStdString(trim(c.name(index))));
+    });
+}
+
+void JournalPage::refresh() {
+    updating_ = true;
+    rebuildList();
+    dateLabel_->setText(QString::fromStdString(view_.dateLabel()));
+    modeLabel_->setText(QString::fromStdString(view_.modeLabel()));
+    QPalette pal = modeLabel_->palette();
+    pal.setColor(QPalette::WindowText, fromStored(view_.modeColour()));
+    modeLabel_->setPalette(pal);
+    if (view_.selectedDate() > 0) calendar_->setSelectedDate(toQDate(view_.selectedDate()));
+    applyModeToWidgets();
+    updating_ = false;
+    Refresh_Anzeige();
+}
+
+void JournalPage::applyModeToWidgets() {
+    const bool editing = view_.editing();
+    field_->setEnabled(editing);
+    list_->setToolTip(editing ? "<Eingabe> = Wert eingeben,  <Links>/<Rechts> = Tag wechseln" : QString());
+    if (editing && !modeTimer_->isActive()) modeTimer_->start();
+    if (!editing) modeTimer_->stop();
+}
+
+void JournalPage::lineClicked() {
+    guarded("MessnamClick", [&] {
+        view_.touch();
+        keys_->setVisible(false);
+        view_.setCurrentLine(list_->currentRow());
+        Refresh_Anzeige();
+        field_->setText(QString::fromStdString(view_.fieldTextForCurrent()));
+    });
+}
+
+void JournalPage::lineDoubleClicked() {
+    guarded("MessnamDblClick", [&] {
+        view_.touch();
+        showKeyList();
+        if (!view_.editing()) return;
+        field_->setText(QString::fromStdString(view_.currentValueText()));
+        field_->selectAll();
+        field_->setFocus();
+    });
+}
+
+void JournalPage::showKeyList() {
+    keys_->clear();
+    const int index = view_.currentIndex();
+    const Catalogue& c = model_.catalogue();
+    if (index <= 0 || !c.index(index).alias) {
+        keys_->setVisible(false);
+        return;
+    }
+    const std::string alias = model_.limits().readString("Textausgabe", "Alias_" + std::to_string(index), "");
+    const QStringList items = QString::fromStdString(alias).split('|');
+    for (int i = 0; i < items.size() && i < 11; ++i) keys_->addItem(QString::number(i) + "=" + items[i]);
+    keys_->setVisible(true);
+}
+
+void JournalPage::valueKey(bool escape) {
+    const EntryOutcome out = view_.valueKey(escape ? EntryKey::Escape : EntryKey::Enter, field_->text().toStdString());
+    refresh();
+    if (out.fieldText) {
+        field_->setText(QString::fromStdString(*out.fieldText));
+        field_->selectAll();
+    }
+    if (out.focus == EntryFocus::List) list_->setFocus();
+    if (out.focus == EntryFocus::Field) {
+        field_->setFocus();
+        field_->selectAll();
+        showKeyList();
+    }
+}
+
+bool JournalPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == field_) {
+            view_.touch();
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                valueKey(false);
+                return true;
+            }
+            if (key->key() == Qt::Key_Escape) {
+                valueKey(true);
+                return true;
+            }
+        } else if (watched == list_) {
+            view_.touch();
+            switch (key->key()) {
+                case Qt::Key_Return:
+                case Qt::Key_Enter:
+                    if (view_.editing()) {
+                        field_->setText(QString::fromStdString(view_.fieldTextForCurrent()));
+                        field_->selectAll();
+                        field_->setFocus();
+                        showKeyList();
+                    }
+                    return true;
+                case Qt::Key_Left: step(-1); return true;
+                case Qt::Key_Right: step(+1); return true;
+                default: break;
+            }
+        }
+    } else if (event->type() == QEvent::MouseButtonPress && watched == list_) {
+        view_.touch();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void JournalPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updatePageHeight();
+}
+
+void JournalPage::updatePageHeight() {
+    const int row = list_->sizeHintForRow(0) > 0 ? list_->sizeHintForRow(0) : QFontMetrics(list_->font()).height();
+    const int lines = row > 0 ? list_->viewport()->height() / row : 0;
+    if (lines > 0 && lines != pageLines_) {
+        pageLines_ = lines;
+        if (pageHeightChanged) pageHeightChanged(lines);
+    }
+}
+
+void JournalPage::step(int delta) {
+    view_.stepDay(delta);
+    refresh();
+    list_->setFocus();
+}
+
+void JournalPage::lesen() {
+    view_.Lesen1();
+    refresh();
+    if (modeChanged) modeChanged();
+    list_->setFocus();
+}
+
+void JournalPage::aendern() {
+    view_.Aendern1Click();
+    refresh();
+    if (modeChanged) modeChanged();
+}
+
+void JournalPage::neueingabe() {
+    if (view_.Neueingabe1Click()) {
+        refresh();
+        field_->setText("0");
+        field_->selectAll();
+        field_->setFocus();
+    } else {
+        refresh();
+    }
+    if (modeChanged) modeChanged();
+}
+
+void JournalPage::speichern() {
+    view_.Speichern();
+    refresh();
+}
+
+}  // namespace orv

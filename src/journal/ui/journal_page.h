@@ -1,0 +1,101 @@
+#pragma once
+// The page "Messwerte" of the main window: calendar with week numbers, day
+// buttons, group chooser, the owner-drawn journal list and the value field
+// "T_Messwert". All decisions are JournalView's; the page shows and forwards.
+#include <QWidget>
+#include <functional>
+
+class QCalendarWidget;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTimer;
+class QToolButton;
+
+namespace orv {
+
+class JournalView;
+class PlantModel;
+
+// Colours of the list (Farben in ORVENTIX.INI).
+struct JournalColours {
+    bool alternate = true;  // Farbe_wechseln
+    int block1 = 33023;     // blue * 65536 + green * 256 + red
+    int block2 = 16752706;
+};
+
+class JournalPage : public QWidget {
+public:
+    JournalPage(JournalView& view, PlantModel& model, QWidget* parent = nullptr);
+
+    void setColours(const JournalColours& c);
+    // The font of the list: Courier New bold (Liberation Mono where Courier New is an alias).
+    void setListFontSize(int points);
+    // After anything changed the view: labels, list, mode, calendar.
+    void refresh();
+    // The group chooser from the catalogue's group list (first entry selected).
+    void fillGroups();
+    // "Selektive Anzeige" is offered only when the plant has a selection file.
+    void setSelectiveAvailable(bool available);
+    // The visible line count changed (ListboxZeilen).
+    std::function<void(int lines)> pageHeightChanged;
+    // The mode chooser's "Schnelleingabe" (the quick entry window is not part of this page).
+    std::function<void()> quickEntry;
+    // After a mode change: the main window enables or disables its functions.
+    std::function<void()> modeChanged;
+
+    QListWidget* list() const { return list_; }
+    QLineEdit* valueField() const { return field_; }
+    QCalendarWidget* calendar() const { return calendar_; }
+    QLabel* dateLabel() const { return dateLabel_; }
+    QLabel* modeLabel() const { return modeLabel_; }
+    QComboBox* groupChooser() const { return groups_; }
+    QListWidget* keyList() const { return keys_; }
+
+    // Mode operations as the menu and the chooser call them.
+    void lesen();
+    void aendern();
+    void neueingabe();
+    void speichern();
+    void step(int delta);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void rebuildList();
+    void Refresh_Anzeige();
+    void lineClicked();
+    void lineDoubleClicked();
+    void showKeyList();
+    void valueKey(bool escape);
+    void applyModeToWidgets();
+    void updatePageHeight();
+
+    JournalView& view_;
+    PlantModel& model_;
+    JournalColours colours_;
+    QCalendarWidget* calendar_;
+    QToolButton* prev_;
+    QToolButton* next_;
+    QLabel* dateLabel_;
+    QLabel* modeLabel_;
+    QPushButton* modeButton_;
+    QComboBox* groups_;
+    QLabel* groupLabel_;
+    QLabel* indexLabel_;
+    QLabel* nameLabel_;
+    QLineEdit* field_;
+    QListWidget* keys_;
+    QListWidget* list_;
+    QCheckBox* selective_;
+    QTimer* modeTimer_;
+    int pageLines_ = 0;
+    bool updating_ = false;
+};
+
+}  // namespace orv
