@@ -1,0 +1,268 @@
+// Period statistics without a window: statistik VON BIS ...
+#include <algorithm>
+#include <filesystem>
+#include <ostream>
+#include <sstream>
+#include <unistd.h>
+
+#include "cli/command_support.h"
+#include "cli/context.h"
+#include "core/dates.h"
+#include "core/log.h"
+#include "core/numtext.h"
+#include "export/grid_export.h"
+#include "model/month_cache.h"
+#include "model/monthfile.h"
+#include "stats/period_stats.h"
+#include "stats/stat_list.h"
+#include "stats/sum_hauf.h"
+
+namespace orv::cli {
+namespace {
+
+constexpr const char* kSynopsis = "statistik VON BIS [--anlage N] [--parameter IDX,...] [--json] [--csv DATEI]";
+constexpr int kStatClasses = 30;
+constexpr double kUpperPercent = 90;
+
+double dayArg(const std::string& text) {
+    const auto d = parseDate(text);
+    if (!d) throw CliError("Ungültiges Datum : " + text + " (erwartet T.M.JJJJ)");
+    return dateOnly(*d);
+}
+
+ParameterSelection selectionFrom(const std::optional<std::string>& list, const Catalogue& catalogue) {
+    ParameterSelection sel{};
+    if (!list) {  // as at journal start: every catalogue parameter
+        for (int i = 1; i <= kMaxJournalIndex; ++i) sel[static_cast<std::size_t>(i)] = catalogue.exists(i);
+        return sel;
+    }
+    std::stringstream in(*list);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        const int i = parseIntArg(item, "--parameter");
+        if (!isJournalIndex(i) || !catalogue.exists(i))
+            throw CliError("Parameter " + std::to_string(i) + " ist nicht im Katalog der Anlage !");
+        sel[static_cast<std::size_t>(i)] = true;
+    }
+    return sel;
+}
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+// The day records of VON..BIS through the month cache, in a period file of
+// this process's own, so a running client's "STATDAT.ZZZ" stays untouched.
+std::vector<DayRecord> readPeriod(PlantModel& model, double from, double to) {
+    if (!Aktualisiere_DATA(model.env(), model.plant(), model.dataRange()) && !model.dataRange().known)
+        throw CliError("Der Datenbereich von " + model.plant() + " konnte nicht gelesen werden !");
+    const DataRange& range = model.dataRange();
+    for (double day : {from, to})
+        if (day < dateOnly(range.firstDate) || day > dateOnly(range.lastDate))
+            throw CliError("Das Datum " + formatDate(day) + " liegt außerhalb des Datenbereichs " +
+                           formatDate(range.firstDate) + " - " + formatDate(range.lastDate) + " !");
+    const std::string periodFile = model.env().path("STATDAT_CLI_" + std::to_string(::getpid()) + ".ZZZ");
+    const int rc = model.monthCache().Lese_Monate(periodFile, to, from, range);
+    RecordFile file;
+    if (rc >= 0) file = readDayRecordFile(periodFile);
+    std::error_code ec;
+    std::filesystem::remove(periodFile, ec);
+    if (rc < 0) throw CliError("Monate_Lesen : Fehler = " + std::to_string(rc));
+    if (!file.ok()) throw CliError("Statistikdatei " + periodFile + " nicht gefunden !");
+    return std::move(file.records);
+}
+
+int runStatistik(CliContext& ctx, const std::vector<std::string>& argv) {
+    ParsedArgs args = parseArgs(argv, {"--anlage", "--parameter", "--csv"}, {});
+    expectPositionals(args, 2, kSynopsis);
+    const double from = dayArg(args.positional[0]);
+    const double to = dayArg(args.positional[1]);
+    if (from > to) throw CliError("Datumsauswahl ist nicht korrekt !");
+    const int plant = plantNumber(args);
+    LoadedPlant lp(ctx, plant);
+    PlantModel& model = lp.model;
+    const Catalogue& cat = model.catalogue();
+    const ParameterSelection sel = selectionFrom(args.value("--parameter"), cat);
+    const std::vector<DayRecord> records = readPeriod(model, from, to);
+
+    MessageLog runLog;
+    PeriodStatistics s = Statistik_berechnen(records, from, to, sel, runLog);
+    computePercentiles(s, sel, kStatClasses, kUpperPercent);
+    const auto list = Statistik_Anzahl(cat, sel);
+    if (!s.complete()) ctx.err() << s.stopMessage << "\n";
+
+    auto decimals = [&](int p) { return cat.index(p).decimals; };
+    if (const auto csv = args.value("--csv")) {
+        const std::string upper = "P" + formatFixed(kUpperPercent, 10, 0);
+        TextTable t{{"Gruppe", "Parameter", "Einheit", "Anz.", "Mit.", "Min.", "Max.", "Sum.", "P50", upper}};
+        for (const auto& e : list) {
+            const auto& ps = s.params[static_cast<std::size_t>(e.index)];
+            std::vector<std::string> row{trimmed(cat.groupName(e.group)), trimmed(cat.name(e.index)),
+                                         trimmed(cat.unit(e.index)), std::to_string(ps.stat.Count)};
+            if (ps.stat.Count > 0) {
+                const int d = decimals(e.index);
+                row.push_back(formatFixed(ps.stat.Mean, 10, d));
+                row.push_back(formatFixed(ps.stat.Min, 10, d));
+                row.push_back(formatFixed(ps.stat.Max, 10, d));
+                row.push_back(isSummable(cat, e.index) ? formatFixed(ps.stat.Sum, 10, d) : "");
+                row.push_back(ps.p50 ? formatFixed(*ps.p50, 10, 2) : "");
+                row.push_back(ps.pUpper ? formatFixed(*ps.pUpper, 10, 2) : "");
+            } else {
+                row.resize(10);
+            }
+            t.push_back(std::move(row));
+        }
+        if (!writeGridCsv(t, *csv)) throw CliError("Die Datei " + *csv + " konnte nicht geschrieben werden !");
+    }
+
+    std::ostream& out = ctx.out();
+    if (ctx.json()) {
+        out << "{\"anlage\": " << plant << ", \"von\": " << jsonString(formatDate(from))
+            << ", \"bis\": " << jsonString(formatDate(to)) << ", \"tage\": " << s.days << ", \"gelesen_bis\": "
+            << (s.readUntil ? jsonString(formatDate(*s.readUntil)) : "null")
+            << ", \"fehler\": " << (s.complete() ? "false" : "true") << ", \"tw_tage\": " << s.dryDays
+            << ", \"rw_tage\": " << s.wetDays << ", \"klassen\": " << kStatClasses
+            << ", \"grenze\": " << jsonNumber(kUpperPercent) << ", \"parameter\": [";
+        bool first = true;
+        for (const auto& e : list) {
+            const auto& ps = s.params[static_cast<std::size_t>(e.index)];
+            out << (first ? "" : ", ") << "{\"index\": " << e.index
+                << ", \"gruppe\": " << jsonString(trimmed(cat.groupName(e.group)))
+                << ", \"name\": " << jsonString(trimmed(cat.name(e.index)))
+                << ", \"einheit\": " << jsonString(trimmed(cat.unit(e.index))) << ", \"anzahl\": " << ps.stat.Count;
+            first = false;
+            if (ps.stat.Count > 0) {
+                out << ", \"mittel\": " << jsonNumber(ps.stat.Mean) << ", \"min\": " << jsonNumber(ps.stat.Min)
+                    << ", \"min_datum\": " << jsonString(formatDate(ps.minDate))
+                    << ", \"max\": " << jsonNumber(ps.stat.Max)
+                    << ", \"max_datum\": " << jsonString(formatDate(ps.maxDate));
+                if (isSummable(cat, e.index)) out << ", \"summe\": " << jsonNumber(ps.stat.Sum);
+                if (ps.p50) out << ", \"p50\": " << jsonNumber(*ps.p50);
+                if (ps.pUpper) out << ", \"p_oben\": " << jsonNumber(*ps.pUpper);
+            }
+            out << "}";
+        }
+        out << "], \"protokoll\": [";
+        std::vector<std::string> lines = runLog.lines();
+        if (!s.complete()) lines.push_back(s.stopMessage);
+        for (std::size_t i = 0; i < lines.size(); ++i) out << (i ? ", " : "") << jsonString(lines[i]);
+        out << "]}\n";
+    } else {
+        out << "Statistik vom " << formatDate(from) << " bis " << formatDate(to) << " : " << s.daysRead
+            << " Tage, " << list.size() << " Parameter\n";
+        for (const auto& e : list) {
+            const auto& ps = s.params[static_cast<std::size_t>(e.index)];
+            out << e.index << " " << trimmed(cat.name(e.index)) << " [" << trimmed(cat.unit(e.index)) << "] Anz. "
+                << ps.stat.Count;
+            if (ps.stat.Count > 0)
+                out << ", Mit. " << formatFixed(ps.stat.Mean, 10, decimals(e.index)) << ", P50 "
+                    << (ps.p50 ? formatFixed(*ps.p50, 10, 2) : "") << "\n";
+            else
+                out << "\n";
+        }
+    }
+    return s.complete() ? 0 : 1;
+}
+
+
+constexpr const char* kPercentileSynopsis =
+    "perzentile VON BIS --parameter IDX,... (1..7) [--anlage N] [--klassen K] [--grenze G] [--json]";
+
+// "Mai 2012" for a whole month, "2012" for a whole year, else the two dates.
+std::string periodTitle(double from, double to) {
+    const CivilDate a = decodeDate(from), b = decodeDate(to);
+    if (a.day == 1 && a.month == 1 && b.day == 31 && b.month == 12 && a.year == b.year) return std::to_string(a.year);
+    if (a.day == 1 && a.year == b.year && a.month == b.month && b.day == Tage_im_Monat(b.month, b.year))
+        return Monatsname(a.month) + " " + std::to_string(a.year);
+    return formatDate(from) + " - " + formatDate(to);
+}
+
+int runPerzentile(CliContext& ctx, const std::vector<std::string>& argv) {
+    ParsedArgs args = parseArgs(argv, {"--anlage", "--parameter", "--klassen", "--grenze"}, {});
+    expectPositionals(args, 2, kPercentileSynopsis);
+    const double from = dayArg(args.positional[0]);
+    const double to = dayArg(args.positional[1]);
+    if (from > to) throw CliError("Datumsauswahl ist nicht korrekt !");
+    const int classes = args.value("--klassen") ? parseIntArg(*args.value("--klassen"), "--klassen") : 16;
+    if (classes < 5 || classes > 30) throw CliError("Nur 5..30 Intervalle erlaubt!");
+    const int upper = args.value("--grenze") ? parseIntArg(*args.value("--grenze"), "--grenze") : 90;
+    if (upper < 1 || upper > 100) throw CliError("Fehlerhafter Wert für --grenze (1..100).");
+    if (!args.value("--parameter")) throw CliError("--parameter fehlt.\nAufruf : orventix-cli " + std::string(kPercentileSynopsis));
+
+    const int plant = plantNumber(args);
+    LoadedPlant lp(ctx, plant);
+    PlantModel& model = lp.model;
+    const Catalogue& cat = model.catalogue();
+    // The series in the order given, as the graph holds them.
+    std::vector<int> series;
+    {
+        std::stringstream in(*args.value("--parameter"));
+        std::string item;
+        while (std::getline(in, item, ',')) {
+            const int i = parseIntArg(item, "--parameter");
+            if (!isJournalIndex(i) || !cat.exists(i))
+                throw CliError("Parameter " + std::to_string(i) + " ist nicht im Katalog der Anlage !");
+            series.push_back(i);
+        }
+    }
+    if (series.empty() || series.size() > 7) throw CliError("1 bis 7 Parameter angeben (--parameter).");
+    ParameterSelection sel{};
+    for (int p : series) sel[static_cast<std::size_t>(p)] = true;
+    const std::vector<DayRecord> records = readPeriod(model, from, to);
+    MessageLog runLog;
+    const PeriodStatistics s = Statistik_berechnen(records, from, to, sel, runLog);
+    if (!s.complete()) ctx.err() << s.stopMessage << "\n";
+
+    std::ostream& out = ctx.out();
+    if (ctx.json())
+        out << "{\"anlage\": " << plant << ", \"zeitraum\": " << jsonString(periodTitle(from, to))
+            << ", \"von\": " << jsonString(formatDate(from)) << ", \"bis\": " << jsonString(formatDate(to))
+            << ", \"klassen\": " << classes << ", \"grenze\": " << upper << ", \"reihen\": [";
+    for (std::size_t k = 0; k < series.size(); ++k) {
+        const int p = series[k];
+        const SumHaufResult r = SumHauf(s.series[static_cast<std::size_t>(p)], classes);
+        const Percentile p50 = r.percentile(50), pUp = r.percentile(upper);
+        if (ctx.json()) {
+            out << (k ? ", " : "") << "{\"index\": " << p << ", \"name\": " << jsonString(trimmed(cat.name(p)))
+                << ", \"einheit\": " << jsonString(trimmed(cat.unit(p))) << ", \"anzahl\": " << r.n;
+            if (r.n > 0)
+                out << ", \"min\": " << jsonNumber(r.minimum) << ", \"max\": " << jsonNumber(r.maximum)
+                    << ", \"mittel\": " << jsonNumber(r.mean());
+            if (p50.value) out << ", \"p50\": " << jsonNumber(*p50.value);
+            if (pUp.value) out << ", \"p_oben\": " << jsonNumber(*pUp.value);
+            out << ", \"stufen\": [";
+            for (std::size_t c = 0; c < r.classes.size(); ++c)
+                out << (c ? ", " : "") << "{\"stufe\": " << c + 1 << ", \"grenzwert\": "
+                    << jsonNumber(r.classes[c].upperBound) << ", \"anzahl\": " << r.classes[c].count
+                    << ", \"summe\": " << r.classes[c].cumulative << ", \"prozent\": "
+                    << jsonNumber(r.classes[c].percent) << "}";
+            out << "]}";
+        } else {
+            out << p << " " << trimmed(cat.name(p)) << " : Anz. " << r.n << ", 50 % - Wert "
+                << (p50.value ? formatFixed(*p50.value, 6, 2) : "----") << ", " << upper << " % - Wert "
+                << (pUp.value ? formatFixed(*pUp.value, 6, 2) : "----") << "\n";
+        }
+    }
+    if (ctx.json()) out << "]}\n";
+    return s.complete() ? 0 : 1;
+}
+
+}  // namespace
+
+ORV_CLI_COMMAND({"statistik", kSynopsis,
+                 "Statistik der Parameter (Indizes, ohne --parameter alle des Katalogs) vom Tag VON bis BIS\n"
+                 "(T.M.JJJJ, im Datenbereich; ein einzelner Tag ist erlaubt): Anzahl, Mittel, Minimum und\n"
+                 "Maximum mit Datum, Summe (summierbare Parameter), Median und 90-%-Perzentil (30 Klassen),\n"
+                 "Trocken- und Regenwettertage. --csv schreibt die Tabelle als CSV. Exit-Status 1, wenn die\n"
+                 "Daten vorzeitig endeten.",
+                 &runStatistik});
+
+ORV_CLI_COMMAND({"perzentile", kPercentileSynopsis,
+                 "Summenhäufigkeit von 1 bis 7 Parametern vom Tag VON bis BIS (T.M.JJJJ): K gleich breite\n"
+                 "Klassen zwischen Minimum und Maximum (--klassen 5..30, Vorgabe 16) mit Grenzwert, Anzahl,\n"
+                 "Summe und Prozent, dazu 50 % - Wert und oberes Perzentil (--grenze 1..100, Vorgabe 90).\n"
+                 "Exit-Status 1, wenn die Daten vorzeitig endeten.",
+                 &runPerzentile});
+
+}  // namespace orv::cli
