@@ -13,10 +13,11 @@ function(orv_logic_library name)
   endforeach()
 endfunction()
 
-# orv_test_suite(NAME SOURCES ... DEPS ...)
+# orv_test_suite(NAME [SERIAL] SOURCES ... DEPS ...)
 #   One GoogleTest executable per subsystem; each TEST becomes a CTest test.
+#   SERIAL: its tests run alone (they load the machine or judge round trips).
 function(orv_test_suite name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "SERIAL" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
@@ -27,10 +28,14 @@ function(orv_test_suite name)
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
     "ORV_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
     "ORV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+  set(serial FALSE)
+  if(A_SERIAL)
+    set(serial TRUE)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300)
+    PROPERTIES TIMEOUT 300 RUN_SERIAL ${serial})
 endfunction()
 
 # orv_benchmark(NAME SOURCES ... DEPS ...)
