@@ -2,10 +2,12 @@
 #include <ostream>
 
 #include "annual/annual_cells.h"
+#include "annual/annual_pages.h"
 #include "annual/annual_run.h"
 #include "cli/command_support.h"
 #include "cli/context.h"
 #include "core/dates.h"
+#include "core/ini.h"
 #include "core/numtext.h"
 #include "core/text.h"
 #include "export/grid_export.h"
@@ -14,6 +16,8 @@
 #include "model/month_cache.h"
 #include "monthly/month_adapters.h"
 #include "net/link.h"
+#include "platform/gui_app.h"
+#include "platform/pdf_document.h"
 
 namespace orv::cli {
 namespace {
@@ -21,7 +25,7 @@ namespace {
 constexpr const char* kSynopsis =
     "jahresbericht JAHR [--anlage N] [--gleitendes-minimum] [--fehlende-ignorieren] [--kompatibel] "
     "[--tw-tage-schaetzen] [--speichern [--aktualisieren --benutzer NAME [--passwort-datei DATEI]]] [--csv DATEI] "
-    "[--json]";
+    "[--pdf DATEI] [--json]";
 
 std::string jnum(const std::optional<double>& v) { return v ? jsonNumber(*v) : "null"; }
 std::string jint(const std::optional<int>& v) { return v ? std::to_string(*v) : "null"; }
@@ -56,7 +60,7 @@ struct Report {
     int lastDay() const { return r->out.months.empty() ? 0 : r->out.months.back().endDay; }
 };
 
-void printJson(std::ostream& out, const Report& rep) {
+void printJson(std::ostream& out, const Report& rep, const std::string& extra) {
     const AnnualOutput& o = rep.r->out;
     const bool pump = o.pumpingStation;
     out << "{\"anlage\": " << rep.plant << ", \"jahr\": " << rep.year << ", \"fehler\": " << jbool(rep.error())
@@ -132,7 +136,7 @@ void printJson(std::ostream& out, const Report& rep) {
     }
     out << "}, \"protokoll\": [";
     for (std::size_t i = 0; i < rep.r->log.size(); ++i) out << (i ? ", " : "") << jsonString(rep.r->log[i]);
-    out << "]}\n";
+    out << "]" << extra << "}\n";
 }
 
 void printText(std::ostream& out, const Report& rep) {
@@ -220,7 +224,7 @@ TextTable reportGrid(const Report& rep) {
 }
 
 int runJahresbericht(CliContext& ctx, const std::vector<std::string>& argv) {
-    ParsedArgs args = parseArgs(argv, {"--anlage", "--benutzer", "--passwort-datei", "--csv"},
+    ParsedArgs args = parseArgs(argv, {"--anlage", "--benutzer", "--passwort-datei", "--csv", "--pdf"},
                                 {"--gleitendes-minimum", "--fehlende-ignorieren", "--kompatibel", "--tw-tage-schaetzen",
                                  "--speichern", "--aktualisieren"});
     expectPositionals(args, 1, kSynopsis);
@@ -236,6 +240,11 @@ int runJahresbericht(CliContext& ctx, const std::vector<std::string>& argv) {
     options.estimateMissingDryDays = args.flag("--tw-tage-schaetzen");
     if (options.updateExisting && !store) throw CliError("--aktualisieren braucht --speichern");
     if (options.updateExisting && !args.value("--benutzer")) throw CliError("--aktualisieren braucht --benutzer NAME");
+
+    const std::optional<std::string> pdfPath = args.value("--pdf");
+    // Fonts and PDF need a GUI application; it must exist before the link creates a core one.
+    if (pdfPath && !platform::ensureGuiApplication())
+        throw CliError("PDF-Ausgabe ist in diesem Programmzustand nicht möglich !");
 
     LoadedPlant loaded(ctx, plant);
     PlantModel& model = loaded.model;
@@ -277,11 +286,39 @@ int runJahresbericht(CliContext& ctx, const std::vector<std::string>& argv) {
             rep.effluent = effluentBlock(cin, r.settings.month.levelTables,
                                          [&](const std::string& t) { ctx.err() << t << "\n"; });
     }
+    std::string extra;
+    bool pdfFailed = false;
+    if (pdfPath) {
+        int pages = 0;
+        std::optional<std::string> failure;
+        if (r.out.abort || r.out.lastMonth < 1) {
+            failure = "Kein Jahresbericht möglich !";
+        } else {
+            AnnualReportData data;
+            data.year = year;
+            data.head = annualHead(model);
+            data.head.pumpingStation = r.out.pumpingStation;
+            data.movingMinimum = options.movingMinimum;
+            data.columns = rep.columns;
+            data.effluent = rep.effluent;
+            IniFile programIni(ctx.programPath("ORVENTIX.INI"));
+            const AnnualLayout layout = readAnnualLayout(programIni);
+            platform::PdfDocument pdf(*pdfPath, Orientation::Landscape, "Jahresbericht_" + std::to_string(year));
+            printAnnualReport(pdf.canvas(), data, layout);
+            failure = pdf.finish();
+            pages = pdf.pages();
+        }
+        if (failure) {
+            ctx.err() << *failure << "\n";
+            pdfFailed = true;
+        }
+        extra = ", \"pdf\": {\"datei\": " + jsonString(*pdfPath) + ", \"seiten\": " + std::to_string(pages) + "}";
+    }
     if (ctx.json())
-        printJson(ctx.out(), rep);
+        printJson(ctx.out(), rep, extra);
     else
         printText(ctx.out(), rep);
-    if (r.out.abort) return 1;
+    if (r.out.abort || pdfFailed) return 1;
     if (const auto csv = args.value("--csv"); csv && !writeGridCsv(reportGrid(rep), *csv))
         throw CliError("Datei " + *csv + " konnte nicht geschrieben werden !");
     return store && !r.stored ? 1 : 0;
@@ -296,7 +333,9 @@ ORV_CLI_COMMAND({"jahresbericht", kSynopsis,
                  "geschrieben (wie beim tabellarischen Bericht); --speichern speichert die Jahresstatistik auf dem "
                  "Server, wenn das Jahr vollständig bis 31.12. ausgewertet ist. Einen vorhandenen Bericht ersetzt "
                  "nur --aktualisieren mit einem Benutzer, der das Recht \"Jahresbericht speichern\" hat. "
-                 "--csv schreibt die Tabelle des Berichts (Monate, Jahr, Vorjahr, Differenz) als CSV-Datei.",
+                 "--csv schreibt die Tabelle des Berichts (Monate, Jahr, Vorjahr, Differenz) als CSV-Datei; "
+                 "--pdf schreibt den gedruckten Bericht (alle Seiten, A4 quer, mit Unterschriften und den "
+                 "wichtigen Ablaufwerten).",
                  &runJahresbericht});
 
 }  // namespace orv::cli

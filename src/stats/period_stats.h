@@ -1,0 +1,57 @@
+#pragma once
+// Period statistics over a file of consecutive day records (the statistics
+// file): count, sum, mean and extremes with their full date per selected
+// parameter, dry- and wet-weather days, the daily value series, and median and
+// upper percentile by SumHauf.
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/dayrecord.h"
+#include "monthly/paramstat.h"
+
+namespace orv {
+
+class MessageLog;
+
+// Per journal parameter 1..249 (element 0 unused): selected for reports.
+using ParameterSelection = std::array<bool, kMaxJournalIndex + 1>;
+
+struct PeriodParamStat {
+    ParamStat stat;          // count, sum, extremes (day and month), mean
+    double minDate = 0;      // full dates of the extremes: periods span years
+    double maxDate = 0;
+    std::optional<double> p50;     // nullopt: no values
+    std::optional<double> pUpper;
+};
+
+struct PeriodStatistics {
+    double from = 0, to = 0;   // date Doubles, whole days
+    int days = 0;              // to - from + 1
+    int daysRead = 0;          // records processed from `from` on
+    std::optional<double> readUntil;  // date of the last record processed
+    // The German message of an early stop ("" when every day was read).
+    std::string stopMessage;
+    int dryDays = 0;           // weather key 1..2
+    int wetDays = 0;           // weather key 3..7
+    std::array<PeriodParamStat, kMaxJournalIndex + 1> params{};
+    // Per selected parameter one value per day of the period; days left unread
+    // keep the missing value, so they never count as zeros. Unselected: empty.
+    std::array<std::vector<double>, kMaxJournalIndex + 1> series{};
+
+    bool complete() const { return stopMessage.empty(); }
+};
+
+// Reads `records` (the statistics file in file order) from `from` to `to`.
+// Records dated before `from` are skipped; from then on each record must carry
+// the next day. The day-count line goes to `log` when dry and wet days do not
+// add up to the days read.
+PeriodStatistics Statistik_berechnen(const std::vector<DayRecord>& records, double from, double to,
+                                     const ParameterSelection& selected, MessageLog& log);
+
+// Median and upper percentile (g percent) of every selected parameter with K classes.
+void computePercentiles(PeriodStatistics& stats, const ParameterSelection& selected, int classCount,
+                        double upperPercent);
+
+}  // namespace orv

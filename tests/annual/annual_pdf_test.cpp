@@ -1,0 +1,73 @@
+// The printed annual report as orventix-cli writes it, against a real server.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <regex>
+
+#include "core/dates.h"
+#include "core/numtext.h"
+#include "support/cli_run.h"
+#include "support/test_server.h"
+
+namespace orv::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string run(const std::string& cmd) {
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
+    if (!p) return out;
+    std::array<char, 4096> buf{};
+    while (std::size_t n = fread(buf.data(), 1, buf.size(), p.get())) out.append(buf.data(), n);
+    return out;
+}
+
+TEST(AnnualReportPdf, DemoYearPrintedWithoutDisplay) {
+    TestServer server({.demo = true});
+    const fs::path dir = fs::path(server.dataDir()).parent_path() / ("annual-pdf-" + std::to_string(server.port()));
+    fs::create_directories(dir);
+    auto cli = [&](std::vector<std::string> args) {
+        const std::vector<std::string> common = {"--dir", dir.string(), "--server", server.host(), "--port",
+                                                 std::to_string(server.port()), "--json"};
+        args.insert(args.begin(), common.begin(), common.end());
+        return runCli(args, dir.string());
+    };
+    const std::string pdf = (dir / "Jahresbericht_2012.pdf").string();
+    const CliRun r = cli({"jahresbericht", "2012", "--pdf", pdf});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"pdf\": {\"datei\": \"" + pdf + "\", \"seiten\": 2}"), std::string::npos) << r.out;
+
+    const std::string info = run("pdfinfo '" + pdf + "'");
+    EXPECT_NE(info.find("842 x 595 pts (A4)"), std::string::npos) << info;  // landscape
+    EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
+    const std::string page1 = run("pdftotext -layout -f 1 -l 1 '" + pdf + "' -");
+    const std::string page2 = run("pdftotext -layout -f 2 -l 2 '" + pdf + "' -");
+    EXPECT_NE(page1.find("J a h r e s b e r i c h t"), std::string::npos) << page1.substr(0, 600);
+    EXPECT_NE(page1.find("Musterstadt / Landkreis Musterland"), std::string::npos);
+    EXPECT_NE(page1.find("Seite 1 von 2"), std::string::npos);
+    for (int m = 1; m <= 12; ++m) EXPECT_NE(page1.find(Monatsname(m) + " :"), std::string::npos) << m;
+    EXPECT_NE(page1.find("bis Seite 2."), std::string::npos);
+    EXPECT_NE(page1.find("Fortsetzung Seite 2 >>>"), std::string::npos);
+    // The annual wastewater of --json on the year row, with its mark.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.out, m, std::regex("\"jsw\": ([0-9.]+)")));
+    const std::string jsw = formatFixed(std::stod(m[1]), 15, 0);
+    EXPECT_NE(page1.find(jsw + " ²"), std::string::npos) << jsw << "\n" << page1;
+    EXPECT_NE(page2.find("Seite 2 von 2"), std::string::npos);
+    EXPECT_NE(page2.find("Bescheids-Grenzwerte"), std::string::npos) << page2;
+    EXPECT_NE(page2.find("Wichtige Ablaufwerte :"), std::string::npos);
+    EXPECT_EQ(page1.find("Bescheids-Grenzwerte"), std::string::npos);
+
+    // No file for a year without data.
+    const std::string none = (dir / "leer.pdf").string();
+    const CliRun k = cli({"jahresbericht", "1990", "--pdf", none});
+    EXPECT_NE(k.status, 0);
+    EXPECT_FALSE(fs::exists(none));
+}
+
+}  // namespace
+}  // namespace orv::testing

@@ -1,0 +1,116 @@
+// orventix-cli statistik against a real server with the demo plant: the figures
+// agree with the same computation over the demo's own day records.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "../monthly/demo_month.h"
+#include "core/clock.h"
+#include "core/dates.h"
+#include "core/log.h"
+#include "stats/period_stats.h"
+#include "support/cli_run.h"
+#include "support/test_server.h"
+
+namespace orv::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string field(const std::string& json, const std::string& key, std::size_t from = 0) {
+    const std::string k = "\"" + key + "\": ";
+    const auto at = json.find(k, from);
+    if (at == std::string::npos) return "<missing " + key + ">";
+    const auto start = at + k.size();
+    return json.substr(start, json.find_first_of(",}]", start) - start);
+}
+
+std::string num(double v) {
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    (void)ec;
+    return std::string(buf, end);
+}
+
+class DemoStats : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::path(server.dataDir()).parent_path() / ("stats-cli-" + std::to_string(server.port()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    CliRun cli(std::vector<std::string> args) {
+        const std::vector<std::string> common = {"--dir", dir.string(), "--server", server.host(), "--port",
+                                                 std::to_string(server.port())};
+        args.insert(args.begin(), common.begin(), common.end());
+        return runCli(args, dir.string());
+    }
+    TestServer server{{.demo = true}};
+    fs::path dir;
+};
+
+TEST_F(DemoStats, YearFiguresAgreeWithTheDayRecords) {
+    const std::string csv = (dir / "stat.csv").string();
+    const CliRun r = cli({"--json", "statistik", "1.1.2012", "31.12.2012", "--parameter", "13,42", "--csv", csv});
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    const std::string& j = r.out;
+    EXPECT_EQ(field(j, "tage"), "366");
+    EXPECT_EQ(field(j, "gelesen_bis"), "\"31.12.2012\"");
+    EXPECT_EQ(field(j, "fehler"), "false");
+    EXPECT_FALSE(fs::exists(dir / "STATDAT.ZZZ"));
+
+    const server::DemoServer demo = server::buildDemo(clock().now());
+    const DemoPlantInMemory plant(demo.plants.at(0));
+    std::vector<DayRecord> year;
+    for (int m = 1; m <= 12; ++m) {
+        const auto recs = plant.month(m, 2012);
+        year.insert(year.end(), recs.begin(), recs.end());
+    }
+    ParameterSelection sel{};
+    sel[13] = sel[42] = true;
+    MessageLog log;
+    PeriodStatistics s = Statistik_berechnen(year, encodeDate(2012, 1, 1), encodeDate(2012, 12, 31), sel, log);
+    computePercentiles(s, sel, 30, 90);
+    ASSERT_TRUE(s.complete());
+    EXPECT_EQ(field(j, "tw_tage"), std::to_string(s.dryDays));
+    EXPECT_EQ(field(j, "rw_tage"), std::to_string(s.wetDays));
+    for (int p : {13, 42}) {
+        SCOPED_TRACE(p);
+        const auto at = j.find("{\"index\": " + std::to_string(p) + ",");
+        ASSERT_NE(at, std::string::npos);
+        const auto& ps = s.params[static_cast<std::size_t>(p)];
+        ASSERT_GT(ps.stat.Count, 0);
+        EXPECT_EQ(field(j, "anzahl", at), std::to_string(ps.stat.Count));
+        EXPECT_EQ(field(j, "min", at), num(ps.stat.Min));
+        EXPECT_EQ(field(j, "min_datum", at), "\"" + formatDate(ps.minDate) + "\"");
+        EXPECT_EQ(field(j, "max", at), num(ps.stat.Max));
+        EXPECT_EQ(field(j, "p50", at), num(*ps.p50));
+        EXPECT_EQ(field(j, "p_oben", at), num(*ps.pUpper));
+    }
+    // The CSV: heading row, one row per parameter, ";" separated, CR LF.
+    std::ifstream in(csv, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str().rfind("Gruppe;Parameter;Einheit;Anz.;Mit.;Min.;Max.;Sum.;P50;P90\r\n", 0), 0u);
+    std::size_t rows = 0;
+    for (char c : text.str()) rows += c == '\n';
+    EXPECT_EQ(rows, 3u);
+}
+
+TEST_F(DemoStats, BadPeriodsAreRefused) {
+    const CliRun reversed = cli({"statistik", "2.1.2012", "1.1.2012"});
+    EXPECT_NE(reversed.status, 0);
+    EXPECT_NE(reversed.err.find("Datumsauswahl ist nicht korrekt !"), std::string::npos) << reversed.err;
+    const CliRun outside = cli({"statistik", "1.1.1990", "1.1.2012"});
+    EXPECT_NE(outside.status, 0);
+    EXPECT_NE(outside.err.find("liegt außerhalb des Datenbereichs"), std::string::npos) << outside.err;
+    const CliRun oneDay = cli({"--json", "statistik", "3.7.2012", "3.7.2012", "--parameter", "13"});
+    EXPECT_EQ(oneDay.status, 0) << oneDay.err;
+    EXPECT_EQ(field(oneDay.out, "tage"), "1");
+}
+
+}  // namespace
+}  // namespace orv::testing

@@ -1,0 +1,132 @@
+// Period statistics over small statistics files built in memory.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/dates.h"
+#include "core/log.h"
+#include "stats/period_stats.h"
+
+namespace orv {
+namespace {
+
+// One empty record per day from `first`.
+std::vector<DayRecord> days(double first, int count) {
+    std::vector<DayRecord> out;
+    for (int i = 0; i < count; ++i) {
+        DayRecord r;
+        r.setDate(decodeDate(first + i));
+        out.push_back(r);
+    }
+    return out;
+}
+
+ParameterSelection select(std::initializer_list<int> ps) {
+    ParameterSelection s{};
+    for (int p : ps) s[static_cast<std::size_t>(p)] = true;
+    return s;
+}
+
+TEST(PeriodStats, WeatherDaysAndDayCountLine) {
+    const double from = encodeDate(2012, 3, 1);
+    auto recs = days(from, 5);
+    const double keys[] = {1, 1, 2, 5, 9};
+    for (int i = 0; i < 5; ++i) recs[i][1] = keys[i];
+    // Counted also when parameter 1 is not among the selected ones.
+    for (const auto& sel : {select({1, 13}), select({13})}) {
+        MessageLog log;
+        const auto s = Statistik_berechnen(recs, from, from + 4, sel, log);
+        EXPECT_TRUE(s.complete());
+        EXPECT_EQ(s.dryDays, 3);
+        EXPECT_EQ(s.wetDays, 1);
+        EXPECT_EQ(s.daysRead, 5);
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_NE(log.lines()[0].find("Statistik über 5 Tage. 3 TW-Tage."), std::string::npos);
+    }
+}
+
+TEST(PeriodStats, FiguresAndFullDatesOfTheExtremes) {
+    // 30.12.2011 .. 2.1.2012: the extremes fall in different years.
+    const double from = encodeDate(2011, 12, 30);
+    auto recs = days(from - 3, 7);  // the file starts three days before the period
+    const double v13[] = {500, 500, 500, 4.5, kMissing, 2.0, 4.5, 9.0};
+    for (int i = 0; i < 7; ++i) recs[i][13] = v13[i];
+    recs[3][42] = 150000;  // values above 99999
+    recs[4][42] = 120000;
+    MessageLog log;
+    const auto s = Statistik_berechnen(recs, from, from + 3, select({13, 42}), log);
+    EXPECT_TRUE(s.complete());
+    EXPECT_EQ(s.days, 4);
+    const auto& p13 = s.params[13];
+    EXPECT_EQ(p13.stat.Count, 3);
+    EXPECT_DOUBLE_EQ(p13.stat.Sum, 11.0);
+    EXPECT_NEAR(p13.stat.Mean, 11.0 / 3, 1e-12);
+    EXPECT_DOUBLE_EQ(p13.stat.Min, 2.0);
+    EXPECT_EQ(p13.minDate, encodeDate(2012, 1, 1));
+    EXPECT_DOUBLE_EQ(p13.stat.Max, 4.5);
+    EXPECT_EQ(p13.maxDate, encodeDate(2011, 12, 30));  // ties keep the earlier day
+    const auto& p42 = s.params[42];
+    EXPECT_DOUBLE_EQ(p42.stat.Min, 120000);
+    EXPECT_DOUBLE_EQ(p42.stat.Max, 150000);
+    EXPECT_EQ(s.series[13], (std::vector<double>{4.5, kMissing, 2.0, 4.5}));
+    EXPECT_TRUE(s.series[14].empty());
+}
+
+TEST(PeriodStats, FileBeginningOnTheStartDate) {
+    const double from = encodeDate(2012, 1, 1);
+    auto recs = days(from, 3);
+    for (int i = 0; i < 3; ++i) recs[i][13] = i + 1;
+    MessageLog log;
+    const auto s = Statistik_berechnen(recs, from, from + 2, select({13}), log);
+    EXPECT_TRUE(s.complete()) << s.stopMessage;
+    EXPECT_EQ(s.params[13].stat.Count, 3);
+    EXPECT_EQ(s.readUntil, from + 2);
+}
+
+TEST(PeriodStats, EarlyStops) {
+    const double from = encodeDate(2012, 5, 10);
+    MessageLog log;
+    {
+        // Nothing on or after the start date.
+        const auto s = Statistik_berechnen(days(from - 9, 9), from, from + 5, select({13}), log);
+        EXPECT_EQ(s.stopMessage, "Statistik_berechnen : Startdatum wurde nicht gefunden !");
+        EXPECT_EQ(s.daysRead, 0);
+    }
+    {
+        // A date gap: stop on the day before it; unread days stay missing.
+        auto recs = days(from, 3);
+        auto later = days(from + 4, 3);
+        recs.insert(recs.end(), later.begin(), later.end());
+        for (auto& r : recs) r[13] = 10;
+        auto s = Statistik_berechnen(recs, from, from + 6, select({13}), log);
+        EXPECT_EQ(s.stopMessage, "Falsches Datum in Statistikdatei !");
+        EXPECT_EQ(s.readUntil, from + 2);
+        EXPECT_EQ(s.params[13].stat.Count, 3);
+        EXPECT_EQ(s.series[13][5], kMissing);
+        computePercentiles(s, select({13}), 30, 90);
+        EXPECT_EQ(s.params[13].p50, 10.0);  // no zeros for the unread days
+        EXPECT_EQ(s.params[13].pUpper, 10.0);
+    }
+    {
+        // The file ends before the period does.
+        const auto s = Statistik_berechnen(days(from, 2), from, from + 3, select({13}), log);
+        EXPECT_EQ(s.stopMessage, "Monatsdaten sind nicht vollständig !");
+        EXPECT_EQ(s.daysRead, 2);
+    }
+}
+
+TEST(PeriodStats, PercentilesOfOneToHundred) {
+    const double from = encodeDate(2012, 1, 1);
+    auto recs = days(from, 100);
+    for (int i = 0; i < 100; ++i) recs[i][13] = i + 1;
+    MessageLog log;
+    auto s = Statistik_berechnen(recs, from, from + 99, select({13, 14}), log);
+    computePercentiles(s, select({13, 14}), 30, 90);
+    EXPECT_NEAR(*s.params[13].p50, 50.5, 1e-9);
+    EXPECT_NEAR(*s.params[13].pUpper, 90.1, 1e-9);
+    EXPECT_EQ(s.params[14].stat.Count, 0);  // all missing: no percentile
+    EXPECT_FALSE(s.params[14].p50);
+}
+
+}  // namespace
+}  // namespace orv
