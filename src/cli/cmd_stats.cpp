@@ -15,6 +15,7 @@
 #include "model/monthfile.h"
 #include "stats/period_stats.h"
 #include "stats/stat_list.h"
+#include "stats/sum_hauf.h"
 
 namespace orv::cli {
 namespace {
@@ -51,6 +52,27 @@ std::string trimmed(std::string s) {
     return s;
 }
 
+// The day records of VON..BIS through the month cache, in a period file of
+// this process's own, so a running client's "STATDAT.ZZZ" stays untouched.
+std::vector<DayRecord> readPeriod(PlantModel& model, double from, double to) {
+    if (!Aktualisiere_DATA(model.env(), model.plant(), model.dataRange()) && !model.dataRange().known)
+        throw CliError("Der Datenbereich von " + model.plant() + " konnte nicht gelesen werden !");
+    const DataRange& range = model.dataRange();
+    for (double day : {from, to})
+        if (day < dateOnly(range.firstDate) || day > dateOnly(range.lastDate))
+            throw CliError("Das Datum " + formatDate(day) + " liegt außerhalb des Datenbereichs " +
+                           formatDate(range.firstDate) + " - " + formatDate(range.lastDate) + " !");
+    const std::string periodFile = model.env().path("STATDAT_CLI_" + std::to_string(::getpid()) + ".ZZZ");
+    const int rc = model.monthCache().Lese_Monate(periodFile, to, from, range);
+    RecordFile file;
+    if (rc >= 0) file = readDayRecordFile(periodFile);
+    std::error_code ec;
+    std::filesystem::remove(periodFile, ec);
+    if (rc < 0) throw CliError("Monate_Lesen : Fehler = " + std::to_string(rc));
+    if (!file.ok()) throw CliError("Statistikdatei " + periodFile + " nicht gefunden !");
+    return std::move(file.records);
+}
+
 int runStatistik(CliContext& ctx, const std::vector<std::string>& argv) {
     ParsedArgs args = parseArgs(argv, {"--anlage", "--parameter", "--csv"}, {});
     expectPositionals(args, 2, kSynopsis);
@@ -60,32 +82,12 @@ int runStatistik(CliContext& ctx, const std::vector<std::string>& argv) {
     const int plant = plantNumber(args);
     LoadedPlant lp(ctx, plant);
     PlantModel& model = lp.model;
-    if (!Aktualisiere_DATA(model.env(), model.plant(), model.dataRange()) && !model.dataRange().known)
-        throw CliError("Der Datenbereich von " + model.plant() + " konnte nicht gelesen werden !");
-    const DataRange& range = model.dataRange();
-    for (double day : {from, to})
-        if (day < dateOnly(range.firstDate) || day > dateOnly(range.lastDate))
-            throw CliError("Das Datum " + formatDate(day) + " liegt außerhalb des Datenbereichs " +
-                           formatDate(range.firstDate) + " - " + formatDate(range.lastDate) + " !");
     const Catalogue& cat = model.catalogue();
     const ParameterSelection sel = selectionFrom(args.value("--parameter"), cat);
-
-    // An own period file, so a running client's "STATDAT.ZZZ" stays untouched.
-    const std::string periodFile = model.env().path("STATDAT_CLI_" + std::to_string(::getpid()) + ".ZZZ");
-    const int rc = model.monthCache().Lese_Monate(periodFile, to, from, range);
-    if (rc < 0) {
-        std::error_code ec;
-        std::filesystem::remove(periodFile, ec);
-        throw CliError("Monate_Lesen : Fehler = " + std::to_string(rc));
-    }
-    RecordFile file = readDayRecordFile(periodFile);
-    std::error_code ec;
-    std::filesystem::remove(periodFile, ec);
-    if (!file.ok() && file.status != RecordFileStatus::TooManyRecords)
-        throw CliError("Statistikdatei " + periodFile + " nicht gefunden !");
+    const std::vector<DayRecord> records = readPeriod(model, from, to);
 
     MessageLog runLog;
-    PeriodStatistics s = Statistik_berechnen(file.records, from, to, sel, runLog);
+    PeriodStatistics s = Statistik_berechnen(records, from, to, sel, runLog);
     computePercentiles(s, sel, kStatClasses, kUpperPercent);
     const auto list = Statistik_Anzahl(cat, sel);
     if (!s.complete()) ctx.err() << s.stopMessage << "\n";
@@ -163,6 +165,89 @@ int runStatistik(CliContext& ctx, const std::vector<std::string>& argv) {
     return s.complete() ? 0 : 1;
 }
 
+
+constexpr const char* kPercentileSynopsis =
+    "perzentile VON BIS --parameter IDX,... (1..7) [--anlage N] [--klassen K] [--grenze G] [--json]";
+
+// "Mai 2012" for a whole month, "2012" for a whole year, else the two dates.
+std::string periodTitle(double from, double to) {
+    const CivilDate a = decodeDate(from), b = decodeDate(to);
+    if (a.day == 1 && a.month == 1 && b.day == 31 && b.month == 12 && a.year == b.year) return std::to_string(a.year);
+    if (a.day == 1 && a.year == b.year && a.month == b.month && b.day == Tage_im_Monat(b.month, b.year))
+        return Monatsname(a.month) + " " + std::to_string(a.year);
+    return formatDate(from) + " - " + formatDate(to);
+}
+
+int runPerzentile(CliContext& ctx, const std::vector<std::string>& argv) {
+    ParsedArgs args = parseArgs(argv, {"--anlage", "--parameter", "--klassen", "--grenze"}, {});
+    expectPositionals(args, 2, kPercentileSynopsis);
+    const double from = dayArg(args.positional[0]);
+    const double to = dayArg(args.positional[1]);
+    if (from > to) throw CliError("Datumsauswahl ist nicht korrekt !");
+    const int classes = args.value("--klassen") ? parseIntArg(*args.value("--klassen"), "--klassen") : 16;
+    if (classes < 5 || classes > 30) throw CliError("Nur 5..30 Intervalle erlaubt!");
+    const int upper = args.value("--grenze") ? parseIntArg(*args.value("--grenze"), "--grenze") : 90;
+    if (upper < 1 || upper > 100) throw CliError("Fehlerhafter Wert für --grenze (1..100).");
+    if (!args.value("--parameter")) throw CliError("--parameter fehlt.\nAufruf : orventix-cli " + std::string(kPercentileSynopsis));
+
+    const int plant = plantNumber(args);
+    LoadedPlant lp(ctx, plant);
+    PlantModel& model = lp.model;
+    const Catalogue& cat = model.catalogue();
+    // The series in the order given, as the graph holds them.
+    std::vector<int> series;
+    {
+        std::stringstream in(*args.value("--parameter"));
+        std::string item;
+        while (std::getline(in, item, ',')) {
+            const int i = parseIntArg(item, "--parameter");
+            if (!isJournalIndex(i) || !cat.exists(i))
+                throw CliError("Parameter " + std::to_string(i) + " ist nicht im Katalog der Anlage !");
+            series.push_back(i);
+        }
+    }
+    if (series.empty() || series.size() > 7) throw CliError("1 bis 7 Parameter angeben (--parameter).");
+    ParameterSelection sel{};
+    for (int p : series) sel[static_cast<std::size_t>(p)] = true;
+    const std::vector<DayRecord> records = readPeriod(model, from, to);
+    MessageLog runLog;
+    const PeriodStatistics s = Statistik_berechnen(records, from, to, sel, runLog);
+    if (!s.complete()) ctx.err() << s.stopMessage << "\n";
+
+    std::ostream& out = ctx.out();
+    if (ctx.json())
+        out << "{\"anlage\": " << plant << ", \"zeitraum\": " << jsonString(periodTitle(from, to))
+            << ", \"von\": " << jsonString(formatDate(from)) << ", \"bis\": " << jsonString(formatDate(to))
+            << ", \"klassen\": " << classes << ", \"grenze\": " << upper << ", \"reihen\": [";
+    for (std::size_t k = 0; k < series.size(); ++k) {
+        const int p = series[k];
+        const SumHaufResult r = SumHauf(s.series[static_cast<std::size_t>(p)], classes);
+        const Percentile p50 = r.percentile(50), pUp = r.percentile(upper);
+        if (ctx.json()) {
+            out << (k ? ", " : "") << "{\"index\": " << p << ", \"name\": " << jsonString(trimmed(cat.name(p)))
+                << ", \"einheit\": " << jsonString(trimmed(cat.unit(p))) << ", \"anzahl\": " << r.n;
+            if (r.n > 0)
+                out << ", \"min\": " << jsonNumber(r.minimum) << ", \"max\": " << jsonNumber(r.maximum)
+                    << ", \"mittel\": " << jsonNumber(r.mean());
+            if (p50.value) out << ", \"p50\": " << jsonNumber(*p50.value);
+            if (pUp.value) out << ", \"p_oben\": " << jsonNumber(*pUp.value);
+            out << ", \"stufen\": [";
+            for (std::size_t c = 0; c < r.classes.size(); ++c)
+                out << (c ? ", " : "") << "{\"stufe\": " << c + 1 << ", \"grenzwert\": "
+                    << jsonNumber(r.classes[c].upperBound) << ", \"anzahl\": " << r.classes[c].count
+                    << ", \"summe\": " << r.classes[c].cumulative << ", \"prozent\": "
+                    << jsonNumber(r.classes[c].percent) << "}";
+            out << "]}";
+        } else {
+            out << p << " " << trimmed(cat.name(p)) << " : Anz. " << r.n << ", 50 % - Wert "
+                << (p50.value ? formatFixed(*p50.value, 6, 2) : "----") << ", " << upper << " % - Wert "
+                << (pUp.value ? formatFixed(*pUp.value, 6, 2) : "----") << "\n";
+        }
+    }
+    if (ctx.json()) out << "]}\n";
+    return s.complete() ? 0 : 1;
+}
+
 }  // namespace
 
 ORV_CLI_COMMAND({"statistik", kSynopsis,
@@ -172,5 +257,12 @@ ORV_CLI_COMMAND({"statistik", kSynopsis,
                  "Trocken- und Regenwettertage. --csv schreibt die Tabelle als CSV. Exit-Status 1, wenn die\n"
                  "Daten vorzeitig endeten.",
                  &runStatistik});
+
+ORV_CLI_COMMAND({"perzentile", kPercentileSynopsis,
+                 "Summenhäufigkeit von 1 bis 7 Parametern vom Tag VON bis BIS (T.M.JJJJ): K gleich breite\n"
+                 "Klassen zwischen Minimum und Maximum (--klassen 5..30, Vorgabe 16) mit Grenzwert, Anzahl,\n"
+                 "Summe und Prozent, dazu 50 % - Wert und oberes Perzentil (--grenze 1..100, Vorgabe 90).\n"
+                 "Exit-Status 1, wenn die Daten vorzeitig endeten.",
+                 &runPerzentile});
 
 }  // namespace orv::cli

@@ -12,6 +12,7 @@
 #include "core/dates.h"
 #include "core/log.h"
 #include "stats/period_stats.h"
+#include "stats/sum_hauf.h"
 #include "support/cli_run.h"
 #include "support/test_server.h"
 
@@ -110,6 +111,40 @@ TEST_F(DemoStats, BadPeriodsAreRefused) {
     const CliRun oneDay = cli({"--json", "statistik", "3.7.2012", "3.7.2012", "--parameter", "13"});
     EXPECT_EQ(oneDay.status, 0) << oneDay.err;
     EXPECT_EQ(field(oneDay.out, "tage"), "1");
+}
+
+TEST_F(DemoStats, PercentilesOfAMonthWithTheClassTable) {
+    const CliRun r = cli({"--json", "perzentile", "1.5.2012", "31.5.2012", "--parameter", "61,13", "--klassen", "16",
+                          "--grenze", "85"});
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    const std::string& j = r.out;
+    EXPECT_EQ(field(j, "zeitraum"), "\"Mai 2012\"");
+    EXPECT_EQ(field(j, "klassen"), "16");
+    EXPECT_EQ(field(j, "grenze"), "85");
+
+    const server::DemoServer demo = server::buildDemo(clock().now());
+    const DemoPlantInMemory plant(demo.plants.at(0));
+    const auto may = plant.month(5, 2012);
+    for (int p : {61, 13}) {
+        SCOPED_TRACE(p);
+        std::vector<double> values;
+        for (const auto& d : may) values.push_back(d[p]);
+        const SumHaufResult local = SumHauf(values, 16);
+        const auto at = j.find("{\"index\": " + std::to_string(p) + ",");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(field(j, "anzahl", at), std::to_string(local.n));
+        EXPECT_EQ(field(j, "p50", at), num(*local.percentile(50).value));
+        EXPECT_EQ(field(j, "p_oben", at), num(*local.percentile(85).value));
+        const auto last = j.find("{\"stufe\": 16,", at);
+        ASSERT_NE(last, std::string::npos);
+        EXPECT_EQ(field(j, "summe", last), std::to_string(local.n));
+        EXPECT_EQ(field(j, "prozent", last), "100");
+    }
+    EXPECT_LT(j.find("{\"index\": 61,"), j.find("{\"index\": 13,"));  // the order given
+
+    EXPECT_NE(cli({"perzentile", "1.5.2012", "31.5.2012", "--parameter", "61", "--klassen", "40"}).err.find(
+                  "Nur 5..30 Intervalle erlaubt!"),
+              std::string::npos);
 }
 
 }  // namespace
