@@ -85,46 +85,25 @@ private:
     double pitch_ = 32;
 };
 
+std::array<std::string, 4> footnotes(bool movingMinimum) {
+    return {" *  = Wert wurde wegen NICHT vorhandener TW-Zuläufe geschätzt und so aus dem Monatsbericht übernommen",
+            " ¹  = MONATS-Schmutzwasserzulauf (wird nicht zur Berechnung des JSW herangezogen)",
+            movingMinimum ? " ²  = Jahresschmutzwasser nach der Methode des gleitenden Minimums"
+                          : " ²  = Jahresschmutzwasser (berechnet aus dem Jahres-TW-Zulauf)",
+            " ³  = berechnet aus Jahressumme TW-Zulauf/TW-Tage"};
+}
+
 void drawEffluent(PageWriter& w, const EffluentBlock& b, int& r) {
     w.right(w.labelX() + w.pitchX() / 3, r, "Wichtige Ablaufwerte :", kLabelFont);
     for (std::size_t i = 0; i < b.columns.size(); ++i)
         w.right(w.columnX(static_cast<int>(i) + 1), r, centred(b.columns[i].name, 9), kLabelFont);
     r += 2;
-    const auto row = [&](const std::string& label, const std::function<std::string(const EffluentColumn&, int)>& f) {
-        w.label(r, label);
-        for (std::size_t i = 0; i < b.columns.size(); ++i) {
-            const std::string t = f(b.columns[i], static_cast<int>(i));
-            if (!t.empty()) w.right(w.columnX(static_cast<int>(i) + 1), r, t, kValueFont);
-        }
+    for (const EffluentRow& row : effluentRows(b)) {
+        w.label(r, row.label);
+        for (std::size_t i = 0; i < row.cells.size(); ++i)
+            if (!row.cells[i].empty()) w.right(w.columnX(static_cast<int>(i) + 1), r, row.cells[i], kValueFont);
         ++r;
-    };
-    const auto nitrite = [](int i) { return i == 3 || i == 4; };  // NO3-N, NO2-N
-    row("Mittelwerte <mg/l>", [](const EffluentColumn& e, int) { return number(e.mean.value_or(0.0), 2); });
-    const auto limit = [&](std::optional<double> EffluentColumn::*v, std::optional<int> EffluentColumn::*n) {
-        row(v == &EffluentColumn::permit ? "Bescheids-Grenzwerte" : "Erklärte Grenzwerte",
-            [&](const EffluentColumn& e, int i) {
-                if (nitrite(i) || !(e.*v) || *(e.*v) == 999) return std::string();
-                return number(*(e.*v), e.decimals);
-            });
-        row("Überschreitungen", [&](const EffluentColumn& e, int i) {
-            if (nitrite(i) || !(e.*n)) return std::string();
-            return number(*(e.*n), 0);
-        });
-    };
-    limit(&EffluentColumn::permit, &EffluentColumn::permitExceed);
-    limit(&EffluentColumn::declared, &EffluentColumn::declaredExceed);
-    row("NB/SB-Stufe", [&](const EffluentColumn& e, int i) {
-        return nitrite(i) || !e.level ? std::string() : number(*e.level, 0);
-    });
-    row("Gesamt NB/SB", [&](const EffluentColumn&, int i) {
-        if (i == 0) return number(b.levels.sb[3], 0);
-        if (i == 5) return number(b.levels.nb[2], 0);
-        return std::string();
-    });
-    row("Wirkgrad    < % >", [&](const EffluentColumn& e, int i) {
-        if (i != 0 && i != 1 && i != 5 && i != 6) return std::string();
-        return e.efficiency ? number(*e.efficiency, e.decimals) : padLeft("-", 10);
-    });
+    }
 }
 
 }  // namespace
@@ -221,6 +200,88 @@ FontSpec annualFont(int number, int size) {
     return f;
 }
 
+std::vector<EffluentRow> effluentRows(const EffluentBlock& b) {
+    std::vector<EffluentRow> rows;
+    const auto row = [&](const std::string& label, const std::function<std::string(const EffluentColumn&, int)>& f) {
+        EffluentRow r{label, {}};
+        for (std::size_t i = 0; i < b.columns.size(); ++i) r.cells[i] = f(b.columns[i], static_cast<int>(i));
+        rows.push_back(r);
+    };
+    const auto nitrite = [](int i) { return i == 3 || i == 4; };  // NO3-N, NO2-N
+    row("Mittelwerte <mg/l>", [](const EffluentColumn& e, int) { return number(e.mean.value_or(0.0), 2); });
+    const auto limit = [&](std::optional<double> EffluentColumn::*v, std::optional<int> EffluentColumn::*n) {
+        row(v == &EffluentColumn::permit ? "Bescheids-Grenzwerte" : "Erklärte Grenzwerte",
+            [&](const EffluentColumn& e, int i) {
+                if (nitrite(i) || !(e.*v) || *(e.*v) == 999) return std::string();
+                return number(*(e.*v), e.decimals);
+            });
+        row("Überschreitungen", [&](const EffluentColumn& e, int i) {
+            if (nitrite(i) || !(e.*n)) return std::string();
+            return number(*(e.*n), 0);
+        });
+    };
+    limit(&EffluentColumn::permit, &EffluentColumn::permitExceed);
+    limit(&EffluentColumn::declared, &EffluentColumn::declaredExceed);
+    row("NB/SB-Stufe", [&](const EffluentColumn& e, int i) {
+        return nitrite(i) || !e.level ? std::string() : number(*e.level, 0);
+    });
+    row("Gesamt NB/SB", [&](const EffluentColumn&, int i) {
+        if (i == 0) return number(b.levels.sb[3], 0);
+        if (i == 5) return number(b.levels.nb[2], 0);
+        return std::string();
+    });
+    row("Wirkgrad    < % >", [&](const EffluentColumn& e, int i) {
+        if (i != 0 && i != 1 && i != 5 && i != 6) return std::string();
+        return e.efficiency ? number(*e.efficiency, e.decimals) : padLeft("-", 10);
+    });
+    return rows;
+}
+
+TextTable annualTable(const AnnualReportData& d) {
+    const std::size_t entries = d.columns.size();
+    // Seven columns beyond the report's, at least room for the effluent block.
+    TextTable t(50, std::vector<std::string>(std::max<std::size_t>(entries + 7, 9)));
+    const auto cellText = [](const AnnualCell& c) { return annualCellText(c) + (c.mark.empty() ? "" : " " + c.mark); };
+    t[0][0] = "Jahresbericht für " + std::to_string(d.year);
+    if (!d.head.subPlant.empty())
+        t[1][0] = d.head.plantLine();
+    else
+        t[1][1] = d.head.plantLine();
+    t[2][0] = "Abgabe-Nr. " + d.head.abgabenummer;
+    if (const auto pop = parseNumber(d.head.einwohner); pop && *pop > 0)
+        t[3][0] = "Angeschlossene Einwohner ca. " + trim(d.head.einwohner);
+    t[1][2] = "Bezeichnung :";
+    t[4][2] = "Einheiten :";
+    t[17][2] = "Statistik :";
+    t[19][2] = "Werte " + std::to_string(d.year - 1) + " :";
+    t[20][2] = "Differenz :";
+    const std::size_t months = entries ? d.columns.front().months.size() : 0;
+    for (std::size_t m = 0; m < months && m < 12; ++m) t[5 + m][2] = Monatsname(static_cast<int>(m) + 1);
+    for (std::size_t k = 0; k < entries; ++k) {
+        const AnnualColumn& c = d.columns[k];
+        const std::size_t col = 3 + k;
+        for (std::size_t line = 0; line < 3; ++line) t[1 + line][col] = centred(c.row.titles[line], 10);
+        t[4][col] = centred(c.row.unit, 10);
+        for (std::size_t m = 0; m < months && m < c.months.size() && m < 12; ++m) t[5 + m][col] = cellText(c.months[m]);
+        t[17][col] = isSlot183to186Blank(c.row.index) ? " " : centred(c.row.statistic, 10);
+        t[18][col] = cellText(c.year);
+        t[19][col] = cellText(c.previous);
+        t[20][col] = cellText(c.difference);
+    }
+    const auto notes = footnotes(d.movingMinimum);
+    for (std::size_t i = 0; i < notes.size(); ++i) t[21 + i][0] = notes[i];
+    if (d.effluent && !d.head.pumpingStation) {
+        t[25][1] = "Wichtige Ablaufwerte :";
+        for (std::size_t e = 0; e < 7; ++e) t[25][2 + e] = centred(d.effluent->columns[e].name, 9);
+        const std::vector<EffluentRow> rows = effluentRows(*d.effluent);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            t[26 + i][1] = rows[i].label;
+            for (std::size_t e = 0; e < 7; ++e) t[26 + i][2 + e] = rows[i].cells[e];
+        }
+    }
+    return t;
+}
+
 std::string annualCellText(const AnnualCell& cell) {
     return cell.value ? number(*cell.value, cell.decimals) : "      n.v.";
 }
@@ -308,12 +369,7 @@ std::string drawAnnualPage(Canvas& canvas, const AnnualReportData& d, int page, 
     }
     if (page == 1) {
         r += 4;
-        const std::array<std::string, 4> notes{
-            " *  = Wert wurde wegen NICHT vorhandener TW-Zuläufe geschätzt und so aus dem Monatsbericht übernommen",
-            " ¹  = MONATS-Schmutzwasserzulauf (wird nicht zur Berechnung des JSW herangezogen)",
-            d.movingMinimum ? " ²  = Jahresschmutzwasser nach der Methode des gleitenden Minimums"
-                            : " ²  = Jahresschmutzwasser (berechnet aus dem Jahres-TW-Zulauf)",
-            " ³  = berechnet aus Jahressumme TW-Zulauf/TW-Tage"};
+        const auto notes = footnotes(d.movingMinimum);
         for (const std::string& n : notes) {
             w.left(w.leftX(), r, n, kNoteFont);
             r += 1;

@@ -10,6 +10,7 @@
 
 #include "annual/annual_cells.h"
 #include "core/canvas.h"
+#include "core/tablefile.h"
 
 namespace orv {
 
@@ -86,5 +87,17 @@ int printAnnualReport(Canvas& canvas, const AnnualReportData& data, const Annual
 
 // A cell as the report shows it: width 10, decimal comma, "      n.v." for no value.
 std::string annualCellText(const AnnualCell& cell);
+
+// The rows of the effluent block as the report shows them: label and the seven
+// column texts (empty = blank).
+struct EffluentRow {
+    std::string label;
+    std::array<std::string, 7> cells;
+};
+std::vector<EffluentRow> effluentRows(const EffluentBlock& block);
+
+// The tabular annual report: 50 rows, columns + 7 columns, the texts of the
+// printed report at their places (window, spreadsheet files and CSV alike).
+TextTable annualTable(const AnnualReportData& data);
 
 }  // namespace orv

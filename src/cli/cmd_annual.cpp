@@ -25,7 +25,7 @@ namespace {
 constexpr const char* kSynopsis =
     "jahresbericht JAHR [--anlage N] [--gleitendes-minimum] [--fehlende-ignorieren] [--kompatibel] "
     "[--tw-tage-schaetzen] [--speichern [--aktualisieren --benutzer NAME [--passwort-datei DATEI]]] [--csv DATEI] "
-    "[--pdf DATEI] [--json]";
+    "[--xls DATEI] [--xlsx DATEI] [--pdf DATEI] [--json]";
 
 std::string jnum(const std::optional<double>& v) { return v ? jsonNumber(*v) : "null"; }
 std::string jint(const std::optional<int>& v) { return v ? std::to_string(*v) : "null"; }
@@ -189,42 +189,8 @@ void printText(std::ostream& out, const Report& rep) {
     }
 }
 
-// The report's grid as the annual report lays it out: headings, one row per
-// month, the kinds, the year, the previous year and the difference.
-TextTable reportGrid(const Report& rep) {
-    TextTable t;
-    std::vector<std::string> head{"Bezeichnung :"}, units{"Einheiten :"}, kinds{"Statistik :"};
-    for (const AnnualColumn& c : rep.columns) {
-        std::string title;
-        for (const auto& part : c.row.titles)
-            if (const std::string w = trim(part); !w.empty())
-                title += (title.empty() || title.back() == '-' ? "" : " ") + w;  // "Nieder-" "schlag"
-        head.push_back(title);
-        units.push_back(trim(c.row.unit));
-        kinds.push_back(c.row.statistic);
-    }
-    t.push_back(head);
-    t.push_back(units);
-    const std::size_t months = rep.r->out.months.size();
-    for (std::size_t m = 0; m < months; ++m) {
-        std::vector<std::string> row{Monatsname(static_cast<int>(m) + 1) + " :"};
-        for (const AnnualColumn& c : rep.columns) row.push_back(cellText(c.months[m]));
-        t.push_back(row);
-    }
-    t.push_back(kinds);
-    const auto add = [&](const std::string& label, AnnualCell AnnualColumn::*cell) {
-        std::vector<std::string> row{label};
-        for (const AnnualColumn& c : rep.columns) row.push_back(cellText(c.*cell));
-        t.push_back(row);
-    };
-    add(std::to_string(rep.year) + " :", &AnnualColumn::year);
-    add("Werte " + std::to_string(rep.year - 1) + " :", &AnnualColumn::previous);
-    add("Differenz :", &AnnualColumn::difference);
-    return t;
-}
-
 int runJahresbericht(CliContext& ctx, const std::vector<std::string>& argv) {
-    ParsedArgs args = parseArgs(argv, {"--anlage", "--benutzer", "--passwort-datei", "--csv", "--pdf"},
+    ParsedArgs args = parseArgs(argv, {"--anlage", "--benutzer", "--passwort-datei", "--csv", "--xls", "--xlsx", "--pdf"},
                                 {"--gleitendes-minimum", "--fehlende-ignorieren", "--kompatibel", "--tw-tage-schaetzen",
                                  "--speichern", "--aktualisieren"});
     expectPositionals(args, 1, kSynopsis);
@@ -286,21 +252,22 @@ int runJahresbericht(CliContext& ctx, const std::vector<std::string>& argv) {
             rep.effluent = effluentBlock(cin, r.settings.month.levelTables,
                                          [&](const std::string& t) { ctx.err() << t << "\n"; });
     }
+    AnnualReportData data;
+    data.year = year;
+    data.head = annualHead(model);
+    data.head.pumpingStation = r.out.pumpingStation;
+    data.movingMinimum = options.movingMinimum;
+    data.columns = rep.columns;
+    data.effluent = rep.effluent;
+    const bool noReport = r.out.abort || r.out.lastMonth < 1;
     std::string extra;
     bool pdfFailed = false;
     if (pdfPath) {
         int pages = 0;
         std::optional<std::string> failure;
-        if (r.out.abort || r.out.lastMonth < 1) {
+        if (noReport) {
             failure = "Kein Jahresbericht möglich !";
         } else {
-            AnnualReportData data;
-            data.year = year;
-            data.head = annualHead(model);
-            data.head.pumpingStation = r.out.pumpingStation;
-            data.movingMinimum = options.movingMinimum;
-            data.columns = rep.columns;
-            data.effluent = rep.effluent;
             IniFile programIni(ctx.programPath("ORVENTIX.INI"));
             const AnnualLayout layout = readAnnualLayout(programIni);
             platform::PdfDocument pdf(*pdfPath, Orientation::Landscape, "Jahresbericht_" + std::to_string(year));
@@ -319,8 +286,20 @@ int runJahresbericht(CliContext& ctx, const std::vector<std::string>& argv) {
     else
         printText(ctx.out(), rep);
     if (r.out.abort || pdfFailed) return 1;
-    if (const auto csv = args.value("--csv"); csv && !writeGridCsv(reportGrid(rep), *csv))
-        throw CliError("Datei " + *csv + " konnte nicht geschrieben werden !");
+    const auto csv = args.value("--csv");
+    const auto xls = args.value("--xls");
+    const auto xlsx = args.value("--xlsx");
+    if ((csv || xls || xlsx) && noReport) {
+        ctx.err() << "Kein Jahresbericht möglich !\n";
+        return 1;
+    }
+    if (csv || xls || xlsx) {
+        const TextTable table = annualTable(data);
+        if (csv && !writeGridCsv(table, *csv)) throw CliError("Datei " + *csv + " konnte nicht geschrieben werden !");
+        for (const auto& path : {xls, xlsx})
+            if (path && !writeGridSpreadsheet(table, *path, &ctx.prompter()))
+                throw CliError("Datei " + *path + " konnte nicht geschrieben werden !");
+    }
     return store && !r.stored ? 1 : 0;
 }
 
@@ -333,7 +312,8 @@ ORV_CLI_COMMAND({"jahresbericht", kSynopsis,
                  "geschrieben (wie beim tabellarischen Bericht); --speichern speichert die Jahresstatistik auf dem "
                  "Server, wenn das Jahr vollständig bis 31.12. ausgewertet ist. Einen vorhandenen Bericht ersetzt "
                  "nur --aktualisieren mit einem Benutzer, der das Recht \"Jahresbericht speichern\" hat. "
-                 "--csv schreibt die Tabelle des Berichts (Monate, Jahr, Vorjahr, Differenz) als CSV-Datei; "
+                 "--csv, --xls und --xlsx schreiben die Tabelle des tabellarischen Jahresberichts (wie im Fenster "
+                 "\" Jahresberichts-Export\") als CSV-, XLS- oder XLSX-Datei; "
                  "--pdf schreibt den gedruckten Bericht (alle Seiten, A4 quer, mit Unterschriften und den "
                  "wichtigen Ablaufwerten).",
                  &runJahresbericht});

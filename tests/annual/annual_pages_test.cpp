@@ -198,3 +198,62 @@ TEST(AnnualPages, ScreenPageUsesScreenFontsAndPositions) {
 
 }  // namespace
 }  // namespace orv
+
+namespace orv {
+namespace {
+
+TEST(AnnualTable, CellsAtTheirPlaces) {
+    AnnualReportData d = report(5);
+    d.columns[0].row.index = 183;
+    d.columns[0].months[0].mark = "¹";
+    d.columns[0].year.mark = "²";
+    d.columns[1].months[1].value.reset();
+    TextTable t = annualTable(d);
+    ASSERT_EQ(t.size(), 50u);
+    ASSERT_EQ(t[0].size(), 12u);
+    EXPECT_EQ(t[0][0], "Jahresbericht für 2012");
+    EXPECT_EQ(t[1][1], "Musterstadt / Landkreis Musterland");
+    EXPECT_EQ(t[1][0], "");
+    EXPECT_EQ(t[2][0], "Abgabe-Nr. 123");
+    EXPECT_EQ(t[3][0], "Angeschlossene Einwohner ca. 19999");
+    EXPECT_EQ(t[1][2], "Bezeichnung :");
+    EXPECT_EQ(t[1][3], " Spalte1  ");
+    EXPECT_EQ(t[3][3], "  Zulauf  ");
+    EXPECT_EQ(t[4][2], "Einheiten :");
+    EXPECT_EQ(t[5][2], "Januar");
+    EXPECT_EQ(t[16][2], "Dezember");
+    EXPECT_EQ(t[5][3], "      10,5 ¹");
+    EXPECT_EQ(t[6][4], "      n.v.");
+    EXPECT_EQ(t[17][2], "Statistik :");
+    EXPECT_EQ(t[17][3], " ");  // slot 183 shows no kind
+    EXPECT_EQ(t[17][4], "   Mit    ");
+    EXPECT_EQ(t[18][2], "");
+    EXPECT_EQ(t[18][3], "    1234,5 ²");
+    EXPECT_EQ(t[19][2], "Werte 2011 :");
+    EXPECT_EQ(t[20][2], "Differenz :");
+    EXPECT_EQ(t[23][0], " ²  = Jahresschmutzwasser (berechnet aus dem Jahres-TW-Zulauf)");
+    EXPECT_EQ(t[25][1], "Wichtige Ablaufwerte :");
+    EXPECT_EQ(t[25][2], "   BSB   ");
+    EXPECT_EQ(t[26][1], "Mittelwerte <mg/l>");
+    EXPECT_EQ(t[26][2], "      5,00");
+    EXPECT_EQ(t[27][3], "");  // CSB permit 999: no limit
+    EXPECT_EQ(t[33][1], "Wirkgrad    < % >");
+
+    // Moving minimum, a pumping station's sub-plant, no population, no block.
+    d.movingMinimum = true;
+    d.head.subPlant = "Nord";
+    d.head.pumpingStation = true;
+    d.head.einwohner = "0";
+    d.effluent.reset();
+    t = annualTable(d);
+    EXPECT_EQ(t[1][0], "Musterstadt / Landkreis Musterland -- Teilanlage : Pumpwerk - Nord");
+    EXPECT_EQ(t[1][1], "");
+    EXPECT_EQ(t[3][0], "");
+    EXPECT_EQ(t[23][0], " ²  = Jahresschmutzwasser nach der Methode des gleitenden Minimums");
+    EXPECT_EQ(t[25][1], "");
+    // One entry still leaves room for the block.
+    EXPECT_EQ(annualTable(report(1))[25][8], "  P-ges  ");
+}
+
+}  // namespace
+}  // namespace orv

@@ -8,7 +8,10 @@
 #include <regex>
 
 #include "core/dates.h"
+#include "core/files.h"
 #include "core/numtext.h"
+#include "core/text.h"
+#include "export/sheet_reader.h"
 #include "support/cli_run.h"
 #include "support/test_server.h"
 
@@ -67,6 +70,62 @@ TEST(AnnualReportPdf, DemoYearPrintedWithoutDisplay) {
     const CliRun k = cli({"jahresbericht", "1990", "--pdf", none});
     EXPECT_NE(k.status, 0);
     EXPECT_FALSE(fs::exists(none));
+}
+
+std::vector<std::string> split(const std::string& s, const std::string& sep) {
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    for (std::size_t at; (at = s.find(sep, from)) != std::string::npos; from = at + sep.size())
+        parts.push_back(s.substr(from, at - from));
+    parts.push_back(s.substr(from));
+    return parts;
+}
+
+TEST(AnnualReportTable, FilesReadBackCellByCell) {
+    TestServer server({.demo = true});
+    const fs::path dir = fs::path(server.dataDir()).parent_path() / ("annual-table-" + std::to_string(server.port()));
+    fs::create_directories(dir);
+    const std::string csv = (dir / "j.csv").string(), xls = (dir / "JAHRESBERICHT_2012.XLS").string(),
+                      xlsx = (dir / "JAHRESBERICHT_2012.xlsx").string();
+    const CliRun r = runCli({"--dir", dir.string(), "--server", server.host(), "--port", std::to_string(server.port()),
+                             "jahresbericht", "2012", "--csv", csv, "--xls", xls, "--xlsx", xlsx},
+                            dir.string());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const FileContents text = readWholeFile(csv);
+    ASSERT_EQ(text.status, FileStatus::Ok);
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string& line : split(cp1252ToUtf8(text.bytes), "\r\n")) {
+        if (line.empty() && rows.size() == 50) break;
+        rows.push_back(split(line, ";"));
+    }
+    ASSERT_EQ(rows.size(), 50u);
+    EXPECT_EQ(rows[0][0], "Jahresbericht für 2012");
+    EXPECT_EQ(rows[1][1], "Musterstadt / Landkreis Musterland");
+    EXPECT_EQ(rows[5][2], "Januar");
+    EXPECT_EQ(rows[25][1], "Wichtige Ablaufwerte :");
+    EXPECT_EQ(rows[27][1], "Bescheids-Grenzwerte");
+    for (const std::string& path : {xls, xlsx}) {
+        const Sheet sheet = readSheet(path, dir.string());
+        ASSERT_TRUE(sheet.ok) << sheet.error;
+        int compared = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            for (std::size_t c = 0; c < rows[i].size(); ++c) {
+                const std::string& want = rows[i][c];
+                const SheetCell* got = sheet.at(static_cast<int>(i), static_cast<int>(c));
+                if (trim(want).empty()) continue;
+                ASSERT_NE(got, nullptr) << path << " " << i << "/" << c << " " << want;
+                if (const auto v = parseNumber(trim(want)); v && want.find(',') != std::string::npos) {
+                    EXPECT_EQ(got->kind, "number") << i << "/" << c;
+                    EXPECT_DOUBLE_EQ(got->number, *v) << i << "/" << c;
+                } else if (got->kind == "number") {
+                    EXPECT_DOUBLE_EQ(got->number, *parseNumber(trim(want))) << i << "/" << c << " " << want;
+                } else {
+                    EXPECT_EQ(got->text, want) << i << "/" << c;
+                }
+                ++compared;
+            }
+        EXPECT_GT(compared, 400) << path;
+    }
 }
 
 }  // namespace

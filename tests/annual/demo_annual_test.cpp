@@ -182,14 +182,14 @@ TEST_F(DemoAnnual, StoredYearAgreesWithTheComputationAndTheMonthlyRecords) {
         const std::string shown = field(next.out, "vorjahr", at);
         EXPECT_EQ(shown, num(expect)) << "column " << nr << " index " << index;
     }
-    // The report's grid as CSV: headings, units, 12 months, kinds, year, previous year, difference.
+    // The tabular report as CSV: its 50 rows, labels in column 2.
     const FileContents csv = readWholeFile((dir / "j2012.csv").string());
     ASSERT_EQ(csv.status, FileStatus::Ok);
     std::size_t lines = 0;
     for (std::size_t at = 0; (at = csv.bytes.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
-    EXPECT_EQ(lines, 2u + 12u + 4u);
-    EXPECT_NE(csv.bytes.find("\r\nDifferenz :;"), std::string::npos);
-    EXPECT_NE(csv.bytes.find("\r\nWerte 2011 :;"), std::string::npos);
+    EXPECT_EQ(lines, 50u);
+    EXPECT_NE(csv.bytes.find("\r\n;;Differenz :;"), std::string::npos);
+    EXPECT_NE(csv.bytes.find("\r\n;;Werte 2011 :;"), std::string::npos);
     // The tabular run stores nothing, but leaves the DaBay file.
     EXPECT_NE(wire.request("RJ", "@_ANL1", "01.01.2012").header.name, "RJ");
     EXPECT_TRUE(fs::exists(dir / "DABAY_ALLSTAT_@_ANL1_2012.BDS"));
