@@ -58,8 +58,10 @@ std::vector<std::uint8_t> dayReply(const std::vector<std::uint8_t>& request) {
     return orv::encodeFrame(h, rec);
 }
 
-// Round trips of "DR" through a fresh link to host:port.
-void runDayReads(benchmark::State& state, const std::string& host, std::uint16_t port, double day) {
+// Round trips of "DR" through a fresh link to host:port: through the server
+// access (request and reply with the day's bytes) or the link's buffer form.
+void runDayReads(benchmark::State& state, const std::string& host, std::uint16_t port, double day,
+                 bool access = false) {
     orv::platform::ensureCoreApplication();
     orv::platform::QtTcpTransport transport;
     orv::platform::QtEventPump pump;
@@ -68,9 +70,19 @@ void runDayReads(benchmark::State& state, const std::string& host, std::uint16_t
     orv::ServerLink link(transport, pump, prompter, log);
     link.settings().server = host;
     link.settings().port = port;
+    const orv::ServerRequest request{"DR", "@_ANL1", day, "", {}};
+    orv::ServerAccess& server = link;
     for (auto _ : state) {
-        link.ServerBefehl("DR", "@_ANL1", day);
-        if (link.errorFlag()) {
+        bool failed = false;
+        if (access) {
+            const orv::ServerReply reply = server.send(request);
+            failed = reply.error || reply.payload.size() != orv::kDayRecordBytes;
+            benchmark::DoNotOptimize(reply.payload.data());
+        } else {
+            link.ServerBefehl("DR", "@_ANL1", day);
+            failed = link.errorFlag();
+        }
+        if (failed) {
             state.SkipWithError("DR failed");
             break;
         }
@@ -104,6 +116,13 @@ void BM_LinkDayRead(benchmark::State& state) {
     runDayReads(state, server.host(), server.port(), serverDay());
 }
 BENCHMARK(BM_LinkDayRead)->UseRealTime();
+
+// The way every subsystem reads a day: ServerAccess::send.
+void BM_AccessDayRead(benchmark::State& state) {
+    orv::testing::TestServer& server = demoServer();
+    runDayReads(state, server.host(), server.port(), serverDay(), true);
+}
+BENCHMARK(BM_AccessDayRead)->UseRealTime();
 
 // The link against a peer that answers at once with a valid day: the link's
 // floor without the server's own work.

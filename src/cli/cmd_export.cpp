@@ -7,7 +7,6 @@
 #include "core/config.h"
 #include "core/dates.h"
 #include "export/day_export.h"
-#include "model/link_access.h"
 #include "model/plant_model.h"
 #include "net/link.h"
 
@@ -68,9 +67,8 @@ int runExport(CliContext& ctx, const std::vector<std::string>& argv) {
 
     const int plant = plantNumber(args);
     ServerLink& link = ctx.link();
-    LinkAccess access(link);
     ModelEnv env;
-    env.server = &access;
+    env.server = &link;
     env.prompter = &ctx.prompter();
     env.programDir = ctx.programDir();
     env.serverName = ctx.server();

@@ -11,7 +11,6 @@
 #include "core/text.h"
 #include "journal/login.h"
 #include "journal/rights.h"
-#include "model/link_access.h"
 #include "model/plant_model.h"
 #include "monthly/month_adapters.h"
 #include "monthly/month_run.h"
@@ -152,7 +151,6 @@ int runMonatsbericht(CliContext& ctx, const std::vector<std::string>& argv) {
     if (pdfPath && !platform::ensureGuiApplication())
         throw CliError("PDF-Ausgabe ist in diesem Programmzustand nicht möglich !");
 
-    ServerLink& link = ctx.link();
     if (store)
         loginWithRight(ctx, *args.value("--benutzer"), readPassword(args.value("--passwort-datei")),
                        kRightMonatsprotokollSpeichern);
@@ -161,7 +159,6 @@ int runMonatsbericht(CliContext& ctx, const std::vector<std::string>& argv) {
     PlantModel& model = loaded.model;
     const ReportFlags flags = selectionFlags(model, selection);
 
-    LinkMonthServer server(link, model);
     MonthRunRequest req;
     req.month = month;
     req.year = year;
@@ -170,7 +167,7 @@ int runMonatsbericht(CliContext& ctx, const std::vector<std::string>& argv) {
     // Without --speichern the run only reads: nothing goes to the server, not even settings.
     req.settingsReadOnly = !store;
     req.prompter = &ctx.prompter();
-    MonthRunOutcome r = runMonthReport(model, server, req);
+    MonthRunOutcome r = runMonthReport(model, req);
     for (const auto& line : r.batchLog) ctx.err() << line << "\n";
     if (store && r.pumpingStation) ctx.err() << "Pumpwerk: es wird kein Monatsbericht gespeichert.\n";
     if (store && !r.pumpingStation && !r.errorFlag && !r.stored)

@@ -7,6 +7,8 @@
 #include "core/dates.h"
 #include "core/ini.h"
 #include "core/numtext.h"
+#include "model/dayrecord.h"
+#include "model/month_cache.h"
 #include "net/link.h"
 
 namespace orv::cli {
@@ -21,17 +23,32 @@ namespace fs = std::filesystem;
     throw CliError(detail.empty() ? what : what + " (" + detail + ")");
 }
 
-// "DI" for the plant; the range then holds back commands outside it, as in the client.
-Data_Info fetchDataRange(CliContext& ctx, ServerLink& link, const std::string& plant) {
-    link.clearDataRange();
-    link.ServerBefehl("DI", plant, link.journalDate());
-    if (link.errorFlag()) failNetwork(ctx, "Netzwerkfehler !");
-    Data_Info info = link.dataInfo();
-    link.setDataRange(info.FirstDate, info.LastDate);
-    return info;
+ServerReply request(ServerLink& link, const std::string& command, const std::string& plant, double date,
+                    std::string name = {}) {
+    ServerRequest req;
+    req.command = command;
+    req.plant = plant;
+    req.date = date;
+    req.name = std::move(name);
+    return link.send(req);
 }
 
-std::string valueText(double v) { return v == -999.0 ? std::string() : formatShortest(v); }
+// "DI" for the plant; the range then holds back commands outside it, as in the client.
+DataRange fetchDataRange(CliContext& ctx, ServerLink& link, const std::string& plant) {
+    link.clearDataRange();
+    const ServerReply reply = request(link, "DI", plant, link.journalDate());
+    const auto info = reply.error ? std::nullopt : decodeDataRange(reply.payload);
+    if (!info) failNetwork(ctx, "Netzwerkfehler !");
+    link.setDataRange(info->firstDate, info->lastDate);
+    return *info;
+}
+
+// A day read with "DR"/"HR"; an empty record when the reply carried none.
+DayRecord dayOf(const ServerReply& reply) {
+    return reply.payload.size() == kDayRecordSize ? DayRecord::decode(reply.payload) : DayRecord();
+}
+
+std::string valueText(double v) { return isMissing(v) ? std::string() : formatShortest(v); }
 
 int runInfo(CliContext& ctx, const std::vector<std::string>& argv) {
     ParsedArgs args = parseArgs(argv, {"--anlage"});
@@ -45,7 +62,7 @@ int runInfo(CliContext& ctx, const std::vector<std::string>& argv) {
         if (!name.empty()) plants.emplace_back(n, name);
     }
     link.setCurrentPlant(plantId(plant));
-    Data_Info info = fetchDataRange(ctx, link, plantId(plant));
+    const DataRange info = fetchDataRange(ctx, link, plantId(plant));
 
     std::ostream& out = ctx.out();
     if (ctx.json()) {
@@ -53,15 +70,15 @@ int runInfo(CliContext& ctx, const std::vector<std::string>& argv) {
         for (std::size_t i = 0; i < plants.size(); ++i)
             out << (i ? ", " : "") << "{\"nummer\": " << plants[i].first << ", \"name\": " << jsonString(plants[i].second)
                 << "}";
-        out << "], \"anlage\": " << plant << ", \"von\": " << jsonString(formatDate(info.FirstDate))
-            << ", \"bis\": " << jsonString(formatDate(info.LastDate)) << ", \"saetze\": " << info.RecordCount << "}\n";
+        out << "], \"anlage\": " << plant << ", \"von\": " << jsonString(formatDate(info.firstDate))
+            << ", \"bis\": " << jsonString(formatDate(info.lastDate)) << ", \"saetze\": " << info.recordCount << "}\n";
         return 0;
     }
     out << "Server : " << ctx.server() << ":" << ctx.port() << "\n";
     out << "Anlagen :\n";
     for (const auto& [n, name] : plants) out << "  " << n << "\t" << name << "\n";
-    out << "Datenbereich Anlage " << plant << " : " << formatDate(info.FirstDate) << " - "
-        << formatDate(info.LastDate) << " (" << info.RecordCount << " Datensätze)\n";
+    out << "Datenbereich Anlage " << plant << " : " << formatDate(info.firstDate) << " - "
+        << formatDate(info.lastDate) << " (" << info.recordCount << " Datensätze)\n";
     return 0;
 }
 
@@ -74,28 +91,28 @@ int runTag(CliContext& ctx, const std::vector<std::string>& argv) {
     const std::string plant = plantId(plantNumber(args));
     ServerLink& link = ctx.link();
     link.setCurrentPlant(plant);
-    Data_Info info = fetchDataRange(ctx, link, plant);
-    if (*day < dateOnly(info.FirstDate) || *day > dateOnly(info.LastDate))
+    const DataRange info = fetchDataRange(ctx, link, plant);
+    if (*day < dateOnly(info.firstDate) || *day > dateOnly(info.lastDate))
         throw CliError("Das Datum " + formatDate(*day) + " liegt außerhalb des Datenbereichs " +
-                       formatDate(info.FirstDate) + " - " + formatDate(info.LastDate) + " !");
+                       formatDate(info.firstDate) + " - " + formatDate(info.lastDate) + " !");
 
     // As the journal reads a day: the day before first, then the day itself.
-    link.previousDay().fill(-999.0);
-    link.ServerBefehl("HR", plant, *day - 1);
-    if (link.errorFlag()) failNetwork(ctx, "Der Vortag konnte nicht gelesen werden !");
-    link.ServerBefehl("DR", plant, *day);
-    if (link.errorFlag()) failNetwork(ctx, "Der Tag konnte nicht gelesen werden !");
-
-    const DayValues& values = link.receivedDay();
-    const DayValues& previous = link.previousDay();
+    const ServerReply before = request(link, "HR", plant, *day - 1);
+    // Held back before the first day of the range: there is no previous day.
+    if (before.error && !before.skipped) failNetwork(ctx, "Der Vortag konnte nicht gelesen werden !");
+    const ServerReply today = request(link, "DR", plant, *day);
+    if (today.error) failNetwork(ctx, "Der Tag konnte nicht gelesen werden !");
+    // Status 0: the day is the plant's first, it has no previous day.
+    const DayRecord values = dayOf(today);
+    const DayRecord previous = before.skipped || link.dayStatus() == 0 ? DayRecord() : dayOf(before);
     std::ostream& out = ctx.out();
     if (ctx.json()) {
-        auto object = [&](const DayValues& v) {
+        auto object = [&](const DayRecord& v) {
             out << "{";
             bool first = true;
-            for (int i = 1; i <= 249; ++i) {
-                double x = v[static_cast<std::size_t>(i - 1)];
-                if (x == -999.0) continue;
+            for (int i = 1; i <= kMaxJournalIndex; ++i) {
+                const double x = v[i];
+                if (isMissing(x)) continue;
                 out << (first ? "" : ", ") << "\"" << i << "\": " << jsonNumber(x);
                 first = false;
             }
@@ -108,9 +125,9 @@ int runTag(CliContext& ctx, const std::vector<std::string>& argv) {
         out << "}\n";
         return 0;
     }
-    for (int i = 1; i <= 249; ++i) {
-        double v = values[static_cast<std::size_t>(i - 1)], p = previous[static_cast<std::size_t>(i - 1)];
-        if (v == -999.0 && p == -999.0) continue;
+    for (int i = 1; i <= kMaxJournalIndex; ++i) {
+        const double v = values[i], p = previous[i];
+        if (isMissing(v) && isMissing(p)) continue;
         out << i << "\t" << valueText(v) << "\t" << valueText(p) << "\n";
     }
     return 0;
@@ -125,10 +142,9 @@ int runDatei(CliContext& ctx, const std::vector<std::string>& argv) {
     const std::string plant = args.value("--anlage") ? plantId(plantNumber(args)) : std::string(kServerScope);
     ServerLink& link = ctx.link();
     const std::string path = ctx.programPath(name);
-    link.setRequestedFile(name);
-    link.ServerBefehl("CX", plant, link.journalDate());
-    if (link.errorFlag()) failNetwork(ctx, "Datei " + name + " konnte nicht geholt werden !");
-    if (link.storedFile().empty()) throw CliError(name + " ist leer oder nicht vorhanden !");
+    const ServerReply reply = request(link, "CX", plant, link.journalDate(), name);
+    if (reply.error) failNetwork(ctx, "Datei " + name + " konnte nicht geholt werden !");
+    if (reply.payload.empty()) throw CliError(name + " ist leer oder nicht vorhanden !");
     std::error_code ec;
     const auto size = fs::file_size(path, ec);
     if (ctx.json()) {

@@ -35,9 +35,9 @@ void loginWithRight(CliContext& ctx, const std::string& user, const std::string&
 }
 
 namespace {
-ModelEnv envFor(CliContext& ctx, LinkAccess& access) {
+ModelEnv envFor(CliContext& ctx) {
     ModelEnv env;
-    env.server = &access;
+    env.server = &ctx.link();
     env.prompter = &ctx.prompter();
     env.programDir = ctx.programDir();
     env.serverName = ctx.server();
@@ -46,7 +46,7 @@ ModelEnv envFor(CliContext& ctx, LinkAccess& access) {
 }
 }  // namespace
 
-LoadedPlant::LoadedPlant(CliContext& ctx, int plant) : access(ctx.link()), model(envFor(ctx, access)) {
+LoadedPlant::LoadedPlant(CliContext& ctx, int plant) : model(envFor(ctx)) {
     model.setPlant(plant);
     ctx.link().setCurrentPlant(plantId(plant));
     if (model.Init_Names_und_Groups() != 0)

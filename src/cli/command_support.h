@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "model/link_access.h"
 #include "model/plant_model.h"
 
 namespace orv::cli {
@@ -23,7 +22,6 @@ void loginWithRight(CliContext& ctx, const std::string& user, const std::string&
 // The plant's catalogue and settings, loaded through the connected link.
 // CliError when the plant cannot be loaded.
 struct LoadedPlant {
-    LinkAccess access;
     PlantModel model;
     LoadedPlant(CliContext& ctx, int plant);
 };

@@ -6,24 +6,22 @@
 #include "cli/context.h"
 #include "core/files.h"
 #include "core/ini.h"
-#include "model/link_access.h"
 #include "model/plant_model.h"
 #include "net/link.h"
 
 namespace orv::cli {
 
 struct ModelSession {
-    LinkAccess access;
     PlantModel model;
 
-    ModelSession(CliContext& ctx, int plant) : access(ctx.link()), model(makeEnv(ctx)) {
+    ModelSession(CliContext& ctx, int plant) : model(makeEnv(ctx)) {
         model.setPlant(plant);
         ctx.link().setCurrentPlant(plantId(plant));
     }
 
     ModelEnv makeEnv(CliContext& ctx) {
         ModelEnv env;
-        env.server = &access;
+        env.server = &ctx.link();
         env.prompter = &ctx.prompter();
         env.programDir = ctx.programDir();
         env.serverName = ctx.server();

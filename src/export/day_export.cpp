@@ -16,7 +16,7 @@
 #include "export/xls_writer.h"
 #include "export/xlsx_writer.h"
 #include "model/catalogue.h"
-#include "model/server_access.h"
+#include "net/server_access.h"
 
 namespace orv {
 

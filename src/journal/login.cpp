@@ -67,9 +67,14 @@ bool LoginSession::submit(const LoginInput& input) {
         }
     }
 
-    link_.setLoginRequest(firstCharacters(asciiUpper(input.user), kMaxUserChars), std::move(*encoded));
-    link_.ServerBefehl("PP", kServerScope, clock_.now());
-    if (link_.loggedIn() && !link_.errorFlag()) {
+    ServerRequest req;
+    req.command = "PP";
+    req.plant = std::string(kServerScope);
+    req.date = clock_.now();
+    req.name = firstCharacters(asciiUpper(input.user), kMaxUserChars);
+    req.payload = std::move(*encoded);
+    const ServerReply reply = link_.send(req);
+    if (reply.ok() && link_.loggedIn()) {
         userName_ = input.user;
         level_ = link_.userLevel();
         loggedIn_ = true;

@@ -80,22 +80,24 @@ int Rechte_senden(ServerLink& link, RightsTable& table, Prompter& prompter, Mess
         log.timestamped("TCP-Headergröße : " + std::to_string(kFrameHeaderSize));
         const std::string path = joinPath(link.settings().programDir, kRightsFile);
         removeFile(path);
-        link.setRequestedFile(std::string(kRightsFile));
-        link.ServerBefehl("CX", kServerScope, link.journalDate());
-        if (link.errorFlag()) {
+        ServerRequest req;
+        req.command = "CX";
+        req.plant = std::string(kServerScope);
+        req.date = link.journalDate();
+        req.name = std::string(kRightsFile);
+        const ServerReply reply = link.send(req);
+        if (reply.error) {
             log.timestamped("Benutzer-Rechte konnten nicht übertragen werden !");
             return 1;
         }
-        FileContents file = readWholeFile(path);
-        if (file.status != FileStatus::Ok) {
+        if (reply.payload.empty()) {
             prompter.message("Benutzer-Rechte wurden nicht gefunden !\r\nNur der Systemverwalter hat Vollzugriff.",
                              MessageKind::Warning);
             table.allLevelsOne();
             return 1;
         }
         log.timestamped("Benutzer-Rechte :");
-        const auto* data = reinterpret_cast<const std::uint8_t*>(file.bytes.data());
-        if (!loadRightsFile(table, {data, file.bytes.size()}, log)) {
+        if (!loadRightsFile(table, reply.payload, log)) {
             log.timestamped("Datei >RECHTE.BDV< ist fehlerhaft !");
             prompter.message("Benutzer-Rechte sind fehlerhaft !\r\nNur der Systemverwalter hat Vollzugriff.",
                              MessageKind::Warning);

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "model/server_access.h"
+#include "net/server_access.h"
 
 namespace orv {
 

@@ -1,16 +1,15 @@
 #pragma once
-// ServerAccess over the real command link.
-#include "model/server_access.h"
+// Obsolete: ServerLink is itself a ServerAccess (pass the link). Kept for
+// code not yet moved; it only forwards.
+#include "net/link.h"
 
 namespace orv {
-
-class ServerLink;
 
 class LinkAccess : public ServerAccess {
 public:
     explicit LinkAccess(ServerLink& link) : link_(link) {}
-    ServerReply send(const ServerRequest& request) override;
-    bool loggedIn() const override;
+    ServerReply send(const ServerRequest& request) override { return link_.send(request); }
+    bool loggedIn() const override { return link_.loggedIn(); }
 
 private:
     ServerLink& link_;

@@ -8,7 +8,7 @@
 #include "model/catalogue_builder.h"
 #include "model/fetch.h"
 #include "model/limits_keys.h"
-#include "model/server_access.h"
+#include "net/server_access.h"
 
 namespace orv {
 

@@ -8,7 +8,8 @@
 #include "model/monthfile.h"
 #include "model/plant_model.h"
 #include "monthly/month_adapters.h"
-#include "net/link.h"
+#include "net/frame.h"
+#include "net/server_access.h"
 
 namespace orv {
 
@@ -41,37 +42,50 @@ void writeIntVars(PlantModel& model, const IntVarValues& values, int month, int 
     writeIntVarValues(model.env(), model.plant(), month, year, table);
 }
 
-}  // namespace
-
-bool LinkMonthServer::fetchMonthFile(int month, int year) {
-    return model_.monthCache().Hole_Monatsdatei(month, year) == 0;
+// "RM" into "LEIST_<m>_<y>.zzz"; the old copy goes first, so a month without a
+// stored record leaves no file. False when the request or the write failed.
+bool fetchMonthOverview(PlantModel& model, int month, int year) {
+    const std::string path = model.env().path(leistFileName(month, year));
+    removeFile(path);
+    ServerRequest req;
+    req.command = "RM";
+    req.plant = model.plant();
+    req.date = encodeDate(year, month, 1);
+    const ServerReply reply = model.env().server->send(req);
+    if (reply.error) return false;
+    if (reply.name != "RM" || reply.payload.size() != kMonthOverviewSize) return true;  // none stored
+    const std::string_view bytes(reinterpret_cast<const char*>(reply.payload.data()), reply.payload.size());
+    return writeFileAtomic(path, bytes);
 }
 
-bool LinkMonthServer::fetchOptionList() {
+bool sendToServer(PlantModel& model, std::string command, double date, std::string name,
+                  std::vector<std::uint8_t> payload) {
+    ServerRequest req;
+    req.command = std::move(command);
+    req.plant = model.plant();
+    req.date = date;
+    req.name = std::move(name);
+    req.payload = std::move(payload);
+    return model.env().server->send(req).ok();
+}
+
+}  // namespace
+
+bool fetchMonthOptionList(PlantModel& model) {
     try {
-        return fetchFile(model_.env(), "CX", model_.plant(), kOptionList, kOptionList) != FetchResult::NetworkError;
+        return fetchFile(model.env(), "CX", model.plant(), kOptionList, kOptionList) != FetchResult::NetworkError;
     } catch (const std::exception&) {
         return false;
     }
 }
 
-bool LinkMonthServer::fetchMonthOverview(int month, int year) {
-    link_.setCurrentPlant(model_.plant());
-    const int rc = link_.fetchMonthOverview(month, year);
-    return rc == 0 && !link_.errorFlag();
+bool uploadProgramFile(PlantModel& model, const std::string& name) {
+    FileContents f = readWholeFile(model.env().path(name));
+    if (f.status != FileStatus::Ok) return false;
+    return sendToServer(model, "WX", model.env().journalDate, name,
+                        std::vector<std::uint8_t>(f.bytes.begin(), f.bytes.end()));
 }
 
-bool LinkMonthServer::storeMonthOverview(int month, int year, const std::vector<std::uint8_t>& record) {
-    link_.monthOverviewRecord() = record;
-    link_.ServerBefehl("WM", model_.plant(), encodeDate(year, month, 1));
-    return !link_.errorFlag() && !link_.skipped();
-}
-
-bool LinkMonthServer::uploadFile(const std::string& name) {
-    link_.setRequestedFile(name);
-    link_.ServerBefehl("WX", model_.plant(), link_.journalDate());
-    return !link_.errorFlag() && !link_.skipped();
-}
 
 MonthEvalInput monthInputFromModel(PlantModel& model, const CatalogueView& view,
                                    std::vector<DayRecord>& recordStore, int month, int year) {
@@ -99,8 +113,8 @@ MonthEvalInput monthInputFromModel(PlantModel& model, const CatalogueView& view,
     return in;
 }
 
-MonthRun::MonthRun(PlantModel& model, MonthServer& server, const MonthRunRequest& req)
-    : model_(model), server_(server), req_(req),
+MonthRun::MonthRun(PlantModel& model, const MonthRunRequest& req)
+    : model_(model), req_(req),
       io_(std::make_unique<EvalIO>(req.mode, req.prompter, req.dialog, &messageLog())) {}
 
 MonthRun::~MonthRun() = default;
@@ -108,15 +122,15 @@ MonthRun::~MonthRun() = default;
 bool MonthRun::fetch() {
     EvalIO& io = *io_;
     if (io.batch()) io.batchLine("********* Monat " + std::to_string(req_.month) + "/" + std::to_string(req_.year));
-    if (!server_.fetchMonthFile(req_.month, req_.year)) {
+    if (model_.monthCache().Hole_Monatsdatei(req_.month, req_.year) != 0) {
         io.box("Monatsdaten konnten nicht gelesen werden !");
         return false;
     }
     result_.monthFetched = true;
-    server_.fetchOptionList();
+    fetchMonthOptionList(model_);
     const auto [pm, py] = previousMonthOf(req_.month, req_.year);
     for (auto [m, y] : {std::pair{pm, py}, std::pair{req_.month, req_.year}})
-        if (!server_.fetchMonthOverview(m, y)) io.box("Fehler beim Übertragen der Monatsberichte !");
+        if (!fetchMonthOverview(model_, m, y)) io.box("Fehler beim Übertragen der Monatsberichte !");
     return true;
 }
 
@@ -156,10 +170,11 @@ void MonthRun::store() {
     EvalIO& io = *io_;
     const MonthEvalOutput& out = *result_.month;
     if (req_.store && out.storable && !out.errorFlag) {
-        if (!server_.storeMonthOverview(req_.month, req_.year, encodeMonthOverviewRecord(out.record))) {
+        if (!sendToServer(model_, "WM", encodeDate(req_.year, req_.month, 1), {},
+                          encodeMonthOverviewRecord(out.record))) {
             io.box("Monatsbericht " + std::to_string(req_.month) + "/" + std::to_string(req_.year) +
                    " konnte nicht gespeichert werden !");
-        } else if (!server_.uploadFile(motxtFileName(req_.month, req_.year))) {
+        } else if (!uploadProgramFile(model_, motxtFileName(req_.month, req_.year))) {
             io.box(motxtFileName(req_.month, req_.year) + " konnte nicht gespeichert werden !");
         } else {
             result_.stored = true;
@@ -172,8 +187,8 @@ MonthRunOutcome MonthRun::finish() {
     return std::move(result_);
 }
 
-MonthRunOutcome runMonthReport(PlantModel& model, MonthServer& server, const MonthRunRequest& req) {
-    MonthRun run(model, server, req);
+MonthRunOutcome runMonthReport(PlantModel& model, const MonthRunRequest& req) {
+    MonthRun run(model, req);
     if (run.fetch()) {
         run.evaluate();
         run.store();

@@ -3,6 +3,8 @@
 // parameter list and the stored records of the previous and this month,
 // evaluate (or, for a pumping station, the plain statistics), leave the result
 // files in the program directory, and store on the server ("WM", then "WX").
+// The server is the model's ServerAccess: "RX" through the month cache, "CX" of
+// the option list, "RM" of the previous and this month into "LEIST_<m>_<y>.zzz".
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,39 +18,6 @@
 namespace orv {
 
 class PlantModel;
-class ServerLink;
-
-// What a month run needs from the data server. Each call reports whether the
-// command succeeded (its error flag clear).
-class MonthServer {
-public:
-    virtual ~MonthServer() = default;
-    // "RX" (through the month cache) into the program directory.
-    virtual bool fetchMonthFile(int month, int year) = 0;
-    // Deletes the local "Monat_Opt_1.bdv" and fetches it with "CX".
-    virtual bool fetchOptionList() = 0;
-    // "RM" into "LEIST_<m>_<y>.zzz" (the local copy is deleted first).
-    virtual bool fetchMonthOverview(int month, int year) = 0;
-    // "WM" with the record and the first day of the month.
-    virtual bool storeMonthOverview(int month, int year, const std::vector<std::uint8_t>& record) = 0;
-    // "WX" of a file of the program directory.
-    virtual bool uploadFile(const std::string& name) = 0;
-};
-
-// The real server through the command link, for the model's current plant.
-class LinkMonthServer : public MonthServer {
-public:
-    LinkMonthServer(ServerLink& link, PlantModel& model) : link_(link), model_(model) {}
-    bool fetchMonthFile(int month, int year) override;
-    bool fetchOptionList() override;
-    bool fetchMonthOverview(int month, int year) override;
-    bool storeMonthOverview(int month, int year, const std::vector<std::uint8_t>& record) override;
-    bool uploadFile(const std::string& name) override;
-
-private:
-    ServerLink& link_;
-    PlantModel& model_;
-};
 
 struct MonthRunRequest {
     int month = 0;
@@ -77,7 +46,8 @@ struct MonthRunOutcome {
 // store on the server after it has closed.
 class MonthRun {
 public:
-    MonthRun(PlantModel& model, MonthServer& server, const MonthRunRequest& req);
+    // Talks to the server through the model's server access.
+    MonthRun(PlantModel& model, const MonthRunRequest& req);
     ~MonthRun();
     MonthRun(const MonthRun&) = delete;
     MonthRun& operator=(const MonthRun&) = delete;
@@ -96,14 +66,18 @@ public:
 
 private:
     PlantModel& model_;
-    MonthServer& server_;
     MonthRunRequest req_;
     std::unique_ptr<EvalIO> io_;
     MonthRunOutcome result_;
 };
 
+// Fetches "Monat_Opt_1.bdv" ("CX") for the model's plant; false on a network error.
+bool fetchMonthOptionList(PlantModel& model);
+// "WX" of a file of the program directory for the model's plant.
+bool uploadProgramFile(PlantModel& model, const std::string& name);
+
 // One month for the model's current plant: the three steps in a row.
-MonthRunOutcome runMonthReport(PlantModel& model, MonthServer& server, const MonthRunRequest& req);
+MonthRunOutcome runMonthReport(PlantModel& model, const MonthRunRequest& req);
 
 // The evaluation's input from the model and the files of the program directory
 // (month file, "LEIST_" of the previous and of this month).

@@ -122,6 +122,15 @@ std::string ServerLink::programPath(const std::string& name) const {
     return (fs::path(settings_.programDir) / leaf).string();
 }
 
+bool ServerLink::checkUploadSize(std::size_t size) {
+    if (size + kFrameHeaderSize > kMaxRequestFrame) {
+        log_.error("Stream : Datei ist zu groß ! Datei wurde nicht gesendet.");
+        return false;
+    }
+    log_.timestamped(std::to_string(size) + " Bytes.");
+    return true;
+}
+
 bool ServerLink::readUploadFile(std::vector<std::uint8_t>& payload) {
     const std::string leaf = fs::path(requestedFile_).filename().string();
     const std::string path = programPath(requestedFile_);
@@ -141,11 +150,7 @@ bool ServerLink::readUploadFile(std::vector<std::uint8_t>& payload) {
         log_.error("Stream : Fehler beim Lesen ! Datei wurde nicht gesendet.");
         return false;
     }
-    if (size + kFrameHeaderSize > kMaxRequestFrame) {
-        log_.error("Stream : Datei ist zu groß ! Datei wurde nicht gesendet.");
-        return false;
-    }
-    log_.timestamped(std::to_string(size) + " Bytes.");
+    if (!checkUploadSize(static_cast<std::size_t>(size))) return false;
     payload.resize(static_cast<std::size_t>(size));
     if (size > 0 && !in.read(reinterpret_cast<char*>(payload.data()), static_cast<std::streamsize>(size))) {
         log_.error("Stream : Fehler beim Lesen ! Datei wurde nicht gesendet.");
@@ -154,22 +159,39 @@ bool ServerLink::readUploadFile(std::vector<std::uint8_t>& payload) {
     return true;
 }
 
-bool ServerLink::buildPayload(const std::string& command, std::vector<std::uint8_t>& payload,
+// The request's own payload goes out; the buffer form fills it from the
+// link's buffers (and "WX"/"WB" from the file of the program directory).
+bool ServerLink::buildPayload(const ServerRequest& req, bool fromBuffers, std::vector<std::uint8_t>& payload,
                               std::string& name) {
+    const std::string& command = req.command;
     if (command == "CX") {
         name = requestedFile_;
     } else if (command == "WX" || command == "WB") {
         // Only the name part: the server stores plain names, never our paths.
         name = fs::path(requestedFile_).filename().string();
-        return readUploadFile(payload);
+        if (fromBuffers) return readUploadFile(payload);
+        log_.timestamped("Schreiben :" + name);
+        if (name.empty() || name == "." || name == "..") {
+            log_.error("Datei wurde nicht gefunden !");
+            return false;
+        }
+        if (!checkUploadSize(req.payload.size())) return false;
+        payload = req.payload;
     } else if (command == "PP") {
-        name = requestUser_;
-        payload = requestPassword_;
+        name = fromBuffers ? requestUser_ : asciiUpper(req.name);
+        payload = fromBuffers ? requestPassword_ : req.payload;
     } else if (command == "DW" || command == "DZ") {
-        payload.resize(kDayRecordBytes);
-        for (std::size_t i = 0; i < receivedDay_.size(); ++i) storeF64(payload.data() + 8 * i, receivedDay_[i]);
+        if (fromBuffers) {
+            payload.resize(kDayRecordBytes);
+            for (std::size_t i = 0; i < receivedDay_.size(); ++i) storeF64(payload.data() + 8 * i, receivedDay_[i]);
+        } else if (req.payload.size() != kDayRecordBytes) {
+            log_.error(command + " : Fehler in der Datensatzgröße ! Nichts gesendet.");
+            return false;
+        } else {
+            payload = req.payload;
+        }
     } else if (command == "WM" || command == "WJ") {
-        const auto& rec = command == "WM" ? monthRecord_ : annualRecord_;
+        const auto& rec = !fromBuffers ? req.payload : command == "WM" ? monthRecord_ : annualRecord_;
         const std::size_t want = command == "WM" ? kMonthOverviewSize : kAnnualStatSize;
         if (rec.size() != want) {
             log_.error(command + " : Datensatz hat die falsche Größe ! Nichts gesendet.");
@@ -180,29 +202,47 @@ bool ServerLink::buildPayload(const std::string& command, std::vector<std::uint8
     return true;
 }
 
+ServerReply ServerLink::send(const ServerRequest& request) {
+    // The request names its file itself; never an older request's name.
+    if (request.command != "PP") requestedFile_ = request.name;
+    return run(request, false);
+}
+
 void ServerLink::ServerBefehl(std::string_view command, std::string_view plant, double date) {
+    ServerRequest req;
+    req.command = std::string(command);
+    req.plant = std::string(plant);
+    req.date = date;
+    run(req, true);
+}
+
+ServerReply ServerLink::run(const ServerRequest& request, bool fromBuffers) {
+    ServerReply reply;
     guarded(log_, "ServerBefehl", [&] {
         if (phase_ != Phase::Idle) {
-            // One buffer, one wait: a second request inside a wait would take the first one's reply.
-            log_.error("ServerBefehl " + std::string(command) + " : eine Anfrage läuft noch !");
+            // One request, one wait: a request from inside a wait would take the
+            // first one's reply. The pump keeps user input out of a wait and the
+            // timers' actions wait for idle, so this is a defence, not a path.
+            log_.error("ServerBefehl " + request.command + " : eine Anfrage läuft noch !");
             return;
         }
         log_.clearErrorFlag();
         // Whatever happens now, no caller may read an older reply's status.
         lastHeader_ = FrameHeader{};
+        replyPayload_.clear();
         skipped_ = false;
         storedFile_.clear();
-        date = dateOnly(date);
-        if (!rangeAllows(command, plant, date)) {
+        const double date = dateOnly(request.date);
+        if (!rangeAllows(request.command, request.plant, date)) {
             skipped_ = true;
             return;
         }
         Request req;
-        req.command = std::string(command);
-        req.plant = std::string(plant);
+        req.command = request.command;
+        req.plant = request.plant;
         req.date = formatDate(date);
         std::vector<std::uint8_t> payload;
-        if (!buildPayload(req.command, payload, req.name)) return;
+        if (!buildPayload(request, fromBuffers, payload, req.name)) return;
         FrameHeader h = requestHeader(req.command, req.plant, req.date, req.name, payload);
         std::vector<std::uint8_t> frame = encodeFrame(h, payload);
         // Compare replies with what went out on the wire (cut fields included).
@@ -216,6 +256,14 @@ void ServerLink::ServerBefehl(std::string_view command, std::string_view plant, 
         } unbusy{this};
         transact(req, frame);
     });
+    reply.skipped = skipped_;
+    reply.error = log_.errorFlag() || skipped_;
+    // lastHeader_ holds only the reply to this request (see handleFrame).
+    reply.status = lastHeader_.status;
+    reply.name = lastHeader_.name;
+    if (!reply.error) reply.payload = std::move(replyPayload_);
+    replyPayload_.clear();
+    return reply;
 }
 
 void ServerLink::transact(const Request& req, std::span<const std::uint8_t> frame) {

@@ -1,7 +1,9 @@
 #pragma once
-// The command link to the data server: one request at a time, built by
-// ServerBefehl, answered by one reply frame; pushed "XX" frames in between.
-// Callers test errorFlag() after every command.
+// The command link to the data server: one request at a time, answered by one
+// reply frame; pushed "XX" frames in between. Callers use it as ServerAccess
+// (send: request and reply with their payloads, the error flag in the reply).
+// The buffer form ServerBefehl(command, plant, date) with its day and record
+// buffers serves the link's own tests and callers not yet moved.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include "core/prompter.h"
 #include "net/assembler.h"
 #include "net/frame.h"
+#include "net/server_access.h"
 #include "net/transport.h"
 
 namespace orv {
@@ -67,7 +70,7 @@ struct LinkCallbacks {
     std::function<void(bool busy)> busy;
 };
 
-class ServerLink : private TransportListener {
+class ServerLink : public ServerAccess, private TransportListener {
 public:
     ServerLink(Transport& transport, EventPump& pump, Prompter& prompter,
                MessageLog& log = messageLog(), const Clock& clock = orv::clock());
@@ -78,8 +81,13 @@ public:
     LinkSettings& settings() { return settings_; }
     LinkCallbacks& callbacks() { return callbacks_; }
 
-    // Sends one request and waits until its reply is handled, the time-out
-    // strikes or the connection fails. Clears the error flag at its start.
+    // ServerAccess: sends one request and waits until its reply is handled, the
+    // time-out strikes or the connection fails. The request's payload is what
+    // goes out ("DW"/"DZ" the given day record, "WX" the given bytes, ...).
+    ServerReply send(const ServerRequest& request) override;
+    // The buffer form: "DW"/"DZ" send receivedDay(), "WM"/"WJ" the record
+    // buffers, "WX"/"WB" read requestedFile() from the program directory, "PP"
+    // the login set by setLoginRequest. Clears the error flag at its start.
     void ServerBefehl(std::string_view command, std::string_view plant, double date);
     // 0: connected, SERVER.INI and the user rights fetched; -1 otherwise.
     // Mode 1 start-up, mode 2 reconnect after a server switch.
@@ -129,7 +137,7 @@ public:
     // Login: "PP" sends this user (upper-cased) and the encoded password bytes
     // (optionally 255 and an encoded new password).
     void setLoginRequest(const std::string& user, std::vector<std::uint8_t> encodedPassword);
-    bool loggedIn() const { return loggedIn_; }
+    bool loggedIn() const override { return loggedIn_; }
     // 1..4 after an accepted login, 4 when nobody is logged in, 5 after a refusal.
     int userLevel() const { return userLevel_; }
     const std::string& userName() const { return loginUser_; }
@@ -169,8 +177,11 @@ private:
     void onClosed(int code) override;
     void onSocketError(int code) override;
 
+    ServerReply run(const ServerRequest& request, bool fromBuffers);
     bool rangeAllows(std::string_view command, std::string_view plant, double date) const;
-    bool buildPayload(const std::string& command, std::vector<std::uint8_t>& payload, std::string& name);
+    bool buildPayload(const ServerRequest& request, bool fromBuffers, std::vector<std::uint8_t>& payload,
+                      std::string& name);
+    bool checkUploadSize(std::size_t size);
     bool readUploadFile(std::vector<std::uint8_t>& payload);
     void transact(const Request& req, std::span<const std::uint8_t> frame);
     bool ensureConnected();
@@ -222,6 +233,7 @@ private:
     std::vector<std::uint8_t> annualRecord_;
     std::string replyKind_;
     FrameHeader lastHeader_;
+    std::vector<std::uint8_t> replyPayload_;  // of the reply to the running request
 
     std::string loginUser_ = "Gast";
     std::string requestUser_;

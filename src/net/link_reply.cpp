@@ -64,6 +64,7 @@ void ServerLink::handleFrame(Frame& frame) {
     // Only the reply to this request: never a push or a late reply to an older one.
     lastHeader_ = frame.header;
     if (!guarded(log_, "CliSocketDataComplete", [&] { CliSocketDataComplete(frame); })) log_.setErrorFlag();
+    replyPayload_ = std::move(frame.payload);  // handed out only when no check failed
     waiting_ = false;
 }
 

@@ -9,7 +9,6 @@
 #include "core/log.h"
 #include "core/prompter.h"
 #include "model/catalogue_builder.h"
-#include "model/link_access.h"
 #include "model/monthfile.h"
 #include "model/plant_model.h"
 #include "model_test_support.h"
@@ -40,9 +39,8 @@ protected:
         link_->settings().port = server_->port();
         link_->settings().programDir = dir_.path().string() + "/";
         link_->setJournalDate(encodeDate(2015, 3, 10));
-        access_ = std::make_unique<LinkAccess>(*link_);
         ModelEnv env;
-        env.server = access_.get();
+        env.server = link_.get();
         env.prompter = &prompter_;
         env.programDir = dir_.path().string();
         env.serverName = server_->host();
@@ -56,7 +54,6 @@ protected:
     platform::QtEventPump pump_;
     ScriptedPrompter prompter_;
     std::unique_ptr<ServerLink> link_;
-    std::unique_ptr<LinkAccess> access_;
     std::unique_ptr<PlantModel> model_;
 };
 

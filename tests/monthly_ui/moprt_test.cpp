@@ -17,7 +17,6 @@
 #include "core/log.h"
 #include "core/prompter.h"
 #include "core/tempdir.h"
-#include "model/link_access.h"
 #include "model/plant_model.h"
 #include "monthly/ui/month_report_menu.h"
 #include "monthly/ui/run_dialog.h"
@@ -75,9 +74,8 @@ protected:
         link_->settings().programDir = dir_.path();
         link_->setJournalDate(encodeDate(2012, 5, 31));
         ASSERT_EQ(link_->ConnectToServer(1), 0);
-        access_ = std::make_unique<LinkAccess>(*link_);
         ModelEnv env;
-        env.server = access_.get();
+        env.server = link_.get();
         env.prompter = &prompter_;
         env.programDir = dir_.path();
         env.serverName = server_->host();
@@ -90,13 +88,11 @@ protected:
         model_->setPlant(n);
         link_->setCurrentPlant("@_ANL" + std::to_string(n));
         ASSERT_EQ(model_->Init_Names_und_Groups(), 0);
-        server = std::make_unique<LinkMonthServer>(*link_, *model_);
     }
 
     MonthReportMenu menu(std::function<void(TFo_MoPrt&)> drive) {
         MonthReportMenu m;
         m.model = model_.get();
-        m.server = server.get();
         m.prompter = &prompter_;
         m.programIni = ini_.get();
         m.fremd = &fremd_;
@@ -134,10 +130,8 @@ protected:
     ScriptedPrompter prompter_;
     KeepOldValue fremd_;
     std::unique_ptr<ServerLink> link_;
-    std::unique_ptr<LinkAccess> access_;
     std::unique_ptr<PlantModel> model_;
     std::unique_ptr<IniFile> ini_;
-    std::unique_ptr<LinkMonthServer> server;
     std::vector<int> rightsAsked;
     bool rightGranted = true;
 };
@@ -328,7 +322,7 @@ TEST_F(MonthWindowTest, SettingsDialogEditsTheAdditionalParametersAndUploadsThem
     EXPECT_FALSE(model_->limits().readBool("Monatsbericht", "CB4", true));
     // Uploaded: the server hands the new list back.
     std::filesystem::remove(dir_.file("Monat_Opt_1.bdv"));
-    ASSERT_TRUE(server->fetchOptionList());
+    ASSERT_TRUE(fetchMonthOptionList(*model_));
     EXPECT_NE(dir_.read("Monat_Opt_1.bdv").find("61="), std::string::npos);
 }
 

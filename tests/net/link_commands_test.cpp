@@ -32,6 +32,47 @@ void writeFile(const fs::path& p, std::string_view content) {
     out << content;
 }
 
+// Through ServerAccess the request's own payload goes out, never what the
+// link's buffers hold: "DW" with a given record must not send receivedDay().
+TEST_F(LinkTest, SendPutsTheRequestsPayloadOnTheWire) {
+    ScriptedPeer peer({answerAll()});
+    connectTo(peer.port());
+    link->receivedDay().fill(7.0);  // stale buffer contents
+    writeFile(dir / "EXPORT.TXT", "stale file");
+    ByteWriter given;
+    for (std::size_t i = 0; i < 253; ++i) given.f64(0.25 * static_cast<double>(i));
+    const std::vector<std::uint8_t> record(kMonthOverviewSize, 3);
+    struct Case {
+        const char* command;
+        const char* name;
+        std::vector<std::uint8_t> payload;
+        const char* wantName;
+    };
+    const Case cases[] = {
+        {"DW", "", given.data(), ""},
+        {"DZ", "", given.data(), ""},
+        {"WM", "", record, ""},
+        {"WX", "/elsewhere/EXPORT.TXT", bytesOf("a;b\r\n"), "EXPORT.TXT"},
+        {"PP", "meier", {48, 50, 255, 52}, "MEIER"},
+    };
+    for (const Case& c : cases) {
+        const ServerReply reply = link->send({c.command, "@_ANL1", day, c.name, c.payload});
+        EXPECT_TRUE(reply.ok()) << c.command;
+        EXPECT_EQ("OK", reply.status);
+    }
+    auto sent = peer.requests();
+    ASSERT_EQ(std::size(cases), sent.size());
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        SCOPED_TRACE(cases[i].command);
+        EXPECT_EQ(cases[i].wantName, sent[i].header.name);
+        EXPECT_EQ(cases[i].payload, sent[i].payload);
+    }
+    // A day record of the wrong size is refused before anything is sent.
+    const ServerReply bad = link->send({"DW", "@_ANL1", day, "", {1, 2, 3}});
+    EXPECT_TRUE(bad.error);
+    EXPECT_EQ(std::size(cases), peer.requests().size());
+}
+
 TEST_F(LinkTest, RequestsCarryExactlyTheirFields) {
     ScriptedPeer peer({answerAll()});
     connectTo(peer.port());

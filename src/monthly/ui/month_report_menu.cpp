@@ -27,7 +27,7 @@ MonthRunOutcome Monatsbericht_anzeigen(const MonthReportMenu& m, int month, int 
     req.showStoredOverview = !askSave && showStored;
     req.prompter = m.prompter;
     req.dialog = m.fremd;
-    MonthRun run(*m.model, *m.server, req);
+    MonthRun run(*m.model, req);
     if (!run.fetch()) return run.finish();
     {
         TFo_MoPrt window(run, *m.model, *m.programIni, *m.prompter, m.flags, m.options, m.parent);
@@ -41,7 +41,7 @@ MonthRunOutcome Monatsbericht_anzeigen(const MonthReportMenu& m, int month, int 
 bool Monatsbericht_einstellen(const MonthReportMenu& m, const std::function<void(TFo_MonBerEinstell&)>& onDialog) {
     if (!(m.checkRight && m.checkRight(kRightMonatsprotokollEinstellen))) return false;
     static constexpr const char* kFile = "Monat_Opt_1.bdv";
-    m.server->fetchOptionList();
+    fetchMonthOptionList(*m.model);
     const MonthRoles roles = monthRoles(m.model->roles());
     bool accepted = false;
     {
@@ -51,7 +51,7 @@ bool Monatsbericht_einstellen(const MonthReportMenu& m, const std::function<void
         accepted = dlg.exec() == QDialog::Accepted;
     }
     // An emptied list is an empty file: uploading it clears the server's copy as well.
-    if (fileExists(m.model->env().path(kFile)) && !m.server->uploadFile(kFile))
+    if (fileExists(m.model->env().path(kFile)) && !uploadProgramFile(*m.model, kFile))
         m.prompter->message(std::string(kFile) + " konnte nicht gespeichert werden !", MessageKind::Error);
     return accepted;
 }

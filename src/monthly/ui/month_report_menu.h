@@ -12,8 +12,7 @@ class QWidget;
 namespace orv::ui {
 
 struct MonthReportMenu {
-    PlantModel* model = nullptr;
-    MonthServer* server = nullptr;
+    PlantModel* model = nullptr;  // talks to the server through its ServerAccess
     Prompter* prompter = nullptr;
     IniFile* programIni = nullptr;
     TFo_Fremd* fremd = nullptr;     // the dry-weather day selection

@@ -1,0 +1,214 @@
+// One set of cases for every ServerAccess: the test fake and the command link
+// to a real orventix-server must answer alike, or tests on the fake prove
+// nothing about the program.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include "core/dates.h"
+#include "core/files.h"
+#include "core/log.h"
+#include "core/prompter.h"
+#include "fake_server.h"
+#include "model/dayrecord.h"
+#include "model/month_cache.h"
+#include "model_test_support.h"
+#include "net/link.h"
+#include "platform/qt_link.h"
+#include "support/test_server.h"
+
+namespace orv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a case needs from one side of the contract.
+struct Backend {
+    virtual ~Backend() = default;
+    virtual ServerAccess& access() = 0;
+    virtual fs::path programDir() const = 0;
+    virtual double day() = 0;          // a day inside the plant's journal
+    virtual void login() = 0;          // as a user who may write
+    virtual void stall(bool on) = 0;   // the server stops answering
+};
+
+std::vector<std::uint8_t> shifted(std::string_view password) {
+    std::vector<std::uint8_t> out;
+    for (std::size_t i = 0; i < password.size(); ++i)
+        out.push_back(static_cast<std::uint8_t>(password[i] + static_cast<int>(i) + 1 - 18));
+    return out;
+}
+
+class FakeBackend : public Backend {
+public:
+    FakeBackend() : fake_(root_.path(), dir_.path()) {
+        fs::create_directories(root_.path() / "@_ANL1");
+        std::ofstream(root_.path() / "@_ANL1" / "LIMITS.INI") << "[Anlage]\r\nName=Test\r\n";
+        fake_.login = false;
+    }
+    ServerAccess& access() override { return fake_; }
+    fs::path programDir() const override { return dir_.path(); }
+    double day() override { return encodeDate(2012, 7, 3); }
+    void login() override { fake_.login = true; }
+    void stall(bool on) override {
+        if (on)
+            fake_.failing.insert("DR");
+        else
+            fake_.failing.clear();
+    }
+
+private:
+    test::TempDir root_, dir_;
+    test::FakeServer fake_;
+};
+
+class LinkBackend : public Backend {
+public:
+    explicit LinkBackend(testing::TestServer& server) : server_(server) {
+        link_ = std::make_unique<ServerLink>(transport_, pump_, prompter_, log_);
+        link_->settings().server = server.host();
+        link_->settings().port = server.port();
+        link_->settings().programDir = dir_.path().string() + "/";
+        link_->settings().fastStop = true;
+    }
+    ~LinkBackend() override { stall(false); }
+    ServerAccess& access() override { return *link_; }
+    fs::path programDir() const override { return dir_.path(); }
+    double day() override {
+        const ServerReply r = link_->send({"DI", "@_ANL1", link_->journalDate(), "", {}});
+        const auto range = decodeDataRange(r.payload);
+        EXPECT_TRUE(range.has_value());
+        return range ? range->lastDate - 2 : 0;
+    }
+    void login() override {
+        const auto& o = server_.options();
+        const ServerReply r = link_->send({"PP", "@_ANL0", link_->journalDate(), o.adminName, shifted(o.adminPassword)});
+        ASSERT_TRUE(r.ok());
+    }
+    void stall(bool on) override {
+        if (stalled_ == on) return;
+        stalled_ = on;
+        link_->settings().timeOut = 1;
+        ::kill(server_.pid(), on ? SIGSTOP : SIGCONT);
+    }
+
+private:
+    testing::TestServer& server_;
+    test::TempDir dir_;
+    platform::QtTcpTransport transport_;
+    platform::QtEventPump pump_;
+    ScriptedPrompter prompter_;
+    MessageLog log_;
+    std::unique_ptr<ServerLink> link_;
+    bool stalled_ = false;
+};
+
+class ServerAccessContract : public ::testing::TestWithParam<const char*> {
+protected:
+    static void SetUpTestSuite() {
+        platform::ensureCoreApplication();
+        testing::TestServerOptions o;
+        o.demo = true;
+        server_ = new testing::TestServer(o);
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override {
+        if (std::string(GetParam()) == "fake")
+            backend_ = std::make_unique<FakeBackend>();
+        else
+            backend_ = std::make_unique<LinkBackend>(*server_);
+    }
+    ServerReply send(const std::string& command, const std::string& plant, double date, std::string name = {},
+                     std::vector<std::uint8_t> payload = {}) {
+        return backend_->access().send({command, plant, date, std::move(name), std::move(payload)});
+    }
+    std::string local(const std::string& name) const {
+        return readWholeFile((backend_->programDir() / name).string()).bytes;
+    }
+
+    static testing::TestServer* server_;
+    std::unique_ptr<Backend> backend_;
+};
+
+testing::TestServer* ServerAccessContract::server_ = nullptr;
+
+TEST_P(ServerAccessContract, WrittenDayReadsBack) {
+    const double day = backend_->day();
+    const CivilDate d = decodeDate(day);
+    backend_->login();
+    DayRecord rec;
+    rec.setDate(d);
+    rec[1] = 12.5;
+    rec[60] = 4321.5;
+    const ServerReply written = send("DW", "@_ANL1", day, {}, rec.encode());
+    ASSERT_TRUE(written.ok());
+    EXPECT_EQ("OK", written.status);
+
+    const ServerReply read = send("DR", "@_ANL1", day);
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(rec.encode(), read.payload);
+
+    // The day after, never written: an empty record of that date.
+    const ServerReply next = send("HR", "@_ANL1", day + 1);
+    ASSERT_TRUE(next.ok());
+    ASSERT_EQ(kDayRecordSize, next.payload.size());
+    const DayRecord empty = DayRecord::decode(next.payload);
+    EXPECT_TRUE(isMissing(empty[60]));
+    EXPECT_EQ(day + 1, empty.dateValue());
+
+    // The month file holds the day at its place and lands under the name asked for.
+    const ServerReply month = send("RX", "@_ANL1", day, "MONAT.zzz");
+    ASSERT_TRUE(month.ok());
+    const std::string file = local("MONAT.zzz");
+    ASSERT_EQ(std::string(month.payload.begin(), month.payload.end()), file);
+    ASSERT_EQ(0u, file.size() % kDayRecordSize);
+    ASSERT_GE(file.size(), static_cast<std::size_t>(d.day) * kDayRecordSize);
+    const auto* at = reinterpret_cast<const std::uint8_t*>(file.data()) + (d.day - 1) * kDayRecordSize;
+    EXPECT_EQ(4321.5, DayRecord::decode({at, kDayRecordSize})[60]);
+}
+
+TEST_P(ServerAccessContract, FilesBothWays) {
+    const double day = backend_->day();
+    backend_->login();
+    const ServerReply limits = send("CA", "@_ANL1", day);
+    ASSERT_TRUE(limits.ok());
+    EXPECT_FALSE(limits.payload.empty());
+    EXPECT_EQ(std::string(limits.payload.begin(), limits.payload.end()), local("LIMITS@_ANL1.INI"));
+
+    const std::string text = "Zeile 1\r\nZeile 2\r\n";
+    const ServerReply up = send("WX", "@_ANL1", day, "NOTIZ.TXT", {text.begin(), text.end()});
+    ASSERT_TRUE(up.ok());
+    EXPECT_EQ("OK", up.status);
+    const ServerReply down = send("CX", "@_ANL1", day, "NOTIZ.TXT");
+    ASSERT_TRUE(down.ok());
+    EXPECT_EQ(text, std::string(down.payload.begin(), down.payload.end()));
+    EXPECT_EQ(text, local("NOTIZ.TXT"));
+}
+
+TEST_P(ServerAccessContract, RefusalAndSilence) {
+    const double day = backend_->day();
+    const ServerReply unknown = send("DR", "@_ANL9", day);
+    EXPECT_TRUE(unknown.error);
+    EXPECT_EQ("NO", unknown.status);
+    EXPECT_TRUE(unknown.payload.empty());
+
+    backend_->stall(true);
+    const ServerReply silent = send("DR", "@_ANL1", day);
+    backend_->stall(false);
+    EXPECT_TRUE(silent.error);
+    EXPECT_EQ("", silent.status);
+    EXPECT_TRUE(silent.payload.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, ServerAccessContract, ::testing::Values("fake", "server"),
+                         [](const auto& info) { return std::string(info.param); });
+
+}  // namespace
+}  // namespace orv
