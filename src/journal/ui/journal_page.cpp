@@ -151,6 +151,8 @@ JournalPage::JournalPage(JournalView& view, PlantModel& model, QWidget* parent)
     groups_->setMinimumWidth(200);
     groupLabel_ = new QLabel(this);
     indexLabel_ = new QLabel(this);
+    groupLabel_->setMinimumWidth(90);
+    indexLabel_->setMinimumWidth(100);
     top->addWidget(groups_);
     top->addWidget(groupLabel_);
     top->addWidget(indexLabel_);

@@ -1,0 +1,399 @@
+#include "app/form1.h"
+
+#include <QAction>
+#include <algorithm>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "app/app_options.h"
+#include "core/dates.h"
+#include "core/ui/fo_meldungen.h"
+#include "core/ui/geometry.h"
+#include "core/log.h"
+#include "core/prompter.h"
+#include "journal/ui/journal_page.h"
+#include "journal/ui/password_dlg.h"
+#include "model/month_cache.h"
+#include "model/ui/auswahl_page.h"
+
+namespace orv {
+
+// While a request is outstanding: the hourglass, and mouse and keys go nowhere,
+// without greying the window out.
+class InputBlocker : public QObject {
+public:
+    bool active = false;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (active) {
+            switch (e->type()) {
+                case QEvent::MouseButtonPress:
+                case QEvent::MouseButtonRelease:
+                case QEvent::MouseButtonDblClick:
+                case QEvent::KeyPress:
+                case QEvent::KeyRelease:
+                case QEvent::Wheel:
+                case QEvent::Shortcut:
+                    return true;
+                default: break;
+            }
+        }
+        return QObject::eventFilter(o, e);
+    }
+};
+
+TForm1::TForm1(ProgramConfig& config, InstanceMarker& marker, Prompter& prompter, AppOptions options)
+    : config_(config),
+      marker_(marker),
+      prompter_(prompter),
+      options_(std::move(options)),
+      link_(transport_, pump_, prompter),
+      access_(link_),
+      model_([&] {
+          ModelEnv env;
+          env.server = &access_;
+          env.prompter = &prompter;
+          env.programDir = config.programDir();
+          return env;
+      }()),
+      login_(link_, rights_, prompter, messageLog(), clock()),
+      view_(model_, messageLog()),
+      blocker_(std::make_unique<InputBlocker>()) {
+    setObjectName("Form1");
+    setWindowTitle("ORVENTIX 7");
+
+    // ---- top panel: plant title and chooser, close button ----
+    auto* central = new QWidget(this);
+    auto* top = new QHBoxLayout;
+    title_ = new QLabel(central);
+    QFont tf = title_->font();
+    tf.setBold(true);
+    tf.setPointSize(tf.pointSize() + 6);
+    title_->setFont(tf);
+    plants_ = new QComboBox(central);
+    plants_->setMinimumWidth(220);
+    closeButton_ = new QPushButton("  Abmelden / Beenden", central);
+    top->addWidget(title_);
+    top->addStretch();
+    top->addWidget(new QLabel("Anlage :", central));
+    top->addWidget(plants_);
+    top->addSpacing(12);
+    top->addWidget(closeButton_);
+
+    pages_ = new QTabWidget(central);
+    journalPage_ = new JournalPage(view_, model_, pages_);
+    auswahlPage_ = new AuswahlPage(model_, pages_);
+    pages_->addTab(journalPage_, "Messwerte");
+    pages_->addTab(auswahlPage_, "Auswahl");
+
+    auto* layout = new QVBoxLayout(central);
+    layout->addLayout(top);
+    layout->addWidget(pages_, 1);
+    setCentralWidget(central);
+
+    status_ = new QLabel(this);
+    progress_ = new QProgressBar(this);
+    progress_->setMaximumWidth(160);
+    progress_->setTextVisible(false);
+    progress_->setRange(0, 20);
+    progress_->setValue(0);
+    statusBar()->addWidget(status_, 1);
+    statusBar()->addPermanentWidget(progress_);
+
+    passwordDlg_ = new TPasswordDlg(this);
+    meldungen_ = new ui::TFo_Meldungen(messageLog(), &config_.ini(), this);
+    passwordDlg_->attach(login_);
+    qApp->installEventFilter(blocker_.get());
+
+    view_.hooks().checkRight = [this](int entry) { return login_.checkRight(entry); };
+    view_.hooks().editingChanged = [this](bool editing) { editingChanged(editing); };
+    journalPage_->modeChanged = [this] { editingChanged(view_.editing()); };
+    journalPage_->pageHeightChanged = [this](int lines) { config_.setListboxZeilen(lines); };
+    model_.hooks().selectiveDisplayAvailable = [this](bool on) { journalPage_->setSelectiveAvailable(on); };
+    connect(plants_, &QComboBox::activated, this, [this](int pos) {
+        if (!choosePlant(pos + 1)) plants_->setCurrentIndex(model_.plantNumber() - 1);
+    });
+    connect(closeButton_, &QPushButton::clicked, this, [this] { close(); });
+
+    buildMenus();
+    wireLink();
+}
+
+TForm1::~TForm1() {
+    qApp->removeEventFilter(blocker_.get());
+    if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+}
+
+QAction* TForm1::action(const QString& text) const {
+    for (QAction* a : findChildren<QAction*>())
+        if (a->text() == text) return a;
+    return nullptr;
+}
+
+void TForm1::registerEditLocked(QAction* action) {
+    editLocked_.push_back(action);
+    action->setEnabled(!view_.editing());
+}
+
+void TForm1::buildMenus() {
+    QMenu* tagebuch = menuBar()->addMenu("Tagebuch");
+    tagebuch->addAction("Lesen", this, [this] { journalPage_->lesen(); });
+    tagebuch->addAction("Ändern", this, [this] { journalPage_->aendern(); });
+    tagebuch->addAction("Neueingabe", this, [this] { journalPage_->neueingabe(); });
+    tagebuch->addAction("Speichern", this, [this] { journalPage_->speichern(); });
+    tagebuch->addSeparator();
+    tagebuch->addAction("  Abmelden / Beenden", this, [this] { close(); });
+
+    QMenu* settings = menuBar()->addMenu("Einstellungen");
+    QMenu* basic = settings->addMenu("Grundeinstellungen");
+    basic->addAction("Passwort ändern", this, [this] { passwortAendern(); });
+    basic->addSeparator();
+    basic->addAction("Server-Adresse", this, [this] { menuServerAdresse(config_, prompter_, initialised_); });
+    basic->addAction("Server-Port", this, [this] { menuServerPort(config_, prompter_, initialised_); });
+    basic->addAction("Max. Wartezeit", this, [this] {
+        if (menuTimeOut(config_, prompter_)) {
+            link_.settings().timeOut = config_.settings().timeOut;
+            progress_->setRange(0, config_.settings().timeOut);
+        }
+    });
+    basic->addAction("Aktualisierung der Monatsdaten", this, [this] {
+        if (menuAktualisierung(config_, prompter_)) model_.env().refreshMinutes = config_.settings().aktualisierung;
+    });
+    basic->addAction("Exportverzeichnis", this, [this] { menuExportverzeichnis(config_, prompter_); });
+    basic->addSeparator();
+    fastStop_ = basic->addAction("Beenden ohne Rückfrage");
+    fastStop_->setCheckable(true);
+    connect(fastStop_, &QAction::triggered, this, [this] { toggleFastStop(fastStop_); });
+    warnings_ = basic->addAction("Systemwarnungen ausgeben");
+    warnings_->setCheckable(true);
+    connect(warnings_, &QAction::toggled, this, [this](bool on) {
+        config_.settings().warnungen = on;
+        model_.env().warnings = on;
+        view_.setWarnings(on);
+    });
+    registerEditLocked(settings->menuAction());
+
+    QMenu* file = menuBar()->addMenu("Tagebuchdatei");
+    file->addAction("Überprüfen", this, [this] {
+        prompter_.message("Die Datenprüfung ist nur auf dem Server möglich.\r\nBitte wenden Sie sich an den "
+                          "System-Administrator.");
+    });
+    file->addAction("Neuberechnung", this, [this] {
+        prompter_.message("Die Neuberechnung ist nur auf dem Server möglich.\r\nBitte wenden Sie sich an den "
+                          "System-Administrator.");
+    });
+    registerEditLocked(file->menuAction());
+
+    QMenu* view = menuBar()->addMenu("Ansicht");
+    view->addAction("Meldungen", this, [this] {
+        meldungen_->show();
+        meldungen_->raise();
+    });
+
+    QMenu* online = menuBar()->addMenu("Online-Daten");
+    online->addAction("QUALIDAT-Daten neu abrufen", this, [this] { onlineData("DE", "QUALIDAT-Daten"); });
+    online->addAction("Kanaldaten abrufen", this, [this] { onlineData("DK", "Kanal-Daten"); });
+    registerEditLocked(online->menuAction());
+}
+
+void TForm1::wireLink() {
+    LinkSettings& s = link_.settings();
+    const ProgramSettings& p = config_.settings();
+    s.server = options_.server.value_or(p.server);
+    s.port = static_cast<std::uint16_t>(options_.port.value_or(p.port));
+    s.timeOut = p.timeOut;
+    s.aktualisierung = p.aktualisierung;
+    s.programDir = config_.programDir();
+    s.fastStop = p.schnellstop;
+
+    LinkCallbacks& c = link_.callbacks();
+    c.Rechte_senden = [this] { return Rechte_senden(link_, rights_, prompter_, messageLog()); };
+    c.Aktualisiere_DATA = [this] {
+        if (!model_.canEdit()) return;
+        Aktualisiere_DATA(model_.env(), model_.plant(), model_.dataRange());
+        if (model_.dataRange().known) link_.setDataRange(model_.dataRange().firstDate, model_.dataRange().lastDate);
+    };
+    c.canReloadShownDay = [this] { return pages_->currentWidget() == journalPage_ && !view_.editing(); };
+    c.reloadShownDay = [this] {
+        view_.Lies_und_aktualisiere_ListBox();
+        journalPage_->refresh();
+    };
+    c.readPass1 = [this] { return config_.ini().readString("Security", "PASS1", "@|@"); };
+    c.writePass1 = [this](const std::string& v) { config_.setPass1(v); };
+    c.networkSettings = [this] {
+        menuServerAdresse(config_, prompter_, false);
+        menuServerPort(config_, prompter_, false);
+    };
+    c.Startserver = [this](int mode) { startLocalServer(config_, options_, prompter_, mode); };
+    c.progress = [this](int value, int max) {
+        progress_->setRange(0, std::max(1, max));
+        progress_->setValue(std::clamp(value, 0, std::max(1, max)));
+    };
+    c.busy = [this](bool busy) {
+        if (busy == blocker_->active) return;
+        blocker_->active = busy;
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else if (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+    };
+}
+
+void TForm1::applyDisplaySettings() {
+    const ProgramSettings& s = config_.settings();
+    QFont f(QString::fromStdString(s.schriftart), s.schriftgroesse > 0 ? std::clamp(s.schriftgroesse, 6, 30) : 14);
+    // The window's own font; the journal list keeps its fixed-pitch font.
+    title_->setFont(QFont(f.family(), f.pointSize() + 4, QFont::Bold));
+    journalPage_->setColours({s.farbeWechseln, s.block1, s.block2});
+    view_.setTimeoutMinutes(s.aendernTimeout);
+    view_.setWarnings(s.warnungen);
+    warnings_->setChecked(s.warnungen);
+    fastStop_->setChecked(s.schnellstop);
+    model_.env().warnings = s.warnungen;
+    model_.env().fastStop = s.schnellstop;
+    model_.env().maxName = s.maxName;
+    model_.env().quittiereWechsel = s.quittiereWechsel;
+    model_.env().refreshMinutes = s.aktualisierung;
+    model_.env().serverName = link_.settings().server;
+    const IniFile server(config_.programDir() + "SERVER.INI");
+    model_.env().eigenUeberwachung = server.readString("Dateien", "Eigenüberwachung", "EigUebOnline");
+    model_.env().eigenBindung = server.readString("Dateien", "Eigenbindung", "EIGENUEB_BINDUNG.BDV");
+    model_.env().interneVariable = server.readString("Dateien", "InterneVariable", "ORVENTIX_VARIABLE.BDV");
+    title_->setText("Klärwerk " + QString::fromStdString(server.readString("Anlage", "Klaerwerk", "Musterstadt")));
+}
+
+void TForm1::editingChanged(bool editing) {
+    for (QAction* a : editLocked_) a->setEnabled(!editing);
+    plants_->setEnabled(!editing);
+}
+
+bool TForm1::choosePlant(int number) {
+    if (number == model_.plantNumber() && model_.canEdit()) return true;
+    if (!view_.confirmUnsaved()) return false;
+    bool ok = false;
+    guarded("Anlage_wechseln", [&] {
+        initialised_ = false;
+        const int status = model_.Anlage_wechseln(number);
+        link_.setCurrentPlant(model_.plant());
+        link_.clearDataRange();
+        if (model_.dataRange().known) link_.setDataRange(model_.dataRange().firstDate, model_.dataRange().lastDate);
+        journalPage_->fillGroups();
+        view_.plantChanged();
+        journalPage_->refresh();
+        auswahlPage_->reload();
+        initialised_ = true;
+        ok = status == 0;
+    });
+    return ok;
+}
+
+void TForm1::onlineData(const std::string& command, const std::string& what) {
+    guarded(command == "DE" ? "QUALIDAT1Click" : "Kanaldaten1Click", [&] {
+        if (!login_.checkRight(kRightOnlineDaten)) return;
+        if (!prompter_.askYesNo(what + " ab dem " + formatDateLong(view_.selectedDate()) + " neu abrufen ?")) return;
+        link_.ServerBefehl(command, model_.plant(), view_.selectedDate());
+        if (link_.errorFlag()) prompter_.message("Online-Datenerfassung nicht möglich !", MessageKind::Error);
+    });
+}
+
+void TForm1::passwortAendern() { login_.changePassword(); }
+
+void TForm1::toggleFastStop(QAction* a) {
+    const bool wanted = a->isChecked();
+    a->setChecked(config_.settings().schnellstop);
+    if (!login_.checkRight(kRightParameterIndizes)) return;
+    if (wanted && !config_.settings().schnellstop) {
+        if (!prompter_.askYesNo("Achtung ! Wollen Sie das Tagebuch wirklich immer ohne Rückfrage beenden ?",
+                                MessageKind::Warning))
+            return;
+        prompter_.message("Achten Sie darauf, ihre Daten nach der Eingabe immer zu Speichern !");
+        messageLog().timestamped("Schnell-Stop eingeschaltet !");
+    }
+    config_.settings().schnellstop = wanted;
+    model_.env().fastStop = wanted;
+    link_.settings().fastStop = wanted;
+    a->setChecked(wanted);
+}
+
+// ---- closing ------------------------------------------------------------------
+
+bool TForm1::closeRequest() {
+    bool granted = false;
+    guarded("FormCloseQuery", [&] {
+        const bool fast = config_.settings().schnellstop;
+        if (model_.canEdit() && !model_.saveLimitsToServer()) {
+            // The next start deletes the local copy: closing now loses the settings.
+            if (fast)
+                messageLog().timestamped("LIMITS.INI wurde nicht gesichert. Beenden im Schnell-Stop.");
+            else if (!prompter_.askYesNo("LIMITS.INI wurde nicht gesichert. Trotzdem beenden ?", MessageKind::Warning))
+                return;
+        }
+        if (fast) {
+            granted = true;
+            return;
+        }
+        if (login_.loggedIn()) {
+            // Read mode first: its save question is answered while still logged in.
+            if (view_.editing() && !view_.Lesen1()) return;
+            journalPage_->refresh();
+            login_.closeRequest();
+            editingChanged(false);
+            return;
+        }
+        granted = true;
+    });
+    return granted;
+}
+
+bool TForm1::windowClosing() {
+    bool mayClose = true;
+    guarded("FormClose", [&] {
+        if (!config_.settings().schnellstop) {
+            ui::saveGeometry(this, config_.ini(), "Form1_v5");
+            // Asked before the connection closes: the save needs it (and the login on it).
+            if (view_.dirty() && !view_.locked() && prompter_.askYesNo("Änderungen speichern ?") && !view_.saveDay()) {
+                mayClose = false;
+                return;
+            }
+        }
+        link_.closeConnection();
+        config_.setWarnungen(config_.settings().warnungen);
+        config_.setSchnellstop(config_.settings().schnellstop);
+    });
+    return mayClose;
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (!closeGranted_ && !closeRequest()) {
+        event->ignore();
+        return;
+    }
+    closeGranted_ = true;
+    if (!windowClosing()) {
+        closeGranted_ = false;
+        event->ignore();
+        return;
+    }
+    marker_.release();
+    event->accept();
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !activatedOnce_) {
+        activatedOnce_ = true;
+        activated();
+    }
+}
+
+}  // namespace orv

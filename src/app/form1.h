@@ -1,0 +1,137 @@
+#pragma once
+// TForm1, the main window of orventix: the plant title and chooser, the pages
+// "Messwerte" and "Auswahl", the menus, the status bar with the network
+// progress, start-up steps 11..17 and the first show, and the close sequence.
+#include <QMainWindow>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/config.h"
+#include "core/tablefile.h"
+#include "journal/journal_view.h"
+#include "journal/login.h"
+#include "journal/rights.h"
+#include "model/intvar_record.h"
+#include "model/link_access.h"
+#include "model/plant_model.h"
+#include "net/link.h"
+#include "platform/qt_link.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+
+namespace orv::ui {
+class TFo_Meldungen;
+}
+
+namespace orv {
+
+class AuswahlPage;
+class JournalPage;
+class TPasswordDlg;
+class InputBlocker;
+
+// One run's choices from the command line: --server/--port replace the
+// configured ones for this run only.
+struct AppOptions {
+    std::optional<std::string> server;
+    std::optional<int> port;
+};
+
+class TForm1 : public QMainWindow {
+public:
+    TForm1(ProgramConfig& config, InstanceMarker& marker, Prompter& prompter, AppOptions options = {});
+    ~TForm1() override;
+
+    // Creation steps 11..17: connect, load plant 1, open the start day. False
+    // when the program must end (no connection, catalogue status above 0).
+    bool create();
+    // The first show: geometry, plant chooser, export directory, tips, internal variables.
+    void firstShow();
+    // The activation reminder of a first start.
+    void activated();
+
+    // The close request ("  Abmelden / Beenden" and the window's close): true
+    // when the window may close now.
+    bool closeRequest();
+
+    // Switches to plant `number` (1-based), asking about unsaved changes first.
+    bool choosePlant(int number);
+    // Later issues add their menu entries here; they are disabled while editing.
+    void registerEditLocked(QAction* action);
+
+    // Reached by tests and by the first-command check.
+    JournalView& view() { return view_; }
+    JournalPage& journalPage() { return *journalPage_; }
+    AuswahlPage& auswahlPage() { return *auswahlPage_; }
+    PlantModel& model() { return model_; }
+    LoginSession& login() { return login_; }
+    ServerLink& link() { return link_; }
+    TPasswordDlg& passwordDialog() { return *passwordDlg_; }
+    QTabWidget* pages() const { return pages_; }
+    QComboBox* plantChooser() const { return plants_; }
+    QLabel* plantTitle() const { return title_; }
+    // The menu entries disabled while editing.
+    const std::vector<QAction*>& editLocked() const { return editLocked_; }
+    QAction* action(const QString& text) const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildMenus();
+    void wireLink();
+    void applyDisplaySettings();
+    void Anlagen_eintragen();
+    void editingChanged(bool editing);
+    void onlineData(const std::string& command, const std::string& what);
+    void passwortAendern();
+    void toggleFastStop(QAction* action);
+    bool windowClosing();
+
+    ProgramConfig& config_;
+    InstanceMarker& marker_;
+    Prompter& prompter_;
+    AppOptions options_;
+    std::string pass1AtStart_;
+    bool initialised_ = false;
+    bool closeGranted_ = false;
+    bool gaveUp_ = false;  // ConnectToServer(1) ended the program
+    bool activatedOnce_ = false;
+
+    platform::QtTcpTransport transport_;
+    platform::QtEventPump pump_;
+    ServerLink link_;
+    LinkAccess access_;
+    PlantModel model_;
+    RightsTable rights_;
+    LoginSession login_;
+    JournalView view_;
+    TextTable intVarGrid_;
+    IntVarTable intVars_{};
+
+    QLabel* title_ = nullptr;
+    QComboBox* plants_ = nullptr;
+    QPushButton* closeButton_ = nullptr;
+    QTabWidget* pages_ = nullptr;
+    JournalPage* journalPage_ = nullptr;
+    AuswahlPage* auswahlPage_ = nullptr;
+    TPasswordDlg* passwordDlg_ = nullptr;
+    ui::TFo_Meldungen* meldungen_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QLabel* status_ = nullptr;
+    std::unique_ptr<InputBlocker> blocker_;
+    std::vector<QAction*> editLocked_;
+    QAction* fastStop_ = nullptr;
+    QAction* warnings_ = nullptr;
+};
+
+}  // namespace orv
