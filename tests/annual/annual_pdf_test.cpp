@@ -20,15 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string run(const std::string& cmd) {
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
-    if (!p) return out;
-    std::array<char, 4096> buf{};
-    while (std::size_t n = fread(buf.data(), 1, buf.size(), p.get())) out.append(buf.data(), n);
-    return out;
-}
-
 TEST(AnnualReportPdf, DemoYearPrintedWithoutDisplay) {
     TestServer server({.demo = true});
     const fs::path dir = fs::path(server.dataDir()).parent_path() / ("annual-pdf-" + std::to_string(server.port()));
@@ -44,11 +35,11 @@ TEST(AnnualReportPdf, DemoYearPrintedWithoutDisplay) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("\"pdf\": {\"datei\": \"" + pdf + "\", \"seiten\": 2}"), std::string::npos) << r.out;
 
-    const std::string info = run("pdfinfo '" + pdf + "'");
+    const std::string info = shellOutput("pdfinfo '" + pdf + "'");
     EXPECT_NE(info.find("842 x 595 pts (A4)"), std::string::npos) << info;  // landscape
     EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
-    const std::string page1 = run("pdftotext -layout -f 1 -l 1 '" + pdf + "' -");
-    const std::string page2 = run("pdftotext -layout -f 2 -l 2 '" + pdf + "' -");
+    const std::string page1 = shellOutput("pdftotext -layout -f 1 -l 1 '" + pdf + "' -");
+    const std::string page2 = shellOutput("pdftotext -layout -f 2 -l 2 '" + pdf + "' -");
     EXPECT_NE(page1.find("J a h r e s b e r i c h t"), std::string::npos) << page1.substr(0, 600);
     EXPECT_NE(page1.find("Musterstadt / Landkreis Musterland"), std::string::npos);
     EXPECT_NE(page1.find("Seite 1 von 2"), std::string::npos);

@@ -14,15 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string run(const std::string& cmd) {
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
-    if (!p) return out;
-    std::array<char, 4096> buf{};
-    while (std::size_t n = fread(buf.data(), 1, buf.size(), p.get())) out.append(buf.data(), n);
-    return out;
-}
-
 int jsonInt(const std::string& json, const std::string& key) {
     std::smatch m;
     if (!std::regex_search(json, m, std::regex("\"" + key + "\": (-?[0-9]+)"))) return -1;
@@ -30,7 +21,7 @@ int jsonInt(const std::string& json, const std::string& key) {
 }
 
 int pdfPages(const std::string& path) {
-    const std::string info = run("pdfinfo '" + path + "'");
+    const std::string info = shellOutput("pdfinfo '" + path + "'");
     const auto at = info.find("Pages:");
     return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
 }
@@ -53,21 +44,21 @@ TEST(MonthReportPdf, DemoMonthPrintedWithoutDisplay) {
     EXPECT_NE(r.out.find("\"datei\": \"" + pdf + "\""), std::string::npos);
     EXPECT_NE(r.out.find("\"spalten\": [1, "), std::string::npos) << r.out;
 
-    const std::string info = run("pdfinfo '" + pdf + "'");
+    const std::string info = shellOutput("pdfinfo '" + pdf + "'");
     EXPECT_NE(info.find("842 x 595 pts (A4)"), std::string::npos) << info;  // landscape
     EXPECT_EQ(pdfPages(pdf), pages);
-    const std::string text = run("pdftotext -layout '" + pdf + "' -");
+    const std::string text = shellOutput("pdftotext -layout '" + pdf + "' -");
     EXPECT_NE(text.find("Monatsübersicht für Mai 2012"), std::string::npos);
     EXPECT_NE(text.find("Musterstadt / Landkreis Musterland"), std::string::npos) << text.substr(0, 800);
     EXPECT_NE(text.find("Seite 1 von " + std::to_string(pages - 1)), std::string::npos);
     EXPECT_NE(text.find("6092,5 m³/d"), std::string::npos);  // the dry-weather daily mean of --json
     EXPECT_NE(text.find("TW-Tage :"), std::string::npos);
-    const std::string bbox = run("pdftotext -bbox -f 1 -l 1 '" + pdf + "' -");
+    const std::string bbox = shellOutput("pdftotext -bbox -f 1 -l 1 '" + pdf + "' -");
     const auto at = bbox.find(">Monatsübersicht<");
     ASSERT_NE(at, std::string::npos);
     const double xMin = std::stod(bbox.substr(bbox.rfind("xMin=\"", at) + 6));
     EXPECT_NEAR(xMin * 25.4 / 72.0, 106.5, 0.5);
-    EXPECT_NE(run("pdffonts '" + pdf + "'").find("LiberationSans"), std::string::npos);
+    EXPECT_NE(shellOutput("pdffonts '" + pdf + "'").find("LiberationSans"), std::string::npos);
 
     // A selection of no parameters: the overview alone.
     const std::string none = (dir / "keine.pdf").string();
@@ -80,7 +71,7 @@ TEST(MonthReportPdf, DemoMonthPrintedWithoutDisplay) {
     const std::string pump = (dir / "pumpwerk.pdf").string();
     const CliRun p = cli({"monatsbericht", "5", "2012", "--anlage", "2", "--pdf", pump});
     ASSERT_EQ(p.status, 0) << p.err;
-    const std::string ptext = run("pdftotext '" + pump + "' -");
+    const std::string ptext = shellOutput("pdftotext '" + pump + "' -");
     EXPECT_EQ(ptext.find("Monatsübersicht"), std::string::npos);
     EXPECT_NE(ptext.find("Monatsbericht für Mai 2012"), std::string::npos);
     EXPECT_EQ(pdfPages(pump), jsonInt(p.out, "seiten"));

@@ -13,21 +13,13 @@
 #include "core/text_output.h"
 #include "platform/gui_app.h"
 #include "platform/pdf_document.h"
+#include "support/cli_run.h"
 #include "platform/qt_canvas.h"
 
 namespace orv::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string run(const std::string& cmd) {
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
-    if (!p) return out;
-    std::array<char, 4096> buf{};
-    while (std::size_t n = fread(buf.data(), 1, buf.size(), p.get())) out.append(buf.data(), n);
-    return out;
-}
 
 class QtCanvasTest : public ::testing::Test {
 protected:
@@ -103,22 +95,22 @@ TEST_F(QtCanvasTest, PdfPagesTextAndPosition) {
     }
     EXPECT_EQ(pdf.finish(), std::nullopt);
     EXPECT_EQ(pdf.pages(), 2);
-    const std::string info = run("pdfinfo '" + path + "'");
+    const std::string info = testing::shellOutput("pdfinfo '" + path + "'");
     const auto pagesAt = info.find("Pages:");
     ASSERT_NE(pagesAt, std::string::npos) << info;
     EXPECT_EQ(std::stoi(info.substr(pagesAt + 6)), 2) << info;
     EXPECT_NE(info.find("842 x 595"), std::string::npos) << info;  // A4 landscape in points
-    const std::string text = run("pdftotext -layout '" + path + "' -");
+    const std::string text = testing::shellOutput("pdftotext -layout '" + path + "' -");
     EXPECT_NE(text.find("Monatsübersicht für Mai 2012"), std::string::npos) << text;
     EXPECT_NE(text.find("Seite 2 von 2"), std::string::npos) << text;
     // The title's left edge: 6,5 mm margin + 100 mm.
-    const std::string bbox = run("pdftotext -bbox -f 1 -l 1 '" + path + "' -");
+    const std::string bbox = testing::shellOutput("pdftotext -bbox -f 1 -l 1 '" + path + "' -");
     const auto at = bbox.find(">Monatsübersicht<");
     ASSERT_NE(at, std::string::npos) << bbox;
     const auto xm = bbox.rfind("xMin=\"", at);
     const double xMinPt = std::stod(bbox.substr(xm + 6));
     EXPECT_NEAR(xMinPt * 25.4 / 72.0, 106.5, 0.5);
-    EXPECT_NE(run("pdffonts '" + path + "'").find("LiberationSans"), std::string::npos);
+    EXPECT_NE(testing::shellOutput("pdffonts '" + path + "'").find("LiberationSans"), std::string::npos);
 }
 
 TEST_F(QtCanvasTest, PdfThatCannotBeWrittenIsReported) {

@@ -22,6 +22,17 @@ std::string quoted(const std::string& s) {
 }
 }  // namespace
 
+std::string shellOutput(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
 CliRun runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& scratchDir) {
     std::string cmd = quoted(program);
     for (const auto& a : args) cmd += " " + quoted(a);

@@ -15,5 +15,7 @@ struct CliRun {
 CliRun runCli(const std::vector<std::string>& args, const std::string& scratchDir);
 // Any program with arguments (e.g. python3 and a script), same capture.
 CliRun runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& scratchDir);
+// Standard output of a shell command line (pdfinfo, pdftotext, … on a file the test wrote).
+std::string shellOutput(const std::string& command);
 
 }  // namespace orv::testing
