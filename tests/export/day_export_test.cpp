@@ -271,10 +271,7 @@ protected:
     }
     CliRun cli(std::vector<std::string> args, const TestServer* server = nullptr) {
         if (!server) server = server_;
-        const std::vector<std::string> common = {"--dir", dir_.string(), "--server", server->host(), "--port",
-                                                 std::to_string(server->port())};
-        args.insert(args.begin(), common.begin(), common.end());
-        return runCli(args, dir_.string());
+        return runCliOn(*server, dir_.string(), std::move(args));
     }
     std::string exportPath(const std::string& name) { return (dir_ / "ORVENTIX_EXPORT" / name).string(); }
 

@@ -46,12 +46,7 @@ TEST(DemoServerMonth, StoredWithWmAndReadBackIdentical) {
                          ("monthly-cli-" + std::to_string(server.port()));
     fs::create_directories(dir);
     { std::ofstream(dir / "pw.txt") << server.options().adminPassword << "\n"; }
-    const std::vector<std::string> common = {"--dir", dir.string(), "--server", server.host(), "--port",
-                                             std::to_string(server.port())};
-    auto cli = [&](std::vector<std::string> args) {
-        args.insert(args.begin(), common.begin(), common.end());
-        return runCli(args, dir.string());
-    };
+    auto cli = [&](std::vector<std::string> args) { return runCliOn(server, dir.string(), std::move(args)); };
 
     WireClient wire(server.host(), server.port());
     auto serverLimits = [&] {

@@ -31,10 +31,8 @@ TEST(MonthReportPdf, DemoMonthPrintedWithoutDisplay) {
     const fs::path dir = fs::path(server.dataDir()).parent_path() / ("monthly-pdf-" + std::to_string(server.port()));
     fs::create_directories(dir);
     auto cli = [&](std::vector<std::string> args) {
-        const std::vector<std::string> common = {"--dir", dir.string(), "--server", server.host(), "--port",
-                                                 std::to_string(server.port()), "--json"};
-        args.insert(args.begin(), common.begin(), common.end());
-        return runCli(args, dir.string());
+        args.insert(args.begin(), "--json");
+        return runCliOn(server, dir.string(), std::move(args));
     };
     const std::string pdf = (dir / "Monatsbericht_5_2012.pdf").string();
     const CliRun r = cli({"monatsbericht", "5", "2012", "--pdf", pdf});

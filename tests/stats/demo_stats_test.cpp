@@ -44,10 +44,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir); }
     CliRun cli(std::vector<std::string> args) {
-        const std::vector<std::string> common = {"--dir", dir.string(), "--server", server.host(), "--port",
-                                                 std::to_string(server.port())};
-        args.insert(args.begin(), common.begin(), common.end());
-        return runCli(args, dir.string());
+        return runCliOn(server, dir.string(), std::move(args));
     }
     TestServer server{{.demo = true}};
     fs::path dir;

@@ -1,5 +1,7 @@
 #include "support/cli_run.h"
 
+#include "support/test_server.h"
+
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -56,6 +58,13 @@ CliRun runProgram(const std::string& program, const std::vector<std::string>& ar
 CliRun runCli(const std::vector<std::string>& args, const std::string& scratchDir) {
     const char* bin = std::getenv("ORV_BIN_DIR");
     return runProgram(std::string(bin ? bin : ".") + "/orventix-cli", args, scratchDir);
+}
+
+CliRun runCliOn(const TestServer& server, const std::string& programDir, std::vector<std::string> args) {
+    const std::vector<std::string> common = {"--dir", programDir, "--server", server.host(), "--port",
+                                             std::to_string(server.port())};
+    args.insert(args.begin(), common.begin(), common.end());
+    return runCli(args, programDir);
 }
 
 }  // namespace orv::testing
