@@ -104,15 +104,15 @@ void BM_AnnualRunThroughTheLink(benchmark::State& state) {
     orv::ScriptedPrompter prompter;
     orv::MessageLog log;
     orv::ServerLink link(transport, pump, prompter, log);
-    link.settings().server = srv.host();
-    link.settings().port = srv.port();
+    link.session().setServer(srv.host());
+    link.session().setPort(srv.port());
     link.settings().programDir = dir.string();
     orv::LinkAccess access(link);
     orv::ModelEnv env;
     env.server = &access;
     env.prompter = &prompter;
     env.programDir = dir.string() + "/";
-    env.serverName = srv.host();
+    env.session = &link.session();
     orv::PlantModel model(env);
     model.setPlant(1);
     link.setCurrentPlant("@_ANL1");

@@ -49,15 +49,15 @@ struct Setup {
     Setup() {
         fs::create_directories(dir);
         link = std::make_unique<orv::ServerLink>(transport, pump, prompter, log);
-        link->settings().server = server.host();
-        link->settings().port = server.port();
+        link->session().setServer(server.host());
+        link->session().setPort(server.port());
         link->settings().programDir = dir.string() + "/";
         link->setCurrentPlant("@_ANL1");
         access = std::make_unique<orv::LinkAccess>(*link);
         env.server = access.get();
         env.prompter = &prompter;
         env.programDir = dir.string() + "/";
-        env.serverName = server.host();
+        env.session = &link->session();
         model = std::make_unique<orv::PlantModel>(env);
         model->setPlant(1);
         model->Init_Names_und_Groups();

@@ -68,8 +68,8 @@ void runDayReads(benchmark::State& state, const std::string& host, std::uint16_t
     orv::ScriptedPrompter prompter;
     orv::MessageLog log;
     orv::ServerLink link(transport, pump, prompter, log);
-    link.settings().server = host;
-    link.settings().port = port;
+    link.session().setServer(host);
+    link.session().setPort(port);
     const orv::ServerRequest request{"DR", "@_ANL1", day, "", {}};
     orv::ServerAccess& server = link;
     for (auto _ : state) {

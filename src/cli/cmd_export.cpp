@@ -71,8 +71,7 @@ int runExport(CliContext& ctx, const std::vector<std::string>& argv) {
     env.server = &link;
     env.prompter = &ctx.prompter();
     env.programDir = ctx.programDir();
-    env.serverName = ctx.server();
-    env.journalDate = link.journalDate();
+    env.session = &link.session();
     PlantModel model(env);
     model.setPlant(plant);
     link.setCurrentPlant(plantId(plant));

@@ -40,8 +40,7 @@ ModelEnv envFor(CliContext& ctx) {
     env.server = &ctx.link();
     env.prompter = &ctx.prompter();
     env.programDir = ctx.programDir();
-    env.serverName = ctx.server();
-    env.journalDate = ctx.link().journalDate();
+    env.session = &ctx.link().session();
     return env;
 }
 }  // namespace

@@ -98,8 +98,8 @@ ServerLink& CliContext::linkUnconnected() {
         pump_ = std::make_unique<platform::QtEventPump>();
         link_ = std::make_unique<ServerLink>(*transport_, *pump_, prompter_);
         LinkSettings& s = link_->settings();
-        s.server = server_;
-        s.port = static_cast<std::uint16_t>(port_);
+        link_->session().setServer(server_);
+        link_->session().setPort(static_cast<std::uint16_t>(port_));
         s.timeOut = timeout_;
         s.aktualisierung = aktualisierung_;
         s.programDir = programDir_;
@@ -185,7 +185,6 @@ int plantNumber(const ParsedArgs& args) {
     return n;
 }
 
-std::string plantId(int number) { return "@_ANL" + std::to_string(number); }
 
 void expectPositionals(const ParsedArgs& args, std::size_t count, std::string_view synopsis) {
     if (args.positional.size() != count) throw CliError("Aufruf : orventix-cli " + std::string(synopsis));

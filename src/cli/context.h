@@ -14,6 +14,7 @@
 
 #include "core/log.h"
 #include "core/prompter.h"
+#include "net/session.h"
 
 namespace orv {
 class ServerLink;
@@ -140,8 +141,6 @@ ParsedArgs parseArgs(const std::vector<std::string>& args, std::initializer_list
 int parseIntArg(const std::string& text, std::string_view what);
 // --anlage N (1..20), default 1.
 int plantNumber(const ParsedArgs& args);
-// "@_ANL" + n
-std::string plantId(int number);
 // Exactly the expected number of positionals, else CliError with the synopsis.
 void expectPositionals(const ParsedArgs& args, std::size_t count, std::string_view synopsis);
 

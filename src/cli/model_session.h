@@ -24,8 +24,7 @@ struct ModelSession {
         env.server = &ctx.link();
         env.prompter = &ctx.prompter();
         env.programDir = ctx.programDir();
-        env.serverName = ctx.server();
-        env.journalDate = ctx.link().journalDate();
+        env.session = &ctx.link().session();
         const IniFile ini = IniFile::fromText(readWholeFile(ctx.programPath("ORVENTIX.INI")).bytes);
         env.maxName = ini.readInteger("Programm", "MaxName", 30);
         env.warnings = ini.readBool("Programm", "Warnungen", true);

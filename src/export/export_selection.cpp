@@ -30,7 +30,7 @@ bool storeSelectionFile(const ModelEnv& env, const std::string& plant, const std
     ServerRequest req;
     req.command = "WX";
     req.plant = plant;
-    req.date = env.journalDate;
+    req.date = env.journalDate();
     req.name = fileName;
     req.payload = bytes;
     if (env.server->send(req).error) {

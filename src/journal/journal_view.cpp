@@ -53,7 +53,7 @@ bool JournalView::Lies_und_aktualisiere_ListBox() {
         dayShown_ = false;
         ModelEnv& env = model_.env();
         DayBuffers& days = model_.days();
-        env.journalDate = date_;
+        env.setJournalDate(date_);
 
         // The previous day first; a day before the data range is not requested.
         days.previous.clear();

@@ -1,7 +1,8 @@
 #pragma once
 // The data model of the current plant: catalogue, settings, role indices, data
 // range, day buffers and selections, and the loads and save points that keep
-// them in step with the server.
+// them in step with the server. A plant switch is told through the Session of
+// env() (plantSwitched, catalogueLoaded, dataRangeChanged, settingsSaved).
 #include <functional>
 #include <string>
 

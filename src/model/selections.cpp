@@ -143,7 +143,7 @@ bool storeReportSelection(const ModelEnv& env, const std::string& plant, const s
         ServerRequest req;
         req.command = "WX";
         req.plant = plant;
-        req.date = env.journalDate;
+        req.date = env.journalDate();
         req.name = file;
         req.payload = bytes;
         if (env.server->send(req).error) {

@@ -142,12 +142,16 @@ void ServerLink::completeOk(const Frame& frame) {
         return;
     }
     if (cmd == "PP") {
-        loggedIn_ = true;
         int level = p.empty() ? 4 : p[0];
-        userLevel_ = (level == 0 || level > 4) ? 4 : level;
-        if (!outstanding_) return;
-        loginUser_ = outstanding_->name;
-        savedUser_ = loginUser_;
+        level = (level == 0 || level > 4) ? 4 : level;
+        if (!outstanding_) {
+            session_.setLogin(session_.userName(), level);
+            return;
+        }
+        // A login again under the same name keeps the name as it is shown.
+        const bool same = wireField(asciiUpper(session_.userName()), frame_layout::kNameLen) == outstanding_->name;
+        session_.setLogin(same ? session_.userName() : outstanding_->name, level);
+        savedUser_ = outstanding_->name;
         // After a password change only the new password opens the next login.
         std::vector<std::uint8_t> pw = outstanding_->password;
         for (std::size_t i = 0; i < pw.size(); ++i) {
@@ -180,8 +184,7 @@ void ServerLink::completeOk(const Frame& frame) {
 void ServerLink::completeFailed(const Frame& frame) {
     const FrameHeader& h = frame.header;
     if (h.command == "PP") {
-        loggedIn_ = false;
-        userLevel_ = 5;
+        session_.setLoggedOut(5);
         savedPassword_.clear();
         log_.error("Anmeldung abgelehnt : " + h.name);
         return;
@@ -268,7 +271,7 @@ int ServerLink::fetchMonthOverview(int month, int year) {
     std::error_code ec;
     fs::remove(programPath(name), ec);
     replyKind_.clear();
-    ServerBefehl("RM", currentPlant_, encodeDate(year, month, 1));
+    ServerBefehl("RM", session_.plant(), encodeDate(year, month, 1));
     int result = 0;
     if (replyKind_ == "RM" && !writeProgramFile(name, monthRecord_)) result = -1;
     replyKind_.clear();

@@ -72,11 +72,10 @@ struct JournalRig {
           model(makeEnv()),
           login(link, rights, prompter, messageLog(), clock()),
           view(model, messageLog()) {
-        link.settings().server = server.host();
-        link.settings().port = server.port();
+        link.session().setServer(server.host());
+        link.session().setPort(server.port());
         link.settings().programDir = dir.string() + "/";
         link.setJournalDate(clock().now());
-        model.env().journalDate = link.journalDate();
         view.hooks().checkRight = [this](int entry) { return login.checkRight(entry); };
         link.callbacks().Rechte_senden = [this] { return Rechte_senden(link, rights, prompter, messageLog()); };
     }
@@ -90,7 +89,7 @@ struct JournalRig {
         env.server = &counting;
         env.prompter = &prompter;
         env.programDir = dir.string();
-        env.serverName = "127.0.0.1";
+        env.session = &link.session();
         env.quittiereWechsel = false;
         return env;
     }

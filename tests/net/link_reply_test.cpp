@@ -200,7 +200,7 @@ TEST_F(LinkTest, HostNameIsLookedUpAndEveryAddressTried) {
         conn.readFrame();
     }});
     connectTo(peer.port());
-    link->settings().server = "localhost";
+    link->session().setServer("localhost");
     link->ServerBefehl("DR", "@_ANL1", day);
     EXPECT_FALSE(link->errorFlag()) << ::testing::PrintToString(log.lines());
     EXPECT_EQ(4321.5, link->receivedDay()[60]);
