@@ -12,13 +12,14 @@
 #include <optional>
 #include <sstream>
 
+#include "net/session.h"
 #include "core/clock.h"
 #include "core/dates.h"
 #include "core/numtext.h"
 #include "core/text.h"
 #include "csv.h"
 #include "demo/demo_plants.h"
-#include "model/dayrecord.h"
+#include "net/dayrecord.h"
 #include "network.h"
 #include "protocol.h"
 #include "security.h"
@@ -85,7 +86,7 @@ int parseInt(const std::string& text, int lo, int hi, const std::string& what) {
 // "1" or "@_ANL1" -> "@_ANL1".
 std::string plantId(const std::string& arg) {
     if (arg.starts_with("@_ANL")) return arg;
-    return "@_ANL" + std::to_string(parseInt(arg, 1, 20, "Die Anlagennummer"));
+    return plantId(parseInt(arg, 1, 20, "Die Anlagennummer"));
 }
 
 PlantInfo requirePlant(Store& s, const std::string& arg) {

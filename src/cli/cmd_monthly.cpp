@@ -12,6 +12,7 @@
 #include "journal/login.h"
 #include "journal/rights.h"
 #include "model/plant_model.h"
+#include "net/dayrecord.h"
 #include "monthly/month_adapters.h"
 #include "monthly/month_run.h"
 #include "monthly/report_source.h"
@@ -58,7 +59,7 @@ void printJson(CliContext& ctx, int plant, int month, int year, const MonthRunOu
     bool first = true;
     if (stats) {
         for (int p = 1; p <= 249; ++p) {
-            if ((p >= 181 && p <= 189) || !view[p].exists) continue;
+            if (!isParameterIndex(p) || !view[p].exists) continue;
             const ParamStat& st = (*stats)[p];
             out << (first ? "" : ", ") << "\"" << p << "\": {\"anzahl\": " << st.Count
                 << ", \"summe\": " << jsonNumber(st.Sum) << ", \"mittel\": " << jsonNumber(st.Mean);
@@ -104,7 +105,7 @@ void printText(CliContext& ctx, int plant, int month, int year, const MonthRunOu
     if (!stats) return;
     out << "Index\tName\tEinheit\tAnzahl\tSumme\tMittel\tMinimum (Tag)\tMaximum (Tag)\tÜberschreitungen\n";
     for (int p = 1; p <= 249; ++p) {
-        if ((p >= 181 && p <= 189) || !view[p].exists) continue;
+        if (!isParameterIndex(p) || !view[p].exists) continue;
         const ParamStat& st = (*stats)[p];
         const int d = view[p].decimals;
         out << p << "\t" << view[p].name << "\t" << view[p].unit << "\t" << st.Count << "\t";

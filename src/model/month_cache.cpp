@@ -14,19 +14,6 @@
 
 namespace orv {
 
-std::optional<DataRange> decodeDataRange(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() != kDataInfoBytes) return std::nullopt;
-    ByteReader r(bytes);
-    DataRange d;
-    d.firstDate = r.f64();
-    d.lastDate = r.f64();
-    r.u8();
-    d.recordCount = r.i32();
-    if (!std::isfinite(d.firstDate) || !std::isfinite(d.lastDate)) return std::nullopt;
-    d.known = true;
-    return d;
-}
-
 int MonthCache::Hole_Monatsdatei(int month, int year) {
     requested_ = monthFileName(env_.serverName(), plant_, month, year);
     const std::string path = env_.path(requested_);

@@ -38,7 +38,7 @@ public:
     const ModelEnv& env() const { return env_; }
     PlantHooks& hooks() { return hooks_; }
 
-    // "@_ANL" + number.
+    // plantId(number); the Session follows.
     void setPlant(int number);
     const std::string& plant() const { return plant_; }
     int plantNumber() const { return plantNumber_; }

@@ -12,25 +12,6 @@ namespace orv {
 
 namespace fs = std::filesystem;
 
-Data_Info decodeDataInfo(std::span<const std::uint8_t> bytes) {
-    ByteReader r(bytes);
-    Data_Info d;
-    d.FirstDate = r.f64();
-    d.LastDate = r.f64();
-    d.unused = r.u8();
-    d.RecordCount = r.i32();
-    return d;
-}
-
-std::vector<std::uint8_t> encodeDataInfo(const Data_Info& d) {
-    ByteWriter w(kDataInfoSize);
-    w.f64(d.FirstDate);
-    w.f64(d.LastDate);
-    w.u8(d.unused);
-    w.i32(d.RecordCount);
-    return w.take();
-}
-
 ServerLink::ServerLink(Transport& transport, EventPump& pump, Prompter& prompter, MessageLog& log,
                        const Clock& clock)
     : ServerLink(std::make_unique<Session>(), nullptr, transport, pump, prompter, log, clock) {}
@@ -51,8 +32,6 @@ ServerLink::ServerLink(std::unique_ptr<Session> own, Session* session, Transport
       assembler_(kMaxReplyPayload),
       monthRecord_(kMonthOverviewSize),
       annualRecord_(kAnnualStatSize) {
-    receivedDay_.fill(-999.0);
-    previousDay_.fill(-999.0);
     session_.setJournalDate(clock_.now());
     transport_.setListener(this);
     netTimer_ = pump_.makeTimer(1000, [this] { NetTimerTimer(); });
@@ -180,9 +159,8 @@ bool ServerLink::buildPayload(const ServerRequest& req, bool fromBuffers, std::v
         payload = fromBuffers ? requestPassword_ : req.payload;
     } else if (command == "DW" || command == "DZ") {
         if (fromBuffers) {
-            payload.resize(kDayRecordBytes);
-            for (std::size_t i = 0; i < receivedDay_.size(); ++i) storeF64(payload.data() + 8 * i, receivedDay_[i]);
-        } else if (req.payload.size() != kDayRecordBytes) {
+            payload = receivedDay_.encode();
+        } else if (req.payload.size() != kDayRecordSize) {
             log_.error(command + " : Fehler in der Datensatzgröße ! Nichts gesendet.");
             return false;
         } else {

@@ -19,28 +19,13 @@
 #include "core/log.h"
 #include "core/prompter.h"
 #include "net/assembler.h"
+#include "net/dayrecord.h"
 #include "net/frame.h"
 #include "net/server_access.h"
 #include "net/session.h"
 #include "net/transport.h"
 
 namespace orv {
-
-inline constexpr std::size_t kDayRecordBytes = 2024;
-
-// 253 values of one day, indexed 0..252 (element i is index i + 1).
-using DayValues = std::array<double, 253>;
-static_assert(sizeof(DayValues) == kDayRecordBytes);
-
-// The 21-byte reply of "DI": the data range of a plant.
-struct Data_Info {
-    double FirstDate = 0;
-    double LastDate = 0;
-    std::uint8_t unused = 0;
-    std::int32_t RecordCount = 0;
-};
-Data_Info decodeDataInfo(std::span<const std::uint8_t> bytes);  // exactly 21 bytes
-std::vector<std::uint8_t> encodeDataInfo(const Data_Info& d);
 
 // The link's own settings; server and port are the Session's.
 struct LinkSettings {
@@ -123,11 +108,11 @@ public:
     double FirstDate() const { return session_.firstDate(); }
     double LastDate() const { return session_.lastDate(); }
     // The last "DI" reply.
-    const Data_Info& dataInfo() const { return dataInfo_; }
+    const DataRange& dataInfo() const { return dataInfo_; }
 
     // Day buffers: "DR" fills the received day (and "DW"/"DZ" send it), "HR" the previous day.
-    DayValues& receivedDay() { return receivedDay_; }
-    DayValues& previousDay() { return previousDay_; }
+    DayRecord& receivedDay() { return receivedDay_; }
+    DayRecord& previousDay() { return previousDay_; }
     // The status number of the last "DR" reply.
     int dayStatus() const { return dayStatus_; }
 
@@ -233,9 +218,9 @@ private:
 
     std::string requestedFile_;
     std::string storedFile_;
-    Data_Info dataInfo_;
-    DayValues receivedDay_{};
-    DayValues previousDay_{};
+    DataRange dataInfo_;
+    DayRecord receivedDay_;
+    DayRecord previousDay_;
     int dayStatus_ = 0;
     std::vector<std::uint8_t> monthRecord_;
     std::vector<std::uint8_t> annualRecord_;

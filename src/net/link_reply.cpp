@@ -102,7 +102,7 @@ void ServerLink::completeOk(const Frame& frame) {
             log_.error("Fehler in der Datensatzgröße !");
             return;
         }
-        if (!checksumMatches(valueChecksum(p.first(kDayRecordBytes)), h.checksum)) {
+        if (!checksumMatches(valueChecksum(p.first(kDayRecordSize)), h.checksum)) {
             log_.error("Echtdaten : Checksumme falsch !");
             return;
         }
@@ -110,19 +110,15 @@ void ServerLink::completeOk(const Frame& frame) {
             log_.error("Fehler im Datensatz !");
             return;
         }
-        DayValues& target = cmd == "DR" ? receivedDay_ : previousDay_;
-        if constexpr (std::endian::native == std::endian::little)
-            std::memcpy(target.data(), p.data(), kDayRecordBytes);
-        else
-            for (std::size_t i = 0; i < target.size(); ++i) target[i] = loadF64(p.data() + 8 * i);
+        (cmd == "DR" ? receivedDay_ : previousDay_) = DayRecord::decodeAt(p.data());
         if (cmd == "DR") {
             dayStatus_ = parseStatusNumber(h.name);
-            if (dayStatus_ == 0) previousDay_.fill(-999.0);
+            if (dayStatus_ == 0) previousDay_.clear();
         }
         return;
     }
     if (cmd == "DI") {
-        if (p.size() != kDataInfoSize) {
+        if (p.size() != kDataRangeSize) {
             log_.error("Data_Info : Falsche Größe !");
             return;
         }
@@ -130,7 +126,12 @@ void ServerLink::completeOk(const Frame& frame) {
             log_.error("Data_Info : Checksumme falsch !");
             return;
         }
-        dataInfo_ = decodeDataInfo(p);
+        const std::optional<DataRange> range = decodeDataRange(p);
+        if (!range) {
+            log_.error("Data_Info : Fehler im Datensatz !");
+            return;
+        }
+        dataInfo_ = *range;
         return;
     }
     if (isFileReply(cmd)) {

@@ -14,7 +14,7 @@
 #include "core/tempdir.h"
 #include "export/day_export.h"
 #include "model/catalogue_builder.h"
-#include "model/dayrecord.h"
+#include "net/dayrecord.h"
 #include "model/fake_server.h"
 #include "model/monthfile.h"
 #include "server/demo/demo_plants.h"

@@ -97,7 +97,7 @@ struct JournalRig {
     // Connects (SERVER.INI and rights), loads the plant and its data range.
     bool open(int plant = 1) {
         if (link.ConnectToServer(2) != 0) return false;
-        link.setCurrentPlant("@_ANL" + std::to_string(plant));
+        link.setCurrentPlant(plantId(plant));
         if (model.Anlage_wechseln(plant) != 0) return false;
         link.setDataRange(model.dataRange().firstDate, model.dataRange().lastDate);
         counting.commands.clear();

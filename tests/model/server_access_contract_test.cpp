@@ -14,7 +14,7 @@
 #include "core/log.h"
 #include "core/prompter.h"
 #include "fake_server.h"
-#include "model/dayrecord.h"
+#include "net/dayrecord.h"
 #include "model/month_cache.h"
 #include "model_test_support.h"
 #include "net/link.h"

@@ -85,7 +85,7 @@ protected:
 
     void loadPlant(int n) {
         model_->setPlant(n);
-        link_->setCurrentPlant("@_ANL" + std::to_string(n));
+        link_->setCurrentPlant(plantId(n));
         ASSERT_EQ(model_->Init_Names_und_Groups(), 0);
     }
 
