@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "core/dates.h"
+#include "core/files.h"
 
 namespace orv {
 
@@ -15,12 +16,7 @@ void Session::switchServer(std::string address, std::uint16_t port) {
     setLoggedOut();
 }
 
-std::string Session::serverFilePart() const {
-    std::string s = server_;
-    for (char& c : s)
-        if (c == '.') c = '_';
-    return s;
-}
+std::string Session::serverFilePart() const { return orv::serverFilePart(server_); }
 
 int Session::plantNumber() const {
     constexpr std::string_view prefix = "@_ANL";
