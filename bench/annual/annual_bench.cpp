@@ -14,7 +14,6 @@
 #include "annual/annual_run.h"
 #include "core/clock.h"
 #include "core/dates.h"
-#include "model/link_access.h"
 #include "model/monthfile.h"
 #include "model/plant_model.h"
 #include "monthly/demo_month.h"
@@ -107,9 +106,8 @@ void BM_AnnualRunThroughTheLink(benchmark::State& state) {
     link.session().setServer(srv.host());
     link.session().setPort(srv.port());
     link.settings().programDir = dir.string();
-    orv::LinkAccess access(link);
     orv::ModelEnv env;
-    env.server = &access;
+    env.server = &link;
     env.prompter = &prompter;
     env.programDir = dir.string() + "/";
     env.session = &link.session();

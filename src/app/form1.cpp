@@ -33,10 +33,9 @@ TForm1::TForm1(ProgramConfig& config, InstanceMarker& marker, Prompter& prompter
       prompter_(prompter),
       options_(std::move(options)),
       link_(transport_, pump_, prompter),
-      access_(link_),
       model_([&] {
           ModelEnv env;
-          env.server = &access_;
+          env.server = &link_;
           env.session = &link_.session();
           env.prompter = &prompter;
           env.programDir = config.programDir();

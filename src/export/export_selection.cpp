@@ -7,7 +7,7 @@
 #include "core/log.h"
 #include "core/prompter.h"
 #include "core/text.h"
-#include "model/server_access.h"
+#include "net/server_access.h"
 
 namespace orv {
 

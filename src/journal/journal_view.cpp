@@ -8,7 +8,7 @@
 #include "core/text.h"
 #include "journal/rights.h"
 #include "model/plant_model.h"
-#include "model/server_access.h"
+#include "net/server_access.h"
 #include "model/value_text.h"
 
 namespace orv {

@@ -1,4 +1,3 @@
-#include "core/files.h"
 #include "model/monthfile.h"
 
 #include <sys/stat.h>
@@ -8,6 +7,8 @@
 #include <cstdio>
 #include <memory>
 #include <type_traits>
+
+#include "core/files.h"
 
 namespace orv {
 

@@ -10,7 +10,7 @@
 #include "core/text.h"
 #include "model/catalogue.h"
 #include "model/fetch.h"
-#include "model/server_access.h"
+#include "net/server_access.h"
 
 namespace orv {
 

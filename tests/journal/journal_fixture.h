@@ -18,7 +18,6 @@
 #include "journal/journal_view.h"
 #include "journal/login.h"
 #include "journal/rights.h"
-#include "model/link_access.h"
 #include "model/plant_model.h"
 #include "net/link.h"
 #include "platform/qt_link.h"
@@ -59,8 +58,7 @@ struct JournalRig {
     platform::QtEventPump pump;
     ScriptedPrompter prompter;
     ServerLink link;
-    LinkAccess access{link};
-    CountingAccess counting{access};
+    CountingAccess counting{link};
     PlantModel model;
     RightsTable rights;
     LoginSession login;
