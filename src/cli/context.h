@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/args.h"
 #include "core/log.h"
 #include "core/prompter.h"
 #include "net/session.h"
@@ -125,15 +126,9 @@ struct CliRegistrar {
 #define ORV_CLI_COMMAND(...) \
     static const ::orv::cli::CliRegistrar ORV_CLI_CONCAT(orvCliRegistrar_, __LINE__){::orv::cli::CliCommand __VA_ARGS__}
 
-// A command's own arguments: positionals and "--name value" / "--flag" options.
-struct ParsedArgs {
-    std::vector<std::string> positional;
-    std::map<std::string, std::string> values;
-    std::set<std::string> flags;
-
-    std::optional<std::string> value(const std::string& name) const;
-    bool flag(const std::string& name) const { return flags.count(name) != 0; }
-};
+// A command's own arguments (core/args.h): positionals and "--name value" /
+// "--flag" options.
+using orv::ParsedArgs;
 // Options not listed give CliError "Unbekannte Option : ...".
 ParsedArgs parseArgs(const std::vector<std::string>& args, std::initializer_list<std::string_view> valueOptions,
                      std::initializer_list<std::string_view> flagOptions = {});
