@@ -10,7 +10,6 @@
 
 namespace orv {
 
-std::string fixed(double v, int decimals) { return formatFixed(v, 15, decimals); }
 
 int weekdaySunday1(int year, int month, int day) {
     static constexpr int t[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
