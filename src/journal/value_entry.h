@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "core/missing.h"
+
 namespace orv {
 
 class Prompter;

@@ -89,7 +89,7 @@ bool PlantModel::saveLimitsToServer() {
         req.payload.assign(f.bytes.begin(), f.bytes.end());
         if (env_.server->send(req).error) return fail("Übertragungsfehler");
         limitsBaseline_ = f.bytes;
-        if (env_.session) env_.session->settingsSaved.emit();
+        if (env_.session) env_.session->settingsSaved.notify();
     });
     return ok;
 }
@@ -237,7 +237,7 @@ int PlantModel::Anlage_wechseln(int number) {
         // The range of the plant left must not hold back this plant's requests.
         if (env_.session) env_.session->clearDataRange();
         status = Init_Names_und_Groups();
-        if (env_.session) env_.session->catalogueLoaded.emit(status);
+        if (env_.session) env_.session->catalogueLoaded.notify(status);
         if (status > 0) {
             env_.prompter->message("Fehler bei Initialisierung !  Status=" + std::to_string(status),
                                    MessageKind::Error);

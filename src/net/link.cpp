@@ -414,19 +414,19 @@ void ServerLink::messageTimerTick() {
         if (pushMessage_) {
             pushMessage_ = false;
             prompter_.message("Nachricht vom Server : " + serverMessage_);
-            session_.serverMessage.emit(serverMessage_);
+            session_.serverMessage.notify(serverMessage_);
         }
         if (pushNewData_ && callbacks_.canReloadShownDay && callbacks_.canReloadShownDay()) {
             pushNewData_ = false;
             log_.timestamped("Neue QUALIDAT-Daten wurden abgerufen.");
             prompter_.message("Neue QUALIDAT-Daten wurden abgerufen.");
             if (callbacks_.reloadShownDay) callbacks_.reloadShownDay();
-            session_.shownDayChanged.emit(true);
+            session_.shownDayChanged.notify(true);
         }
         if (pushRights_) {
             pushRights_ = false;
             if (callbacks_.Rechte_senden) callbacks_.Rechte_senden();
-            session_.rightsChanged.emit();
+            session_.rightsChanged.notify();
         }
         if (pushRange_) {
             pushRange_ = false;

@@ -12,7 +12,7 @@ Session::Session() = default;
 void Session::switchServer(std::string address, std::uint16_t port) {
     server_ = std::move(address);
     port_ = port;
-    serverSwitched.emit(server_, port_);
+    serverSwitched.notify(server_, port_);
     setLoggedOut();
 }
 
@@ -31,7 +31,7 @@ int Session::plantNumber() const {
 void Session::setPlant(std::string plant) {
     if (plant == plant_) return;
     plant_ = std::move(plant);
-    plantSwitched.emit(plant_);
+    plantSwitched.notify(plant_);
 }
 
 void Session::setLogin(std::string user, int level) {
@@ -39,20 +39,20 @@ void Session::setLogin(std::string user, int level) {
     userName_ = std::move(user);
     userLevel_ = level;
     loggedIn_ = true;
-    loginChanged.emit();
+    loginChanged.notify();
 }
 
 void Session::setLoggedOut(int level) {
     if (!loggedIn_ && userLevel_ == level) return;
     loggedIn_ = false;
     userLevel_ = level;
-    loginChanged.emit();
+    loginChanged.notify();
 }
 
 void Session::setUserName(std::string user) {
     if (user == userName_) return;
     userName_ = std::move(user);
-    loginChanged.emit();
+    loginChanged.notify();
 }
 
 void Session::setDataRange(double firstDate, double lastDate) {
@@ -62,13 +62,13 @@ void Session::setDataRange(double firstDate, double lastDate) {
     firstDate_ = firstDate;
     lastDate_ = lastDate;
     haveRange_ = true;
-    dataRangeChanged.emit();
+    dataRangeChanged.notify();
 }
 
 void Session::clearDataRange() {
     if (!haveRange_) return;
     haveRange_ = false;
-    dataRangeChanged.emit();
+    dataRangeChanged.notify();
 }
 
 std::string plantId(int number) { return "@_ANL" + std::to_string(number); }
