@@ -12,13 +12,15 @@
 #include <optional>
 #include <sstream>
 
+#include "core/args.h"
+#include "net/session.h"
 #include "core/clock.h"
 #include "core/dates.h"
 #include "core/numtext.h"
 #include "core/text.h"
 #include "csv.h"
 #include "demo/demo_plants.h"
-#include "model/dayrecord.h"
+#include "net/dayrecord.h"
 #include "network.h"
 #include "protocol.h"
 #include "security.h"
@@ -37,30 +39,17 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-struct Args {
-    std::vector<std::string> positional;
-    std::map<std::string, std::string> options;  // "--port" -> "28160"
-    std::map<std::string, bool> flags;           // "--demo"
-};
+// The admin commands' arguments, parsed as orventix-cli parses its own.
+using Args = ParsedArgs;
 
-Args parseArgs(const std::vector<std::string>& in, std::size_t from,
-               const std::vector<std::string>& valued, const std::vector<std::string>& flags) {
-    Args a;
-    for (std::size_t i = from; i < in.size(); ++i) {
-        const std::string& s = in[i];
-        if (s.starts_with("--")) {
-            if (std::find(flags.begin(), flags.end(), s) != flags.end()) {
-                a.flags[s] = true;
-            } else if (std::find(valued.begin(), valued.end(), s) != valued.end()) {
-                if (i + 1 >= in.size()) throw UsageError("Die Option " + s + " braucht einen Wert.");
-                a.options[s] = in[++i];
-            } else {
-                throw UsageError("Unbekannte Option " + s + ".");
-            }
-        } else {
-            a.positional.push_back(s);
-        }
-    }
+Args parseArgs(const std::vector<std::string>& in, std::size_t from, const std::vector<std::string_view>& valued,
+               const std::vector<std::string_view>& flags) {
+    ArgsProblem problem;
+    const std::span<const std::string> rest =
+        from < in.size() ? std::span<const std::string>(in).subspan(from) : std::span<const std::string>();
+    Args a = parseArgList(rest, valued, flags, problem);
+    if (problem.kind == ArgsProblem::MissingValue) throw UsageError("Die Option " + problem.name + " braucht einen Wert.");
+    if (problem.kind == ArgsProblem::UnknownOption) throw UsageError("Unbekannte Option " + problem.option + ".");
     return a;
 }
 
@@ -85,7 +74,7 @@ int parseInt(const std::string& text, int lo, int hi, const std::string& what) {
 // "1" or "@_ANL1" -> "@_ANL1".
 std::string plantId(const std::string& arg) {
     if (arg.starts_with("@_ANL")) return arg;
-    return "@_ANL" + std::to_string(parseInt(arg, 1, 20, "Die Anlagennummer"));
+    return orv::plantId(parseInt(arg, 1, 20, "Die Anlagennummer"));
 }
 
 PlantInfo requirePlant(Store& s, const std::string& arg) {
@@ -139,7 +128,7 @@ constexpr std::size_t kMinAdminPassword = 8;
 std::string obtainPassword(const Args& a, std::istream& in, std::ostream& err, const std::string& user,
                            std::size_t minLength = 2) {
     std::string pw;
-    if (auto it = a.options.find("--passwort-datei"); it != a.options.end()) {
+    if (auto it = a.values.find("--passwort-datei"); it != a.values.end()) {
         pw = readWholeFile(it->second);
         if (pw.ends_with("\r\n"))
             pw.resize(pw.size() - 2);
@@ -191,7 +180,7 @@ int cmdInit(const std::vector<std::string>& args, std::istream& in, std::ostream
     if (a.positional.size() != 1) throw UsageError("init braucht genau ein Datenverzeichnis.");
     const std::string dir = a.positional[0];
     if (Store::isInitialised(dir)) throw AdminError("Das Datenverzeichnis " + dir + " ist bereits eingerichtet.");
-    const std::string admin = userName(a.options.count("--admin") ? a.options.at("--admin") : "ADMIN");
+    const std::string admin = userName(a.values.count("--admin") ? a.values.at("--admin") : "ADMIN");
     const std::string pw = obtainPassword(a, in, err, admin);
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
@@ -225,11 +214,11 @@ int cmdServe(const std::vector<std::string>& args, std::ostream& out, std::ostre
     ServeOptions o;
     o.dir = a.positional[0];
     const auto number = [&](const char* option, int lo, int hi, const char* what, auto& target) {
-        if (a.options.count(option)) target = static_cast<std::remove_reference_t<decltype(target)>>(
-                                          parseInt(a.options.at(option), lo, hi, what));
+        if (a.values.count(option)) target = static_cast<std::remove_reference_t<decltype(target)>>(
+                                          parseInt(a.values.at(option), lo, hi, what));
     };
     number("--port", 0, 65535, "Der Port", o.port);
-    if (a.options.count("--bind")) o.bind = a.options.at("--bind");
+    if (a.values.count("--bind")) o.bind = a.values.at("--bind");
     number("--max-verbindungen", 1, 4096, "Die Zahl der Verbindungen", o.maxConnections);
     number("--max-pro-adresse", 1, 4096, "Die Zahl der Verbindungen je Adresse", o.maxPerAddress);
     number("--rahmen-zeitlimit", 1, 3600, "Das Zeitlimit eines Rahmens", o.frameTimeoutSeconds);

@@ -8,7 +8,7 @@
 #include "core/dates.h"
 #include "core/numtext.h"
 #include "core/text.h"
-#include "model/dayrecord.h"
+#include "net/dayrecord.h"
 #include "protocol.h"
 #include "records.h"
 

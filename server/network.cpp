@@ -23,7 +23,7 @@
 
 #include "core/clock.h"
 #include "core/dates.h"
-#include "model/dayrecord.h"
+#include "net/dayrecord.h"
 #include "protocol.h"
 #include "records.h"
 

@@ -9,7 +9,7 @@
 #include "core/clock.h"
 #include "core/dates.h"
 #include "core/text.h"
-#include "model/dayrecord.h"
+#include "net/dayrecord.h"
 #include "records.h"
 #include "security.h"
 
@@ -338,12 +338,11 @@ HandleResult Protocol::dispatch(Session& s, Request& r) {
         res = storeFile(r);
     } else if (cmd == "DI") {
         const PlantInfo& p = *r.plant;
-        ByteWriter w(kDataInfoSize);
-        w.f64(static_cast<double>(p.firstDay));
-        w.f64(static_cast<double>(p.lastDay));
-        w.u8(0);
-        w.i32(static_cast<std::int32_t>(p.lastDay - p.firstDay + 1));
-        res = r.ok(w.data());
+        DataRange range;
+        range.firstDate = static_cast<double>(p.firstDay);
+        range.lastDate = static_cast<double>(p.lastDay);
+        range.recordCount = static_cast<std::int32_t>(p.lastDay - p.firstDay + 1);
+        res = r.ok(encodeDataRange(range));
     } else if (cmd == "DR" || cmd == "HR") {
         if (!needDate()) return badDate();
         const std::int64_t day = daySerial(*r.date);

@@ -14,7 +14,6 @@
 #include "annual/annual_run.h"
 #include "core/clock.h"
 #include "core/dates.h"
-#include "model/link_access.h"
 #include "model/monthfile.h"
 #include "model/plant_model.h"
 #include "monthly/demo_month.h"
@@ -104,15 +103,14 @@ void BM_AnnualRunThroughTheLink(benchmark::State& state) {
     orv::ScriptedPrompter prompter;
     orv::MessageLog log;
     orv::ServerLink link(transport, pump, prompter, log);
-    link.settings().server = srv.host();
-    link.settings().port = srv.port();
+    link.session().setServer(srv.host());
+    link.session().setPort(srv.port());
     link.settings().programDir = dir.string();
-    orv::LinkAccess access(link);
     orv::ModelEnv env;
-    env.server = &access;
+    env.server = &link;
     env.prompter = &prompter;
     env.programDir = dir.string() + "/";
-    env.serverName = srv.host();
+    env.session = &link.session();
     orv::PlantModel model(env);
     model.setPlant(1);
     link.setCurrentPlant("@_ANL1");

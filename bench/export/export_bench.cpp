@@ -19,7 +19,6 @@
 #include "core/dates.h"
 #include "core/prompter.h"
 #include "export/day_export.h"
-#include "model/link_access.h"
 #include "model/plant_model.h"
 #include "net/link.h"
 #include "platform/qt_link.h"
@@ -40,7 +39,6 @@ struct Setup {
     orv::ScriptedPrompter prompter;
     orv::MessageLog log;
     std::unique_ptr<orv::ServerLink> link;
-    std::unique_ptr<orv::LinkAccess> access;
     std::unique_ptr<orv::PlantModel> model;
     orv::ModelEnv env;
     std::vector<int> parameters;
@@ -49,15 +47,14 @@ struct Setup {
     Setup() {
         fs::create_directories(dir);
         link = std::make_unique<orv::ServerLink>(transport, pump, prompter, log);
-        link->settings().server = server.host();
-        link->settings().port = server.port();
+        link->session().setServer(server.host());
+        link->session().setPort(server.port());
         link->settings().programDir = dir.string() + "/";
         link->setCurrentPlant("@_ANL1");
-        access = std::make_unique<orv::LinkAccess>(*link);
-        env.server = access.get();
+        env.server = link.get();
         env.prompter = &prompter;
         env.programDir = dir.string() + "/";
-        env.serverName = server.host();
+        env.session = &link->session();
         model = std::make_unique<orv::PlantModel>(env);
         model->setPlant(1);
         model->Init_Names_und_Groups();

@@ -27,7 +27,7 @@ namespace {
 
 using orv::testing::PingPongPeer;
 
-constexpr std::size_t kRequest = orv::kFrameHeaderSize, kReply = orv::kFrameHeaderSize + orv::kDayRecordBytes;
+constexpr std::size_t kRequest = orv::kFrameHeaderSize, kReply = orv::kFrameHeaderSize + orv::kDayRecordSize;
 
 orv::testing::TestServer& demoServer() {
     static orv::testing::TestServer server({.demo = true});
@@ -49,7 +49,7 @@ std::vector<std::uint8_t> dayRequest(double day) {
 std::vector<std::uint8_t> dayReply(const std::vector<std::uint8_t>& request) {
     orv::FrameHeader h = orv::decodeHeader(request.data());
     orv::CivilDate d = orv::decodeDate(*orv::parseDate(h.date));
-    std::vector<std::uint8_t> rec(orv::kDayRecordBytes);
+    std::vector<std::uint8_t> rec(orv::kDayRecordSize);
     for (int i = 0; i < 253; ++i)
         orv::storeF64(rec.data() + 8 * i, i == 250 ? d.day : i == 251 ? d.month : i == 252 ? d.year : 1.5);
     h.status = "OK";
@@ -68,15 +68,15 @@ void runDayReads(benchmark::State& state, const std::string& host, std::uint16_t
     orv::ScriptedPrompter prompter;
     orv::MessageLog log;
     orv::ServerLink link(transport, pump, prompter, log);
-    link.settings().server = host;
-    link.settings().port = port;
+    link.session().setServer(host);
+    link.session().setPort(port);
     const orv::ServerRequest request{"DR", "@_ANL1", day, "", {}};
     orv::ServerAccess& server = link;
     for (auto _ : state) {
         bool failed = false;
         if (access) {
             const orv::ServerReply reply = server.send(request);
-            failed = reply.error || reply.payload.size() != orv::kDayRecordBytes;
+            failed = reply.error || reply.payload.size() != orv::kDayRecordSize;
             benchmark::DoNotOptimize(reply.payload.data());
         } else {
             link.ServerBefehl("DR", "@_ANL1", day);

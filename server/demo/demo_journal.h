@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "journal/formula.h"
-#include "model/dayrecord.h"
+#include "net/dayrecord.h"
 #include "server/demo/demo_catalogue.h"
 #include "server/demo/demo_weather.h"
 

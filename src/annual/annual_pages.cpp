@@ -46,7 +46,7 @@ std::string centred(const std::string& text, std::size_t width) {
     return std::string(left, ' ') + t + std::string(width - n - left, ' ');
 }
 
-std::string number(double v, int decimals) { return padLeft(formatFixed(v, 15, decimals), 10); }
+std::string number(double v, int decimals) { return padLeft(formatFigure(v, decimals), 10); }
 
 bool isSlot183to186Blank(int index) { return index == 183 || index == 185 || index == 186; }
 

@@ -170,7 +170,7 @@ AnnualRunOutcome runAnnualReport(PlantModel& model, AnnualServer& server, const 
         in.firstDate = model.dataRange().firstDate;
         in.lastDate = model.dataRange().lastDate;
         AnnualFiles files;
-        loadAnnualFiles(dir, model.env().serverName, model.plant(), in, files);
+        loadAnnualFiles(dir, model.env().serverName(), model.plant(), in, files);
         r.out = Jahr_berechnen(in, io);
     }
     if (!r.out.abort) {

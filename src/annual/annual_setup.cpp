@@ -4,7 +4,7 @@
 #include "core/numtext.h"
 #include "core/prompter.h"
 #include "core/text.h"
-#include "model/dayrecord.h"
+#include "net/dayrecord.h"
 #include "model/limits_keys.h"
 #include "model/role_indices.h"
 #include "monthly/month_adapters.h"

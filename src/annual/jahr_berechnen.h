@@ -14,7 +14,7 @@
 
 #include "annual/annual_records.h"
 #include "annual/annual_setup.h"
-#include "model/dayrecord.h"
+#include "net/dayrecord.h"
 #include "monthly/eval_io.h"
 #include "monthly/levels.h"
 #include "monthly/overview_record.h"

@@ -33,10 +33,10 @@ TForm1::TForm1(ProgramConfig& config, InstanceMarker& marker, Prompter& prompter
       prompter_(prompter),
       options_(std::move(options)),
       link_(transport_, pump_, prompter),
-      access_(link_),
       model_([&] {
           ModelEnv env;
-          env.server = &access_;
+          env.server = &link_;
+          env.session = &link_.session();
           env.prompter = &prompter;
           env.programDir = config.programDir();
           return env;
@@ -181,8 +181,8 @@ void TForm1::buildMenus() {
 void TForm1::wireLink() {
     LinkSettings& s = link_.settings();
     const ProgramSettings& p = config_.settings();
-    s.server = options_.server.value_or(p.server);
-    s.port = static_cast<std::uint16_t>(options_.port.value_or(p.port));
+    link_.session().setServer(options_.server.value_or(p.server));
+    link_.session().setPort(static_cast<std::uint16_t>(options_.port.value_or(p.port)));
     s.timeOut = p.timeOut;
     s.aktualisierung = p.aktualisierung;
     s.programDir = config_.programDir();
@@ -238,7 +238,6 @@ void TForm1::applyDisplaySettings() {
     model_.env().maxName = s.maxName;
     model_.env().quittiereWechsel = s.quittiereWechsel;
     model_.env().refreshMinutes = s.aktualisierung;
-    model_.env().serverName = link_.settings().server;
     const IniFile server(config_.programDir() + "SERVER.INI");
     model_.env().eigenUeberwachung = server.readString("Dateien", "Eigenüberwachung", "EigUebOnline");
     model_.env().eigenBindung = server.readString("Dateien", "Eigenbindung", "EIGENUEB_BINDUNG.BDV");

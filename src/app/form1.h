@@ -14,7 +14,6 @@
 #include "journal/login.h"
 #include "journal/rights.h"
 #include "model/intvar_record.h"
-#include "model/link_access.h"
 #include "model/plant_model.h"
 #include "net/link.h"
 #include "platform/qt_link.h"
@@ -109,7 +108,6 @@ private:
     platform::QtTcpTransport transport_;
     platform::QtEventPump pump_;
     ServerLink link_;
-    LinkAccess access_;
     PlantModel model_;
     RightsTable rights_;
     LoginSession login_;

@@ -50,7 +50,6 @@ bool TForm1::create() {
         try {
             // 14. Data range and catalogue of plant 1.
             link_.setJournalDate(now);
-            model_.env().journalDate = now;
             const int status = model_.Init_Names_und_Groups();
             if (status > 0) {
                 prompter_.message("Fehler bei Initialisierung !  Status=" + std::to_string(status), MessageKind::Error);

@@ -33,10 +33,10 @@ std::string jbool(bool b) { return b ? "true" : "false"; }
 
 // "      n.v." or the number with the decimal comma.
 std::string cellText(const AnnualCell& c) {
-    return c.value ? formatFixed(*c.value, 15, c.decimals) + c.mark : "n.v." + c.mark;
+    return c.value ? formatFigure(*c.value, c.decimals) + c.mark : "n.v." + c.mark;
 }
 std::string optText(const std::optional<double>& v, int decimals) {
-    return v ? formatFixed(*v, 15, decimals) : "-";
+    return v ? formatFigure(*v, decimals) : "-";
 }
 
 const char* methodName(JswMethod m) {
@@ -147,24 +147,24 @@ void printText(std::ostream& out, const Report& rep) {
         << (rep.r->stored ? "   (gespeichert)" : "") << "\n";
     if (o.abort) return;
     if (!o.pumpingStation) {
-        out << "Jahresschmutzwasser : " << formatFixed(o.jsw, 15, 0) << " m³/a ("
+        out << "Jahresschmutzwasser : " << formatFigure(o.jsw, 0) << " m³/a ("
             << (o.method == JswMethod::MovingMinimum ? "gleitendes Minimum"
                 : o.method == JswMethod::DryWeather ? "aus dem Jahres-TW-Zulauf" : "nicht berechnet")
-            << ")\nFremdwasseranteil : " << formatFixed(o.foreignShare, 15, 1) << " %\n\n";
+            << ")\nFremdwasseranteil : " << formatFigure(o.foreignShare, 1) << " %\n\n";
         out << "Monat\tTW-Tage\tZulauf [m³]\tSchmutzwasser [m³]\tTag\tQ min TW\tQ Nacht\tQ Fremd\tFremdw. [m³/d]\t"
                "Tageszulauf\tAnteil [%]\n";
         for (std::size_t i = 0; i < o.months.size(); ++i) {
             const AnnualMonth& m = o.months[i];
             const MonthTableRow& t = o.table[i + 1];
             out << Monatsname(static_cast<int>(i) + 1) << "\t" << int(m.proto.DryDaysWithInflow) << "\t"
-                << formatFixed(m.proto.MonthInflowSum, 15, 0) << "\t" << formatFixed(m.proto.MonthWastewater, 15, 0)
+                << formatFigure(m.proto.MonthInflowSum, 0) << "\t" << formatFigure(m.proto.MonthWastewater, 0)
                 << (m.estimated ? " *" : "") << "\t";
             if (t.missing)
                 out << "fehlt\n";
             else
-                out << t.day << "\t" << formatFixed(t.qMinTw, 15, 2) << "\t" << formatFixed(t.qNight, 15, 2) << "\t"
-                    << formatFixed(t.qForeign, 15, 2) << "\t" << formatFixed(t.foreignPerDay, 15, 1) << "\t"
-                    << formatFixed(t.dailyInflow, 15, 1) << "\t" << formatFixed(t.share, 15, 1) << "\n";
+                out << t.day << "\t" << formatFigure(t.qMinTw, 2) << "\t" << formatFigure(t.qNight, 2) << "\t"
+                    << formatFigure(t.qForeign, 2) << "\t" << formatFigure(t.foreignPerDay, 1) << "\t"
+                    << formatFigure(t.dailyInflow, 1) << "\t" << formatFigure(t.share, 1) << "\n";
         }
         out << "\n";
     }
@@ -185,7 +185,7 @@ void printText(std::ostream& out, const Report& rep) {
                 << "\t" << optText(e.level, 0) << "\t" << optText(e.efficiency, e.decimals) << "\n";
         }
         const Levels& l = rep.effluent->levels;
-        out << "Gesamt NB/SB : SB " << formatFixed(l.sb[3], 15, 0) << "   NB " << formatFixed(l.nb[2], 15, 0) << "\n";
+        out << "Gesamt NB/SB : SB " << formatFigure(l.sb[3], 0) << "   NB " << formatFigure(l.nb[2], 0) << "\n";
     }
 }
 

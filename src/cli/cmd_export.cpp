@@ -3,6 +3,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "cli/command_support.h"
 #include "cli/context.h"
 #include "core/config.h"
 #include "core/dates.h"
@@ -66,18 +67,8 @@ int runExport(CliContext& ctx, const std::vector<std::string>& argv) {
     if (rule.locked) options.missingAsZero = rule.checked;
 
     const int plant = plantNumber(args);
-    ServerLink& link = ctx.link();
-    ModelEnv env;
-    env.server = &link;
-    env.prompter = &ctx.prompter();
-    env.programDir = ctx.programDir();
-    env.serverName = ctx.server();
-    env.journalDate = link.journalDate();
-    PlantModel model(env);
-    model.setPlant(plant);
-    link.setCurrentPlant(plantId(plant));
-    if (model.Init_Names_und_Groups() != 0)
-        throw CliError("Die Anlage " + plantId(plant) + " konnte nicht geladen werden !");
+    LoadedPlant loaded(ctx, plant);
+    PlantModel& model = loaded.model;
 
     ExportJob job;
     job.plant = plantId(plant);
@@ -89,7 +80,7 @@ int runExport(CliContext& ctx, const std::vector<std::string>& argv) {
     } else {
         GraphRecords records{};
         for (auto& r : records) r.selection = -1;
-        if (!applyGraphSelection(env, job.plant, *args.value("--auswahl"), records)) throw CliError("");
+        if (!applyGraphSelection(model.env(), job.plant, *args.value("--auswahl"), records)) throw CliError("");
         job.parameters = exportParameters(records, model.catalogue());
     }
     if (job.parameters.empty()) throw CliError("Sie haben keine Werte ausgewählt (s.Auswahl, Grafik u. Export) !");
@@ -106,7 +97,7 @@ int runExport(CliContext& ctx, const std::vector<std::string>& argv) {
         job.path = dir + exportFileName(options.format);
     }
 
-    const ExportOutcome r = exportDayValues(env, job);
+    const ExportOutcome r = exportDayValues(model.env(), job);
     std::ostream& out = ctx.out();
     if (ctx.json()) {
         out << "{\"anlage\": " << plant << ", \"von\": " << jsonString(formatDate(from))

@@ -14,7 +14,7 @@
 #include "journal/formula.h"
 #include "journal/login.h"
 #include "journal/rights.h"
-#include "model/dayrecord.h"
+#include "net/dayrecord.h"
 #include "net/link.h"
 
 namespace orv::cli {

@@ -12,6 +12,7 @@
 #include "journal/login.h"
 #include "journal/rights.h"
 #include "model/plant_model.h"
+#include "net/dayrecord.h"
 #include "monthly/month_adapters.h"
 #include "monthly/month_run.h"
 #include "monthly/report_source.h"
@@ -26,7 +27,6 @@ constexpr const char* kSynopsis =
     "monatsbericht MONAT JAHR [--anlage N] [--auswahl NAME] [--pdf DATEI] "
     "[--speichern --benutzer NAME [--passwort-datei DATEI]] [--json]";
 
-std::string num(double v, int decimals) { return formatFixed(v, 15, decimals); }
 
 void printJson(CliContext& ctx, int plant, int month, int year, const MonthRunOutcome& r,
                const CatalogueView& view, const std::string& extra) {
@@ -58,7 +58,7 @@ void printJson(CliContext& ctx, int plant, int month, int year, const MonthRunOu
     bool first = true;
     if (stats) {
         for (int p = 1; p <= 249; ++p) {
-            if ((p >= 181 && p <= 189) || !view[p].exists) continue;
+            if (!isParameterIndex(p) || !view[p].exists) continue;
             const ParamStat& st = (*stats)[p];
             out << (first ? "" : ", ") << "\"" << p << "\": {\"anzahl\": " << st.Count
                 << ", \"summe\": " << jsonNumber(st.Sum) << ", \"mittel\": " << jsonNumber(st.Mean);
@@ -85,26 +85,26 @@ void printText(CliContext& ctx, int plant, int month, int year, const MonthRunOu
         const MonthOverviewRecord& rec = r.month->record;
         out << "TW-Tage : " << res.dryDays << "   RW-Tage : " << res.otherDays
             << "   ohne Schlüssel : " << res.noKeyDays << "\n"
-            << "Gesamtzulauf : " << num(rec.totalInflow, 0) << " m³"
+            << "Gesamtzulauf : " << formatFigure(rec.totalInflow, 0) << " m³"
             << (res.extrapolated ? " (hochgerechnet aus " + std::to_string(res.inflowValues) + " Tagen)" : "")
             << "\n"
-            << "Zulauf-Mittel : " << num((*stats)[182].Mean, 1) << " m³/d\n"
-            << "Tages-TW-Mittel : " << num(res.dryDailyMean, 1) << " m³/d\n"
-            << "Monatsschmutzwasserzul. : " << num(res.dryMonthVolume, 0) << " m³\n"
-            << "Fremdwasserzufluß : " << num(res.foreignPercent, 1) << " % (" << num(res.foreignPerDay, 1)
-            << " m³/d) bei " << num(res.nightInflow, 2) << " l/s Nachtzufluß (EW+Ind.)"
+            << "Zulauf-Mittel : " << formatFigure((*stats)[182].Mean, 1) << " m³/d\n"
+            << "Tages-TW-Mittel : " << formatFigure(res.dryDailyMean, 1) << " m³/d\n"
+            << "Monatsschmutzwasserzul. : " << formatFigure(res.dryMonthVolume, 0) << " m³\n"
+            << "Fremdwasserzufluß : " << formatFigure(res.foreignPercent, 1) << " % (" << formatFigure(res.foreignPerDay, 1)
+            << " m³/d) bei " << formatFigure(res.nightInflow, 2) << " l/s Nachtzufluß (EW+Ind.)"
             << (res.foreignByRule ? "  (geschätzt)" : "") << "\n"
-            << "Einwohnerwerte : " << num(res.populationEq, 0) << " EW\n"
-            << "Auslastung : " << num(res.utilisation, 1) << " %\n"
-            << "SB-Stufen : " << num(res.levels.sb[0], 0) << " " << num(res.levels.sb[1], 0) << " "
-            << num(res.levels.sb[2], 0) << "  gesamt " << num(res.levels.sb[3], 0) << "\n"
-            << "NB-Stufen : " << num(res.levels.nb[0], 0) << " " << num(res.levels.nb[1], 0) << "  gesamt "
-            << num(res.levels.nb[2], 0) << "\n";
+            << "Einwohnerwerte : " << formatFigure(res.populationEq, 0) << " EW\n"
+            << "Auslastung : " << formatFigure(res.utilisation, 1) << " %\n"
+            << "SB-Stufen : " << formatFigure(res.levels.sb[0], 0) << " " << formatFigure(res.levels.sb[1], 0) << " "
+            << formatFigure(res.levels.sb[2], 0) << "  gesamt " << formatFigure(res.levels.sb[3], 0) << "\n"
+            << "NB-Stufen : " << formatFigure(res.levels.nb[0], 0) << " " << formatFigure(res.levels.nb[1], 0) << "  gesamt "
+            << formatFigure(res.levels.nb[2], 0) << "\n";
     }
     if (!stats) return;
     out << "Index\tName\tEinheit\tAnzahl\tSumme\tMittel\tMinimum (Tag)\tMaximum (Tag)\tÜberschreitungen\n";
     for (int p = 1; p <= 249; ++p) {
-        if ((p >= 181 && p <= 189) || !view[p].exists) continue;
+        if (!isParameterIndex(p) || !view[p].exists) continue;
         const ParamStat& st = (*stats)[p];
         const int d = view[p].decimals;
         out << p << "\t" << view[p].name << "\t" << view[p].unit << "\t" << st.Count << "\t";
@@ -113,9 +113,9 @@ void printText(CliContext& ctx, int plant, int month, int year, const MonthRunOu
             continue;
         }
         // The weather key gets no mean; a 0 there would read like one.
-        out << num(st.Sum, d) << "\t" << (p == 1 ? std::string("-") : num(st.Mean, d)) << "\t" << num(st.Min, d)
+        out << formatFigure(st.Sum, d) << "\t" << (p == 1 ? std::string("-") : formatFigure(st.Mean, d)) << "\t" << formatFigure(st.Min, d)
             << " (" << int(st.MinDay)
-            << ")\t" << num(st.Max, d) << " (" << int(st.MaxDay) << ")\t" << st.Exceed << "\n";
+            << ")\t" << formatFigure(st.Max, d) << " (" << int(st.MaxDay) << ")\t" << st.Exceed << "\n";
     }
 }
 

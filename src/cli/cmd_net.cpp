@@ -7,7 +7,7 @@
 #include "core/dates.h"
 #include "core/ini.h"
 #include "core/numtext.h"
-#include "model/dayrecord.h"
+#include "net/dayrecord.h"
 #include "model/month_cache.h"
 #include "net/link.h"
 

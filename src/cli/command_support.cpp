@@ -1,10 +1,13 @@
 #include "cli/command_support.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 
 #include "cli/context.h"
 #include "core/clock.h"
+#include "core/files.h"
+#include "core/ini.h"
 #include "journal/login.h"
 #include "journal/rights.h"
 #include "net/link.h"
@@ -34,19 +37,25 @@ void loginWithRight(CliContext& ctx, const std::string& user, const std::string&
     if (!session.checkRight(right)) throw CliError("Sie haben keine ausreichenden Rechte !");
 }
 
-namespace {
-ModelEnv envFor(CliContext& ctx) {
+ModelEnv cliModelEnv(CliContext& ctx) {
     ModelEnv env;
     env.server = &ctx.link();
     env.prompter = &ctx.prompter();
     env.programDir = ctx.programDir();
-    env.serverName = ctx.server();
-    env.journalDate = ctx.link().journalDate();
+    env.session = &ctx.link().session();
+    const IniFile ini = IniFile::fromText(readWholeFile(ctx.programPath("ORVENTIX.INI")).bytes);
+    env.maxName = ini.readInteger("Programm", "MaxName", 30);
+    env.warnings = ini.readBool("Programm", "Warnungen", true);
+    env.refreshMinutes = std::max(0, ini.readInteger("TCP/IP", "Aktualisierung", 0));
+    env.quittiereWechsel = false;  // nobody to confirm anything to
+    const IniFile server = IniFile::fromText(readWholeFile(ctx.programPath("SERVER.INI")).bytes);
+    env.eigenUeberwachung = server.readString("Dateien", "Eigenüberwachung", "EigUebOnline");
+    env.eigenBindung = server.readString("Dateien", "Eigenbindung", "EIGENUEB_BINDUNG.BDV");
+    env.interneVariable = server.readString("Dateien", "InterneVariable", "ORVENTIX_VARIABLE.BDV");
     return env;
 }
-}  // namespace
 
-LoadedPlant::LoadedPlant(CliContext& ctx, int plant) : model(envFor(ctx)) {
+LoadedPlant::LoadedPlant(CliContext& ctx, int plant) : model(cliModelEnv(ctx)) {
     model.setPlant(plant);
     ctx.link().setCurrentPlant(plantId(plant));
     if (model.Init_Names_und_Groups() != 0)

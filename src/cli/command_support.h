@@ -19,6 +19,12 @@ std::string readPassword(const std::optional<std::string>& file);
 // reason when the login fails or the level does not do.
 void loginWithRight(CliContext& ctx, const std::string& user, const std::string& password, int right);
 
+// The model's environment as the client builds it: the connected link and its
+// Session, the batch prompter, the program directory, ORVENTIX.INI (MaxName,
+// Warnungen, Aktualisierung) and the file names of SERVER.INI. The one builder
+// of every command.
+ModelEnv cliModelEnv(CliContext& ctx);
+
 // The plant's catalogue and settings, loaded through the connected link.
 // CliError when the plant cannot be loaded.
 struct LoadedPlant {

@@ -98,8 +98,8 @@ ServerLink& CliContext::linkUnconnected() {
         pump_ = std::make_unique<platform::QtEventPump>();
         link_ = std::make_unique<ServerLink>(*transport_, *pump_, prompter_);
         LinkSettings& s = link_->settings();
-        s.server = server_;
-        s.port = static_cast<std::uint16_t>(port_);
+        link_->session().setServer(server_);
+        link_->session().setPort(static_cast<std::uint16_t>(port_));
         s.timeOut = timeout_;
         s.aktualisierung = aktualisierung_;
         s.programDir = programDir_;
@@ -131,41 +131,13 @@ const CliCommand* findCliCommand(std::string_view name) {
 
 CliRegistrar::CliRegistrar(const CliCommand& command) { registry().push_back(command); }
 
-std::optional<std::string> ParsedArgs::value(const std::string& name) const {
-    auto it = values.find(name);
-    if (it == values.end()) return std::nullopt;
-    return it->second;
-}
-
 ParsedArgs parseArgs(const std::vector<std::string>& args, std::initializer_list<std::string_view> valueOptions,
                      std::initializer_list<std::string_view> flagOptions) {
-    ParsedArgs p;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a.size() < 3 || a.compare(0, 2, "--") != 0) {
-            p.positional.push_back(a);
-            continue;
-        }
-        std::string name = a, inlineValue;
-        bool hasInline = false;
-        if (auto eq = a.find('='); eq != std::string::npos) {
-            name = a.substr(0, eq);
-            inlineValue = a.substr(eq + 1);
-            hasInline = true;
-        }
-        if (std::find(valueOptions.begin(), valueOptions.end(), name) != valueOptions.end()) {
-            if (hasInline) {
-                p.values[name] = inlineValue;
-            } else {
-                if (i + 1 >= args.size()) throw CliError("Option " + name + " erwartet einen Wert.");
-                p.values[name] = args[++i];
-            }
-        } else if (!hasInline && std::find(flagOptions.begin(), flagOptions.end(), name) != flagOptions.end()) {
-            p.flags.insert(name);
-        } else {
-            throw CliError("Unbekannte Option : " + a);
-        }
-    }
+    ArgsProblem problem;
+    ParsedArgs p = parseArgList(args, {valueOptions.begin(), valueOptions.size()},
+                                {flagOptions.begin(), flagOptions.size()}, problem);
+    if (problem.kind == ArgsProblem::MissingValue) throw CliError("Option " + problem.name + " erwartet einen Wert.");
+    if (problem.kind == ArgsProblem::UnknownOption) throw CliError("Unbekannte Option : " + problem.option);
     return p;
 }
 
@@ -185,7 +157,6 @@ int plantNumber(const ParsedArgs& args) {
     return n;
 }
 
-std::string plantId(int number) { return "@_ANL" + std::to_string(number); }
 
 void expectPositionals(const ParsedArgs& args, std::size_t count, std::string_view synopsis) {
     if (args.positional.size() != count) throw CliError("Aufruf : orventix-cli " + std::string(synopsis));

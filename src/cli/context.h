@@ -12,8 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/args.h"
 #include "core/log.h"
 #include "core/prompter.h"
+#include "net/session.h"
 
 namespace orv {
 class ServerLink;
@@ -124,15 +126,9 @@ struct CliRegistrar {
 #define ORV_CLI_COMMAND(...) \
     static const ::orv::cli::CliRegistrar ORV_CLI_CONCAT(orvCliRegistrar_, __LINE__){::orv::cli::CliCommand __VA_ARGS__}
 
-// A command's own arguments: positionals and "--name value" / "--flag" options.
-struct ParsedArgs {
-    std::vector<std::string> positional;
-    std::map<std::string, std::string> values;
-    std::set<std::string> flags;
-
-    std::optional<std::string> value(const std::string& name) const;
-    bool flag(const std::string& name) const { return flags.count(name) != 0; }
-};
+// A command's own arguments (core/args.h): positionals and "--name value" /
+// "--flag" options.
+using orv::ParsedArgs;
 // Options not listed give CliError "Unbekannte Option : ...".
 ParsedArgs parseArgs(const std::vector<std::string>& args, std::initializer_list<std::string_view> valueOptions,
                      std::initializer_list<std::string_view> flagOptions = {});
@@ -140,8 +136,6 @@ ParsedArgs parseArgs(const std::vector<std::string>& args, std::initializer_list
 int parseIntArg(const std::string& text, std::string_view what);
 // --anlage N (1..20), default 1.
 int plantNumber(const ParsedArgs& args);
-// "@_ANL" + n
-std::string plantId(int number);
 // Exactly the expected number of positionals, else CliError with the synopsis.
 void expectPositionals(const ParsedArgs& args, std::size_t count, std::string_view synopsis);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "cli/command_support.h"
 #include "cli/context.h"
 #include "core/files.h"
 #include "core/ini.h"
@@ -14,28 +15,9 @@ namespace orv::cli {
 struct ModelSession {
     PlantModel model;
 
-    ModelSession(CliContext& ctx, int plant) : model(makeEnv(ctx)) {
+    ModelSession(CliContext& ctx, int plant) : model(cliModelEnv(ctx)) {
         model.setPlant(plant);
         ctx.link().setCurrentPlant(plantId(plant));
-    }
-
-    ModelEnv makeEnv(CliContext& ctx) {
-        ModelEnv env;
-        env.server = &ctx.link();
-        env.prompter = &ctx.prompter();
-        env.programDir = ctx.programDir();
-        env.serverName = ctx.server();
-        env.journalDate = ctx.link().journalDate();
-        const IniFile ini = IniFile::fromText(readWholeFile(ctx.programPath("ORVENTIX.INI")).bytes);
-        env.maxName = ini.readInteger("Programm", "MaxName", 30);
-        env.warnings = ini.readBool("Programm", "Warnungen", true);
-        env.refreshMinutes = std::max(0, ini.readInteger("TCP/IP", "Aktualisierung", 0));
-        env.quittiereWechsel = false;  // nobody to confirm anything to
-        const IniFile server = IniFile::fromText(readWholeFile(ctx.programPath("SERVER.INI")).bytes);
-        env.eigenUeberwachung = server.readString("Dateien", "Eigenüberwachung", "EigUebOnline");
-        env.eigenBindung = server.readString("Dateien", "Eigenbindung", "EIGENUEB_BINDUNG.BDV");
-        env.interneVariable = server.readString("Dateien", "InterneVariable", "ORVENTIX_VARIABLE.BDV");
-        return env;
     }
 
     void load(CliContext& ctx) {

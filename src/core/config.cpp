@@ -62,12 +62,7 @@ std::string resolveProgramDir(const std::vector<std::string>& args) {
 
 // ---- ORVENTIX.INI ------------------------------------------------------------
 
-std::string ProgramSettings::serverFileName() const {
-    std::string s = server;
-    for (char& c : s)
-        if (c == '.') c = '_';
-    return s;
-}
+std::string ProgramSettings::serverFileName() const { return serverFilePart(server); }
 
 ProgramConfig::ProgramConfig(std::string programDir, std::string exeDir)
     : dir_(withSlash(std::move(programDir))), exeDir_(withSlash(std::move(exeDir))) {

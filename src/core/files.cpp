@@ -215,4 +215,11 @@ std::string directoryOf(std::string_view path) {
     return std::string(path.substr(0, pos + 1));
 }
 
+std::string serverFilePart(std::string_view server) {
+    std::string s(server);
+    for (char& c : s)
+        if (c == '.') c = '_';
+    return s;
+}
+
 }  // namespace orv

@@ -12,6 +12,10 @@ namespace orv {
 // "1,235E+07".  (1234.5678, 6, 4) -> "1234,5700"; (0.125, 15, 2) -> "0,13".
 std::string formatFixed(double value, int significant, int decimals);
 
+// A figure of a report or an evaluation: every digit the Double holds (15
+// significant) shown with `decimals` decimals. The one formatter of report figures.
+inline std::string formatFigure(double value, int decimals) { return formatFixed(value, 15, decimals); }
+
 // Shortest form: up to 15 significant digits, no trailing zeros or comma ("7", "7,5").
 std::string formatShortest(double value);
 

@@ -7,6 +7,7 @@
 // disconnecting inside an emission is safe: a listener disconnected during an
 // emission is not called any more, one connected during it is called from the
 // next emission on. A Connection may outlive its Signal.
+// (The call is notify(), not emit(): Qt defines `emit` as a macro.)
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -99,7 +100,7 @@ public:
 
     // Calls the listeners connected now. An exception of a listener propagates
     // to the emitter; the listeners after it are not called.
-    void emit(Args... args) {
+    void notify(Args... args) {
         ++depth_;
         struct Leave {
             int& d;
@@ -111,7 +112,7 @@ public:
             if (s->state.connected) s->call(args...);
         }
     }
-    void operator()(Args... args) { emit(std::forward<Args>(args)...); }
+    void operator()(Args... args) { notify(std::forward<Args>(args)...); }
 
     std::size_t listenerCount() const {
         std::size_t n = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // WertSpeicher: a table of rows of Doubles, each row with its own length.
 // Rows and cells are counted from 0; new cells hold the missing value -999.0.
+#include "core/missing.h"
 #include <cstddef>
 #include <vector>
 
@@ -8,7 +9,7 @@ namespace orv {
 
 class WertSpeicher {
 public:
-    static constexpr double kMissing = -999.0;
+    static constexpr double kMissing = orv::kMissing;
 
     // Replaces the table by `rows` empty rows; returns rows, or -1 for rows <= 0
     // (the table is then empty) or when memory fails.

@@ -83,7 +83,7 @@ std::string textHeading(int index, const std::string& name, bool names) {
 }
 
 std::optional<RecordFile> fetchMonthFresh(const ModelEnv& env, const std::string& plant, int month, int year) {
-    const std::string name = monthFileName(env.serverName, plant, month, year);
+    const std::string name = monthFileName(env.serverName(), plant, month, year);
     const std::string local = env.path(name);
     if (fileExists(local) && !removeFile(local)) return std::nullopt;
     ServerRequest req;

@@ -7,7 +7,7 @@
 #include "core/log.h"
 #include "core/prompter.h"
 #include "core/text.h"
-#include "model/server_access.h"
+#include "net/server_access.h"
 
 namespace orv {
 
@@ -30,7 +30,7 @@ bool storeSelectionFile(const ModelEnv& env, const std::string& plant, const std
     ServerRequest req;
     req.command = "WX";
     req.plant = plant;
-    req.date = env.journalDate;
+    req.date = env.journalDate();
     req.name = fileName;
     req.payload = bytes;
     if (env.server->send(req).error) {

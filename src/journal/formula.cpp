@@ -447,7 +447,7 @@ FormulaOutcome evaluateFormula(int q, std::string_view storedText, bool computeW
                                const DayRecord& previousDay, FormulaFaults& faults) {
     // Reserved monthly values are never computed; a formula on the lock marker
     // or the date slots would damage the record.
-    if (!isJournalIndex(q) || isReservedIndex(q)) return FormulaOutcome::NotComputed;
+    if (!isParameterIndex(q)) return FormulaOutcome::NotComputed;
     auto start = storedText.find("$F");
     if (start == std::string_view::npos) return FormulaOutcome::NotComputed;
     if (storedText.find('$', start + 2) == std::string_view::npos) return FormulaOutcome::NotComputed;

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/dayrecord.h"
+#include "net/dayrecord.h"
 
 namespace orv {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "model/dayrecord.h"
+#include "net/dayrecord.h"
 
 namespace orv {
 

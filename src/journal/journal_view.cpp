@@ -8,7 +8,7 @@
 #include "core/text.h"
 #include "journal/rights.h"
 #include "model/plant_model.h"
-#include "model/server_access.h"
+#include "net/server_access.h"
 #include "model/value_text.h"
 
 namespace orv {
@@ -53,7 +53,7 @@ bool JournalView::Lies_und_aktualisiere_ListBox() {
         dayShown_ = false;
         ModelEnv& env = model_.env();
         DayBuffers& days = model_.days();
-        env.journalDate = date_;
+        env.setJournalDate(date_);
 
         // The previous day first; a day before the data range is not requested.
         days.previous.clear();

@@ -41,6 +41,15 @@ LoginSession::LoginSession(ServerLink& link, const RightsTable& rights, Prompter
                            const Clock& clock)
     : link_(link), rights_(rights), prompter_(prompter), log_(log), clock_(clock) {}
 
+const std::string& LoginSession::userName() const { return link_.session().userName(); }
+bool LoginSession::loggedIn() const { return link_.session().loggedIn(); }
+int LoginSession::level() const { return link_.session().userLevel(); }
+
+void LoginSession::dialogShown() {
+    Session& s = link_.session();
+    s.setLoggedOut(s.userLevel());
+}
+
 bool LoginSession::submit(const LoginInput& input) {
     const bool change = changePassword_;
     changePassword_ = false;
@@ -48,7 +57,7 @@ bool LoginSession::submit(const LoginInput& input) {
         prompter_.message(kTooShort, MessageKind::Warning);
         return false;
     }
-    loggedIn_ = false;
+    dialogShown();
     auto encoded = encodePassword(asciiUpper(input.password));
     if (!encoded) {
         prompter_.message(kBadCharacter, MessageKind::Warning);
@@ -75,20 +84,16 @@ bool LoginSession::submit(const LoginInput& input) {
     req.payload = std::move(*encoded);
     const ServerReply reply = link_.send(req);
     if (reply.ok() && link_.loggedIn()) {
-        userName_ = input.user;
-        level_ = link_.userLevel();
-        loggedIn_ = true;
-        log_.timestamped("Benutzer " + userName_ + " : Attribut=" + std::to_string(level_));
-        if (level_ > rights_.requiredLevel(kRightMesswerteEingeben)) {
+        link_.session().setUserName(input.user);
+        log_.timestamped("Benutzer " + userName() + " : Attribut=" + std::to_string(level()));
+        if (level() > rights_.requiredLevel(kRightMesswerteEingeben)) {
             // Not allowed to work with the journal: the server forgets the login too.
-            loggedIn_ = false;
             link_.logout();
             prompter_.message(kNoRights, MessageKind::Warning);
         }
-        return loggedIn_;
+        return loggedIn();
     }
     if (link_.userLevel() == 5) {
-        level_ = 5;
         prompter_.message("Falsches Kennwort !", MessageKind::Error);
     } else {
         // No answer at all is not a wrong password.
@@ -118,22 +123,20 @@ bool LoginSession::changePassword() {
 }
 
 bool LoginSession::checkRight(int entry) {
-    if (!loggedIn_) showLoginDialog();
+    if (!loggedIn()) showLoginDialog();
     // The level decides first: a guest (4) or a refused login (5) is told that
     // the rights are missing; a cancelled login whose level would do stays silent.
-    if (level_ > rights_.requiredLevel(entry)) {
+    if (level() > rights_.requiredLevel(entry)) {
         prompter_.message(kNoRights, MessageKind::Warning);
         return false;
     }
-    return loggedIn_;
+    return loggedIn();
 }
 
 bool LoginSession::closeRequest() {
-    if (!loggedIn_) return true;
-    loggedIn_ = false;
-    level_ = 4;
+    if (!loggedIn()) return true;
     link_.logout();
-    const std::string text = "Benutzer " + userName_ + " wurde abgemeldet.";
+    const std::string text = "Benutzer " + userName() + " wurde abgemeldet.";
     log_.timestamped(text);
     prompter_.message(text, MessageKind::Information);
     return false;

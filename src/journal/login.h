@@ -26,16 +26,17 @@ public:
     LoginSession(ServerLink& link, const RightsTable& rights, Prompter& prompter, MessageLog& log,
                  const Clock& clock);
 
+    // The login state lives in the link's Session; these read it.
     // "Gast" until a login succeeds, then the name typed in the dialog.
-    const std::string& userName() const { return userName_; }
-    bool loggedIn() const { return loggedIn_; }
+    const std::string& userName() const;
+    bool loggedIn() const;
     // 1 = most rights ... 4 = fewest; 4 before any login and after logout, 5 after
     // a refused login.
-    int level() const { return level_; }
+    int level() const;
     bool changePasswordMode() const { return changePassword_; }
 
     // The dialog is shown: nobody is logged in until OK is processed.
-    void dialogShown() { loggedIn_ = false; }
+    void dialogShown();
     // OK pressed. True when the user is logged in afterwards.
     bool submit(const LoginInput& input);
     // Cancel pressed.
@@ -66,9 +67,6 @@ private:
     Prompter& prompter_;
     MessageLog& log_;
     const Clock& clock_;
-    std::string userName_ = "Gast";
-    bool loggedIn_ = false;
-    int level_ = 4;
     bool changePassword_ = false;
     std::function<bool()> dialog_;
 };

@@ -4,7 +4,7 @@
 
 #include "core/numtext.h"
 #include "core/prompter.h"
-#include "model/dayrecord.h"
+#include "net/dayrecord.h"
 
 namespace orv {
 namespace {

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "core/missing.h"
+
 namespace orv {
 
 class Prompter;
@@ -15,7 +17,7 @@ struct EntryLine {
     bool computed = false;  // its formula text holds "$F" (no catalogue entry: false)
     double lowerHard = 0, upperHard = 0;  // a value outside is refused
     double lowerWarn = 0, upperWarn = 0;  // a value outside is accepted with a warning
-    double stored = -999.0;               // its value in the working record now
+    double stored = kMissing;              // its value in the working record now
 };
 
 // The state of the journal the key arrives in.

@@ -3,7 +3,7 @@
 #include "core/files.h"
 #include "core/log.h"
 #include "core/prompter.h"
-#include "model/dayrecord.h"
+#include "net/dayrecord.h"
 #include "model/fetch.h"
 
 namespace orv {

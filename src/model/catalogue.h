@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "model/catalogue_files.h"
-#include "model/dayrecord.h"
+#include "net/dayrecord.h"
 
 namespace orv {
 

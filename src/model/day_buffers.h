@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "model/dayrecord.h"
+#include "net/dayrecord.h"
 
 namespace orv {
 

@@ -14,7 +14,7 @@ FetchResult fetchFile(const ModelEnv& env, std::string_view command, std::string
     ServerRequest req;
     req.command = std::string(command);
     req.plant = std::string(plant);
-    req.date = env.journalDate;
+    req.date = env.journalDate();
     req.name = std::string(requestedName);
     const ServerReply reply = env.server->send(req);
     if (reply.status == "NO") return FetchResult::NotKnown;

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/dayrecord.h"
+#include "net/dayrecord.h"
 
 namespace orv {
 

@@ -82,7 +82,7 @@ bool saveIntVarDefinitions(const ModelEnv& env, TextTable& grid, bool initialise
     ServerRequest req;
     req.command = "WX";
     req.plant = "@_ANL0";
-    req.date = env.journalDate;
+    req.date = env.journalDate();
     req.name = env.interneVariable;
     req.payload.assign(f.bytes.begin(), f.bytes.end());
     if (env.server->send(req).error) {

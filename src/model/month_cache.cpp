@@ -14,21 +14,8 @@
 
 namespace orv {
 
-std::optional<DataRange> decodeDataRange(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() != kDataInfoBytes) return std::nullopt;
-    ByteReader r(bytes);
-    DataRange d;
-    d.firstDate = r.f64();
-    d.lastDate = r.f64();
-    r.u8();
-    d.recordCount = r.i32();
-    if (!std::isfinite(d.firstDate) || !std::isfinite(d.lastDate)) return std::nullopt;
-    d.known = true;
-    return d;
-}
-
 int MonthCache::Hole_Monatsdatei(int month, int year) {
-    requested_ = monthFileName(env_.serverName, plant_, month, year);
+    requested_ = monthFileName(env_.serverName(), plant_, month, year);
     const std::string path = env_.path(requested_);
     bool fetch = true;
     if (const auto modified = fileModifiedDate(path)) {
@@ -123,7 +110,7 @@ bool Aktualisiere_DATA(const ModelEnv& env, const std::string& plant, DataRange&
         ServerRequest req;
         req.command = "DI";
         req.plant = plant;
-        req.date = env.journalDate;
+        req.date = env.journalDate();
         const ServerReply reply = env.server->send(req);
         const auto info = reply.error ? std::nullopt : decodeDataRange(reply.payload);
         if (!info) {

@@ -9,20 +9,10 @@
 #include <vector>
 
 #include "model/model_env.h"
+#include "net/dayrecord.h"
 
 namespace orv {
 
-// The data range of the current plant.
-struct DataRange {
-    double firstDate = 0;
-    double lastDate = 0;
-    std::int32_t recordCount = 0;
-    bool known = false;
-};
-
-// The 21-byte "DI" reply: first date, last date, an unused byte, record count.
-inline constexpr std::size_t kDataInfoBytes = 21;
-std::optional<DataRange> decodeDataRange(std::span<const std::uint8_t> bytes);
 
 class MonthCache {
 public:

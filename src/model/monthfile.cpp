@@ -8,13 +8,12 @@
 #include <memory>
 #include <type_traits>
 
+#include "core/files.h"
+
 namespace orv {
 
 std::string monthFileName(std::string_view serverName, std::string_view plant, int month, int year) {
-    std::string server(serverName);
-    for (char& c : server)
-        if (c == '.') c = '_';
-    return server + "_" + std::string(plant) + "_DATA_" + std::to_string(month) + "_" +
+    return serverFilePart(serverName) + "_" + std::string(plant) + "_DATA_" + std::to_string(month) + "_" +
            std::to_string(year) + ".zzz";
 }
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/dayrecord.h"
+#include "net/dayrecord.h"
 
 namespace orv {
 

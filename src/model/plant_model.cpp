@@ -22,7 +22,8 @@ PlantModel::PlantModel(ModelEnv env) : env_(std::move(env)) { reportFlags_.fill(
 
 void PlantModel::setPlant(int number) {
     plantNumber_ = number;
-    plant_ = "@_ANL" + std::to_string(number);
+    plant_ = plantId(number);
+    if (env_.session) env_.session->setPlant(plant_);
 }
 
 void PlantModel::message(const std::string& text) { env_.prompter->message(text, MessageKind::Information); }
@@ -83,11 +84,12 @@ bool PlantModel::saveLimitsToServer() {
         ServerRequest req;
         req.command = "WX";
         req.plant = plant_;
-        req.date = env_.journalDate;
+        req.date = env_.journalDate();
         req.name = kLimitsName;
         req.payload.assign(f.bytes.begin(), f.bytes.end());
         if (env_.server->send(req).error) return fail("Übertragungsfehler");
         limitsBaseline_ = f.bytes;
+        if (env_.session) env_.session->settingsSaved.notify();
     });
     return ok;
 }
@@ -110,7 +112,7 @@ int PlantModel::loadCatalogue() {
     roles_ = RoleIndices{};
 
     // 1. Optional files of the plant.
-    const int year = decodeDate(env_.journalDate).year;
+    const int year = decodeDate(env_.journalDate()).year;
     const std::string selection = selectionFileName(plant_);
     for (const std::string& name :
          {env_.eigenUeberwachung + std::to_string(year) + ".TXT", env_.eigenBindung, selection}) {
@@ -232,7 +234,10 @@ int PlantModel::Anlage_wechseln(int number) {
         catalogue_.clear();
         range_ = DataRange{};
         days_ = DayBuffers{};
+        // The range of the plant left must not hold back this plant's requests.
+        if (env_.session) env_.session->clearDataRange();
         status = Init_Names_und_Groups();
+        if (env_.session) env_.session->catalogueLoaded.notify(status);
         if (status > 0) {
             env_.prompter->message("Fehler bei Initialisierung !  Status=" + std::to_string(status),
                                    MessageKind::Error);
@@ -241,6 +246,7 @@ int PlantModel::Anlage_wechseln(int number) {
         reportFlags_.fill(1);
         reportFlags_[0] = 0;
         Aktualisiere_DATA(env_, plant_, range_);
+        if (env_.session && range_.known) env_.session->setDataRange(range_.firstDate, range_.lastDate);
     });
     return status;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The data model of the current plant: catalogue, settings, role indices, data
 // range, day buffers and selections, and the loads and save points that keep
-// them in step with the server.
+// them in step with the server. A plant switch is told through the Session of
+// env() (plantSwitched, catalogueLoaded, dataRangeChanged, settingsSaved).
 #include <functional>
 #include <string>
 
@@ -37,7 +38,7 @@ public:
     const ModelEnv& env() const { return env_; }
     PlantHooks& hooks() { return hooks_; }
 
-    // "@_ANL" + number.
+    // plantId(number); the Session follows.
     void setPlant(int number);
     const std::string& plant() const { return plant_; }
     int plantNumber() const { return plantNumber_; }

@@ -7,14 +7,14 @@
 #include "core/prompter.h"
 #include "core/text.h"
 #include "model/catalogue.h"
-#include "model/dayrecord.h"
+#include "net/dayrecord.h"
 
 namespace orv {
 
 using namespace limits;
 
 bool isAcceptableRoleIndex(long long v) {
-    return v == -1 || v == 0 || (v >= 1 && v <= kMaxJournalIndex && !isReservedIndex(static_cast<int>(v)));
+    return v == -1 || v == 0 || (v >= 1 && v <= kMaxJournalIndex && isParameterIndex(static_cast<int>(v)));
 }
 
 RoleIndices::RoleIndices() {

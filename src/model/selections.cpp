@@ -10,7 +10,7 @@
 #include "core/text.h"
 #include "model/catalogue.h"
 #include "model/fetch.h"
-#include "model/server_access.h"
+#include "net/server_access.h"
 
 namespace orv {
 
@@ -143,7 +143,7 @@ bool storeReportSelection(const ModelEnv& env, const std::string& plant, const s
         ServerRequest req;
         req.command = "WX";
         req.plant = plant;
-        req.date = env.journalDate;
+        req.date = env.journalDate();
         req.name = file;
         req.payload = bytes;
         if (env.server->send(req).error) {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/dayrecord.h"
+#include "net/dayrecord.h"
 #include "model/model_env.h"
 
 namespace orv {

@@ -73,7 +73,7 @@ private:
         return *v;
     }
     std::string minDefault(double v) const {
-        return fixed(v, c_.io.mode() == EvalMode::BatchSingle ? 1 : 2);
+        return formatFigure(v, c_.io.mode() == EvalMode::BatchSingle ? 1 : 2);
     }
     void compute();
     void manualEntry();
@@ -92,7 +92,7 @@ void ForeignWater::compute() {
     r_.foreignPerDay = (ww.value - r_.nightInflow) * 86.4;
     // The divisor is the working-week inflow; it may be 0 or the missing value.
     if (!(ww.inflow >= 0.001)) {
-        c_.io.box("Fehler bei der Fremdwasserberechnung. GesZuBeiMin=" + fixed(ww.inflow, 1));
+        c_.io.box("Fehler bei der Fremdwasserberechnung. GesZuBeiMin=" + formatFigure(ww.inflow, 1));
         r_.foreignPercent = 0;
         return;
     }
@@ -112,7 +112,7 @@ void ForeignWater::manualEntry() {
         ww.day = askDay(ww.day);
     } else {
         c_.io.batchLine("*** Eingabe für Min. TW-Zulauf wurde erwartet !");
-        c_.io.batchLine("Schätzwert verwendet: Min. TW-Zulauf = " + fixed(all.value, 2) + " l/s");
+        c_.io.batchLine("Schätzwert verwendet: Min. TW-Zulauf = " + formatFigure(all.value, 2) + " l/s");
         c_.io.batchLine("*** Eingabe für Min.Zulauf-Tag wurde erwartet !");
     }
     ww.value = all.value;
@@ -126,7 +126,7 @@ void ForeignWater::manualEntry() {
     double entered = opt_.estDailyDryInflow;
     if (questions()) {
         for (;;) {
-            auto v = askNumber("Gesamtzulauf [m³/Tag] ?", fixed(inflowDefault, 2));
+            auto v = askNumber("Gesamtzulauf [m³/Tag] ?", formatFigure(inflowDefault, 2));
             entered = v ? *v : 0.0;
             if (entered != 0.0) break;
             if (!c_.io.askYesNo("Ohne geschätzten Zulauf kann kein Monatsschmutzwasser\r\n"
@@ -135,7 +135,7 @@ void ForeignWater::manualEntry() {
         }
     } else {
         c_.io.batchLine("*** Eingabe für Fremdwasser/Gesamtzulauf wurde erwartet !");
-        c_.io.batchLine("Schätzwert verwendet: Tages-TW-Zulauf = " + fixed(entered, 1) + " m³/d");
+        c_.io.batchLine("Schätzwert verwendet: Tages-TW-Zulauf = " + formatFigure(entered, 1) + " m³/d");
     }
     all.inflow = entered;
     ww.inflow = entered;
@@ -160,18 +160,18 @@ void ForeignWater::loop() {
         }
         if (r_.nightInflow > ww.value) {
             if (questions()) {
-                c_.io.box("Der geschätzte Nachtzufluß (EW+Ind = " + fixed(r_.nightInflow, 2) +
-                          " l/s) ist \r\ngrößer als der minimale TW-Zulauf (" + fixed(ww.value, 2) +
+                c_.io.box("Der geschätzte Nachtzufluß (EW+Ind = " + formatFigure(r_.nightInflow, 2) +
+                          " l/s) ist \r\ngrößer als der minimale TW-Zulauf (" + formatFigure(ww.value, 2) +
                           " l/s) !");
-                if (auto v = askNumber("Neuer Geschätzter Nachtzufluß ?", fixed(r_.nightInflow, 2))) {
+                if (auto v = askNumber("Neuer Geschätzter Nachtzufluß ?", formatFigure(r_.nightInflow, 2))) {
                     r_.nightInflow = *v;
                 } else {
                     r_.nightInflow = ww.value;
                     r_.foreignPercent = 0;
                 }
             } else {
-                c_.io.batchLine("Min.TW-Zulauf " + fixed(ww.value, 1) + " l/s bei " +
-                                fixed(ww.inflow, 1) + " m³/d am " + dayMonth(ww.day) +
+                c_.io.batchLine("Min.TW-Zulauf " + formatFigure(ww.value, 1) + " l/s bei " +
+                                formatFigure(ww.inflow, 1) + " m³/d am " + dayMonth(ww.day) +
                                 "\r\nGeschätzter Nachtzufluß > Min. TW-Zulauf !"
                                 "\r\nNachtzufluß wird auf min.TW-Zulauf gesetzt.");
                 r_.nightInflow = ww.value;
@@ -189,7 +189,7 @@ void ForeignWater::loop() {
             if (outOfRange) {
                 c_.io.batchLine("*** Fremdwasser falsch ! Wird auf 20% gesetzt.");
                 c_.io.batchLine("Fremdwasseranteil 20 % ist ein Schätzwert (berechnet: " +
-                                fixed(r_.foreignPercent, 1) + " %)");
+                                formatFigure(r_.foreignPercent, 1) + " %)");
                 r_.foreignPercent = 20.0;
                 r_.foreignByRule = true;
             }
@@ -197,13 +197,13 @@ void ForeignWater::loop() {
         }
         if (outOfRange || asked) {
             if (asked)
-                c_.io.box("Fremdwasserberechnung ergibt " + fixed(r_.foreignPercent, 1) +
-                          " % bei\r\nbei min. TW-Zulauf " + fixed(ww.value, 2) + " l/s (EW+Ind=" +
-                          fixed(r_.nightInflow, 2) + " l/s)");
+                c_.io.box("Fremdwasserberechnung ergibt " + formatFigure(r_.foreignPercent, 1) +
+                          " % bei\r\nbei min. TW-Zulauf " + formatFigure(ww.value, 2) + " l/s (EW+Ind=" +
+                          formatFigure(r_.nightInflow, 2) + " l/s)");
             else
-                c_.io.box("Achtung ! Fremdwasserberechnung ergibt " + fixed(r_.foreignPercent, 1) +
+                c_.io.box("Achtung ! Fremdwasserberechnung ergibt " + formatFigure(r_.foreignPercent, 1) +
                           " %  !\r\nBitte ändern Sie den Wert für min. TW-Zulauf. (EW+Ind=" +
-                          fixed(r_.nightInflow, 2) + " l/s)");
+                          formatFigure(r_.nightInflow, 2) + " l/s)");
             ww.day = askDay(ww.day);
             auto v = askNumber("Min. TW-Zulauf [Liter/s] ?", minDefault(ww.value));
             ww.value = v ? *v : 0.0;
@@ -212,12 +212,12 @@ void ForeignWater::loop() {
         }
         std::string question;
         if (ww.day >= 1)
-            question = "Fremdwasser = " + fixed(r_.foreignPercent, 1) + " % bei TW-Zulauf " +
-                       fixed(ww.value, 2) + " l/s\r\nund Gesamtzulauf " + fixed(ww.inflow, 1) +
+            question = "Fremdwasser = " + formatFigure(r_.foreignPercent, 1) + " % bei TW-Zulauf " +
+                       formatFigure(ww.value, 2) + " l/s\r\nund Gesamtzulauf " + formatFigure(ww.inflow, 1) +
                        " m³ am " + dayMonth(ww.day) + "\r\nWollen Sie diesen Wert beibehalten ?";
         else
-            question = "Fremdwasser = " + fixed(r_.foreignPercent, 1) + " % bei TW-Zulauf " +
-                       fixed(ww.value, 1) + " l/s\r\nund Gesamtzulauf " + fixed(ww.inflow, 2) +
+            question = "Fremdwasser = " + formatFigure(r_.foreignPercent, 1) + " % bei TW-Zulauf " +
+                       formatFigure(ww.value, 1) + " l/s\r\nund Gesamtzulauf " + formatFigure(ww.inflow, 2) +
                        " m³ \r\nWollen Sie diesen Wert beibehalten ?";
         const bool keep = c_.io.askYesNo(question);
         const bool invalid = r_.foreignPercent < 0 || r_.foreignPercent > 100;
@@ -290,8 +290,8 @@ void noteDryMinimum(EvalContext& c, double v, double w, int day, int weekday) {
     DryDayRow row;
     row.tag = std::string(kWeekdayShort[weekday]) + (inWeek ? "" : " *");
     row.datum = std::to_string(day) + "." + std::to_string(c.in.month) + "." + std::to_string(c.in.year);
-    row.wert = fixed(v, 2);
-    row.zulauf = fixed(w, 2);
+    row.wert = formatFigure(v, 2);
+    row.zulauf = formatFigure(w, 2);
     r.dryRows.push_back(std::move(row));
 }
 
@@ -334,8 +334,8 @@ void dryWeatherAfterReading(EvalContext& c) {
         r.overall.value = r.workWeek.value = opt.estMinDryInflow;
         r.overall.inflow = r.workWeek.inflow = opt.estDailyDryInflow;
         // Estimates are not measurements: say so where the run is logged.
-        c.io.logLine("Fehlende TW-Tage geschätzt: Min. TW-Zulauf " + fixed(opt.estMinDryInflow, 2) +
-                     " l/s, Tages-TW-Zulauf " + fixed(opt.estDailyDryInflow, 1) + " m³/d");
+        c.io.logLine("Fehlende TW-Tage geschätzt: Min. TW-Zulauf " + formatFigure(opt.estMinDryInflow, 2) +
+                     " l/s, Tages-TW-Zulauf " + formatFigure(opt.estDailyDryInflow, 1) + " m³/d");
     }
     const bool automatic = c.io.mode() == EvalMode::BatchAll || opt.foreignWaterAutomatic;
     if (r.overall.value <= 99999 && !automatic) {

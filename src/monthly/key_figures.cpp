@@ -34,7 +34,7 @@ void keyFigures(EvalContext& c) {
     }
     const bool batch = c.io.batch();
     if (r.dryFound && r.dryInflowCount > 3 && (batch || s.CB5))
-        c.out.estimateWriteBack = fixed(r.dryDailyMean, 0);
+        c.out.estimateWriteBack = formatFigure(r.dryDailyMean, 0);
 }
 
 void perfComparison(EvalContext& c) {

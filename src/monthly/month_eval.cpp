@@ -10,7 +10,6 @@
 
 namespace orv {
 
-std::string fixed(double v, int decimals) { return formatFixed(v, 15, decimals); }
 
 int weekdaySunday1(int year, int month, int day) {
     static constexpr int t[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
@@ -126,7 +125,7 @@ bool readDays(EvalContext& c, bool evaluate) {
             if (rec[idx] > cls.max) cls.max = rec[idx];
         }
         for (int p = 1; p <= 249; ++p) {
-            if (p >= 181 && p <= 189) continue;  // overview slots
+            if (!isParameterIndex(p)) continue;  // 181..189: overview slots
             const double v = rec[p];
             if (!present(v)) continue;
             ParamStat& st = c.stats()[p];
@@ -217,7 +216,7 @@ void evaluate(EvalContext& c) {
     dryWeatherAfterReading(c);
     const int dailyIdx = c.roles().Zulauf[3];
     for (int p = 2; p <= 249; ++p) {
-        if (p >= 181 && p <= 189) continue;
+        if (!isParameterIndex(p)) continue;
         ParamStat& st = c.stats()[p];
         if (st.Count < 1) continue;
         // After an extrapolation the sum stands for every day evaluated.

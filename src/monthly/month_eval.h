@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "model/dayrecord.h"
+#include "net/dayrecord.h"
 #include "monthly/eval_io.h"
 #include "monthly/levels.h"
 #include "monthly/month_inputs.h"

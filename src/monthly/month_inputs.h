@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "net/dayrecord.h"
 #include "monthly/levels.h"
 
 namespace orv {
@@ -67,7 +68,7 @@ inline constexpr std::array<const char*, 6> kPerfNames = {"BSB",       "CSB-Bio"
 
 // A usable role index: inside the journal range and not a reserved position.
 constexpr bool roleSet(int index) {
-    return index >= 1 && index <= 249 && !(index >= 181 && index <= 189);
+    return isParameterIndex(index);
 }
 
 // Derives the six performance-comparison parameters from the role indices.

@@ -82,7 +82,7 @@ bool fetchMonthOptionList(PlantModel& model) {
 bool uploadProgramFile(PlantModel& model, const std::string& name) {
     FileContents f = readWholeFile(model.env().path(name));
     if (f.status != FileStatus::Ok) return false;
-    return sendToServer(model, "WX", model.env().journalDate, name,
+    return sendToServer(model, "WX", model.env().journalDate(), name,
                         std::vector<std::uint8_t>(f.bytes.begin(), f.bytes.end()));
 }
 
@@ -96,7 +96,7 @@ MonthEvalInput monthInputFromModel(PlantModel& model, const CatalogueView& view,
     in.settings = monthSettings(model.limits(), model.settings());
     in.roles = monthRoles(model.roles());
     in.catalogue = &view;
-    in.monthFileName = monthFileName(model.env().serverName, model.plant(), month, year);
+    in.monthFileName = monthFileName(model.env().serverName(), model.plant(), month, year);
     RecordFile file = readMonthFile(model.env().path(in.monthFileName));
     if (file.status == RecordFileStatus::Ok || file.status == RecordFileStatus::TooManyRecords) {
         recordStore = std::move(file.records);

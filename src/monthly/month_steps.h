@@ -1,5 +1,6 @@
 #pragma once
 // The steps of the month evaluation, shared between its source files.
+#include "core/numtext.h"
 #include "monthly/month_eval.h"
 
 namespace orv {
@@ -46,7 +47,5 @@ void fillIntVars(EvalContext& c);
 // Takes a stored record back; false when it could not be taken over.
 bool takeBackStored(EvalContext& c, const MonthOverviewRecord& stored);
 
-// "2 decimals" and friends: fixed-point with the decimal comma.
-std::string fixed(double v, int decimals);
 
 }  // namespace orv

@@ -52,46 +52,46 @@ std::vector<OverviewLine> overviewLines(const OverviewInput& ov) {
     add(s.CB1, "TW-Tage :", std::to_string(r.dryDays));
     add(s.CB2, "Tages-TW-Mittel :",
         neither ? "Nicht vorhanden"
-                : fixed(r.dryDailyMean, 1) + " m³/d" + (r.dryDays == 0 && !s.CB61 ? "  (geschätzt)" : ""));
+                : formatFigure(r.dryDailyMean, 1) + " m³/d" + (r.dryDays == 0 && !s.CB61 ? "  (geschätzt)" : ""));
     add(s.CB3, "Max. Trockenwetterzul.[h] :",
         r.dryDays > 0 && r.dryMaxInflowDay > 0
-            ? fixed(r.dryMaxInflowLs * 3.6, 1) + " m³/h  am " + std::to_string(r.dryMaxInflowDay) + "." + my
+            ? formatFigure(r.dryMaxInflowLs * 3.6, 1) + " m³/h  am " + std::to_string(r.dryMaxInflowDay) + "." + my
             : "");
     add(s.CB3, "Max. Trockenwetterzulauf :",
-        r.dryDays > 0 ? fixed(r.dryMaxDaily, 1) + " m³/d  am " + std::to_string(r.dryMaxDailyDay) + "." + my : "");
+        r.dryDays > 0 ? formatFigure(r.dryMaxDaily, 1) + " m³/d  am " + std::to_string(r.dryMaxDailyDay) + "." + my : "");
     const int dailyIdx = in.roles.Zulauf[3];
     add(s.CB4, "Gesamtzulauf :",
         !roleSet(dailyIdx)
             ? "Nicht vorhanden"
-            : fixed(o.stats[dailyIdx].Sum, 0) + " m³" +
+            : formatFigure(o.stats[dailyIdx].Sum, 0) + " m³" +
                   (r.extrapolated ? " (hochgerechnet aus " + std::to_string(r.inflowValues) + " Tagen)" : ""));
     add(s.CB5, "Monatsschmutzwasserzul. :",
         neither ? "Nicht vorhanden"
-                : fixed(r.dryMonthVolume, 0) + " m³" +
+                : formatFigure(r.dryMonthVolume, 0) + " m³" +
                       (r.dryEstimated && !r.dryFound && !s.CB61 ? "  (geschätzt)" : ""));
-    const std::string drySum = fixed(r.dryInflowCount * r.dryDailyMean, 0) + " m³";
+    const std::string drySum = formatFigure(r.dryInflowCount * r.dryDailyMean, 0) + " m³";
     if (s.CB5 && s.CB9 && r.dryFound) lines.push_back({"|  Summe Zulauf TW-Tage :", drySum, true});
     add(s.CB9 && !s.CB5 && (r.dryFound || r.dryEstimated), "Summe Zulauf TW-Tage :", drySum);
     std::string foreign;
     if (neither && !s.CB61) {
         foreign = "Nicht vorhanden";
     } else {
-        foreign = fixed(r.foreignPercent, 1) + " % bei " + fixed(r.nightInflow, 2) + " l/s Nachtzufluß (EW+Ind.)";
+        foreign = formatFigure(r.foreignPercent, 1) + " % bei " + formatFigure(r.nightInflow, 2) + " l/s Nachtzufluß (EW+Ind.)";
         if (r.workWeek.day >= 1 || s.CB61)
-            foreign += " u. min. TW-Zulauf " + fixed(r.workWeek.value, 2) + " l/s am " +
+            foreign += " u. min. TW-Zulauf " + formatFigure(r.workWeek.value, 2) + " l/s am " +
                        std::to_string(r.workWeek.day) + "." + my;
         else
-            foreign += " (geschätztes Min. : " + fixed(r.workWeek.value, 2) + " l/s  | " +
-                       fixed(r.workWeek.inflow, 1) + " m³/d)";
+            foreign += " (geschätztes Min. : " + formatFigure(r.workWeek.value, 2) + " l/s  | " +
+                       formatFigure(r.workWeek.inflow, 1) + " m³/d)";
         // A percentage set by a rule is no measurement.
         if (r.foreignByRule) foreign += "  (geschätzt)";
     }
     add(s.CB6, "Fremdwasserzufluß :", foreign);
     const double bsbLoad = r.loads[0][0] == kMissing ? 0.0 : r.loads[0][0];
     add(s.CB7, "Einwohnerwerte :",
-        fixed(r.populationEq, 0) + " EW" + (bsbLoad == 0 ? "   (Keine BSB-Fracht !)" : ""));
+        formatFigure(r.populationEq, 0) + " EW" + (bsbLoad == 0 ? "   (Keine BSB-Fracht !)" : ""));
     add(s.CB8, "Auslastung :",
-        fixed(r.utilisation, 1) + " %  (Ausbaugröße=" + fixed(s.Ausbaugroesse, 0) + ")");
+        formatFigure(r.utilisation, 1) + " %  (Ausbaugröße=" + formatFigure(s.Ausbaugroesse, 0) + ")");
     static constexpr const char* kTypes[] = {"Min.", "Max.", "Anz.", "Sum.", "Mit."};
     for (const ExtraParam& e : ov.extras) {
         const ParamStat& st = o.stats[e.index];
@@ -106,7 +106,7 @@ std::vector<OverviewLine> overviewLines(const OverviewInput& ov) {
         // Without values minimum, maximum and mean are still their start values (99999).
         const bool none = st.Count < 1 && e.type != 2 && e.type != 3;
         lines.push_back({fitText(e.name, 32, 0) + " (" + (known ? kTypes[e.type] : "Max") + ") :",
-                         none ? std::string("-") : fixed(v, 2) + " " + unit, false});
+                         none ? std::string("-") : formatFigure(v, 2) + " " + unit, false});
     }
     for (const auto& t : s.Textzusatz)
         if (!trim(t).empty()) lines.push_back({trim(t), "", false});

@@ -119,11 +119,11 @@ std::vector<LoadTableLine> loadTableLines(const OverviewInput& ov) {
         const auto k = static_cast<std::size_t>(row.substance);
         if (row.point < 0) {
             const double eff = r.removal[k];
-            l.leftValue = eff < 0 ? " ------ " : fixed(eff, row.decimals) + " %";
+            l.leftValue = eff < 0 ? " ------ " : formatFigure(eff, row.decimals) + " %";
         } else {
             // Loads of roles that are not configured are missing, never a stale figure.
             const double load = r.loads[static_cast<std::size_t>(row.point)][k];
-            l.leftValue = load == kMissing ? "Nicht vorhanden" : fixed(load, row.decimals) + " kg/d";
+            l.leftValue = load == kMissing ? "Nicht vorhanden" : formatFigure(load, row.decimals) + " kg/d";
         }
     }
 
@@ -145,21 +145,21 @@ std::vector<LoadTableLine> loadTableLines(const OverviewInput& ov) {
         }
         if (roleSet(idx)) {
             const ParamStat& st = o.stats[idx];
-            l.cells[0] = cell(st.Max > 0 ? fixed(st.Max, 1) : kNoRole);
-            l.cells[1] = cell(fixed(st.Mean, 1));
+            l.cells[0] = cell(st.Max > 0 ? formatFigure(st.Max, 1) : kNoRole);
+            l.cells[1] = cell(formatFigure(st.Mean, 1));
             l.cells[2] = cell(std::to_string(st.Count));
         } else {
             l.cells[0] = l.cells[1] = l.cells[2] = cell(kNoRole);
         }
-        if (row.level == Level::Sb) l.cells[3] = cell(fixed(r.levels.sb[row.levelIndex], 0));
-        if (row.level == Level::Nb) l.cells[4] = cell(fixed(r.levels.nb[row.levelIndex], 0));
+        if (row.level == Level::Sb) l.cells[3] = cell(formatFigure(r.levels.sb[row.levelIndex], 0));
+        if (row.level == Level::Nb) l.cells[4] = cell(formatFigure(r.levels.nb[row.levelIndex], 0));
     }
 
     LoadTableLine& totals = at(15);
     totals.rightLabel = {"Gesamtbedarfsstufen :", kTextBold};
     totals.rightAt = {0, 600, true};
-    totals.cells[3] = cell(fixed(r.levels.sb[3], 0));
-    totals.cells[4] = cell(fixed(r.levels.nb[2], 0));
+    totals.cells[3] = cell(formatFigure(r.levels.sb[3], 0));
+    totals.cells[4] = cell(formatFigure(r.levels.nb[2], 0));
 
     std::vector<LoadTableLine> out;
     for (int n = 0; n < kLines; ++n)

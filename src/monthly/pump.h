@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "model/dayrecord.h"
+#include "net/dayrecord.h"
 #include "monthly/eval_io.h"
 #include "monthly/month_eval.h"
 

@@ -24,7 +24,7 @@ std::string ltrim(const std::string& s) {
 
 // A statistic with the parameter's decimals, leading blanks removed.
 std::string statText(double v, int decimals) {
-    const std::string t = ltrim(fixed(v, decimals));
+    const std::string t = ltrim(formatFigure(v, decimals));
     return t.empty() ? "-" : t;
 }
 
@@ -34,7 +34,7 @@ std::string countText(int v) { return fitText(std::to_string(v), 8, 8); }
 
 std::string dayValueText(double value, int decimals, const std::string& aliasText) {
     if (value == kMissing) return "  ----  ";
-    const std::string t = aliasText.empty() ? fixed(value, decimals) : aliasText;
+    const std::string t = aliasText.empty() ? formatFigure(value, decimals) : aliasText;
     if (decimals % 2 == 1 && !(value < -9.9)) {
         const std::string r = trim(t);
         return r.empty() ? "-" : r;

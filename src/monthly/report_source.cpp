@@ -21,7 +21,7 @@ ReportHead reportHead(PlantModel& model) {
     const std::string sub = trim(m.settings().teilanlage);
     h.subPlant = sub == "----" ? std::string() : sub;
     h.abgabenummer = m.settings().abgabenummer;
-    h.einwohner = fixed(m.settings().einwohner, 0);
+    h.einwohner = formatFigure(m.settings().einwohner, 0);
     return h;
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "model/dayrecord.h"
+#include "net/dayrecord.h"
 #include "monthly/month_run.h"
 #include "monthly/report_pages.h"
 

@@ -25,7 +25,7 @@ std::string roleEntries(EvalContext& c, const std::array<int, 13>& roles, bool c
         }
         const ParamStat& st = c.stats()[idx];
         line += "\t" + std::to_string(idx) + "\t" +
-                (counts ? std::to_string(st.Count) : fixed(st.Mean, 2));
+                (counts ? std::to_string(st.Count) : formatFigure(st.Mean, 2));
     }
     return line;
 }
@@ -42,7 +42,7 @@ std::string summaryText(EvalContext& c) {
     t += "Strom_Gesamt/Bio";
     for (std::size_t k = 1; k <= 2; ++k) {
         const int idx = roles.StromGB[k];
-        t += roleSet(idx) ? "\t" + std::to_string(idx) + "\t" + fixed(c.stats()[idx].Sum, 2) : "\t0\t0";
+        t += roleSet(idx) ? "\t" + std::to_string(idx) + "\t" + formatFigure(c.stats()[idx].Sum, 2) : "\t0\t0";
     }
     t += "\r\n";
     return utf8ToCp1252(t);

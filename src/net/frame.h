@@ -21,7 +21,6 @@ inline constexpr std::size_t kMaxReplyPayload = 164000;
 // A received checksum is accepted within this distance of the computed one.
 inline constexpr double kChecksumTolerance = 0.0001;
 // Fixed payload sizes of the record commands, shared by client and server.
-inline constexpr std::size_t kDataInfoSize = 21;         // "DI"
 inline constexpr std::size_t kMonthOverviewSize = 11881;  // "RM"/"WM"
 inline constexpr std::size_t kAnnualStatSize = 11132;     // "RJ"/"WJ"
 

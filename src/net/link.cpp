@@ -12,28 +12,19 @@ namespace orv {
 
 namespace fs = std::filesystem;
 
-Data_Info decodeDataInfo(std::span<const std::uint8_t> bytes) {
-    ByteReader r(bytes);
-    Data_Info d;
-    d.FirstDate = r.f64();
-    d.LastDate = r.f64();
-    d.unused = r.u8();
-    d.RecordCount = r.i32();
-    return d;
-}
-
-std::vector<std::uint8_t> encodeDataInfo(const Data_Info& d) {
-    ByteWriter w(kDataInfoSize);
-    w.f64(d.FirstDate);
-    w.f64(d.LastDate);
-    w.u8(d.unused);
-    w.i32(d.RecordCount);
-    return w.take();
-}
-
 ServerLink::ServerLink(Transport& transport, EventPump& pump, Prompter& prompter, MessageLog& log,
                        const Clock& clock)
-    : transport_(transport),
+    : ServerLink(std::make_unique<Session>(), nullptr, transport, pump, prompter, log, clock) {}
+
+ServerLink::ServerLink(Session& session, Transport& transport, EventPump& pump, Prompter& prompter, MessageLog& log,
+                       const Clock& clock)
+    : ServerLink(nullptr, &session, transport, pump, prompter, log, clock) {}
+
+ServerLink::ServerLink(std::unique_ptr<Session> own, Session* session, Transport& transport, EventPump& pump,
+                       Prompter& prompter, MessageLog& log, const Clock& clock)
+    : ownSession_(std::move(own)),
+      session_(session ? *session : *ownSession_),
+      transport_(transport),
       pump_(pump),
       prompter_(prompter),
       log_(log),
@@ -41,9 +32,7 @@ ServerLink::ServerLink(Transport& transport, EventPump& pump, Prompter& prompter
       assembler_(kMaxReplyPayload),
       monthRecord_(kMonthOverviewSize),
       annualRecord_(kAnnualStatSize) {
-    receivedDay_.fill(-999.0);
-    previousDay_.fill(-999.0);
-    journalDate_ = clock_.now();
+    session_.setJournalDate(clock_.now());
     transport_.setListener(this);
     netTimer_ = pump_.makeTimer(1000, [this] { NetTimerTimer(); });
     messageTimer_ = pump_.makeTimer(1000, [this] { messageTimerTick(); });
@@ -58,27 +47,13 @@ bool ServerLink::connected() const {
     return transport_.state() == Transport::State::Connected;
 }
 
-std::string ServerLink::serverFilePart() const {
-    std::string s = settings_.server;
-    for (char& c : s)
-        if (c == '.') c = '_';
-    return s;
-}
-
-void ServerLink::setDataRange(double firstDate, double lastDate) {
-    firstDate_ = dateOnly(firstDate);
-    lastDate_ = dateOnly(lastDate);
-    haveRange_ = true;
-}
-
 void ServerLink::setLoginRequest(const std::string& user, std::vector<std::uint8_t> encodedPassword) {
     requestUser_ = asciiUpper(user);
     requestPassword_ = std::move(encodedPassword);
 }
 
 void ServerLink::logout() {
-    loggedIn_ = false;
-    userLevel_ = 4;
+    session_.setLoggedOut();
     savedPassword_.clear();
     savedUser_.clear();
     closeConnection();
@@ -95,14 +70,16 @@ void ServerLink::closeConnection() {
 
 void ServerLink::useServer(const std::string& address, std::uint16_t port) {
     closeConnection();
-    settings_.server = address;
-    settings_.port = port;
+    // Another server has its own users: never send this one's password there.
+    savedPassword_.clear();
+    savedUser_.clear();
+    session_.switchServer(address, port);
 }
 
 // Month- and year-based commands address a whole month or year: they pass
 // when that period overlaps the data range, even if its first day lies before it.
 bool ServerLink::rangeAllows(std::string_view command, std::string_view plant, double date) const {
-    if (!haveRange_ || plant == kServerScope) return true;
+    if (!session_.hasDataRange() || plant == kServerScope) return true;
     for (std::string_view free : {"CA", "DI", "PP", "RJ", "CX", "WX"})
         if (command == free) return true;
     double from = date, to = date;
@@ -114,7 +91,7 @@ bool ServerLink::rangeAllows(std::string_view command, std::string_view plant, d
         from = encodeDate(d.year, 1, 1);
         to = encodeDate(d.year, 12, 31);
     }
-    return to >= firstDate_ && from <= lastDate_;
+    return to >= session_.firstDate() && from <= session_.lastDate();
 }
 
 std::string ServerLink::programPath(const std::string& name) const {
@@ -182,9 +159,8 @@ bool ServerLink::buildPayload(const ServerRequest& req, bool fromBuffers, std::v
         payload = fromBuffers ? requestPassword_ : req.payload;
     } else if (command == "DW" || command == "DZ") {
         if (fromBuffers) {
-            payload.resize(kDayRecordBytes);
-            for (std::size_t i = 0; i < receivedDay_.size(); ++i) storeF64(payload.data() + 8 * i, receivedDay_[i]);
-        } else if (req.payload.size() != kDayRecordBytes) {
+            payload = receivedDay_.encode();
+        } else if (req.payload.size() != kDayRecordSize) {
             log_.error(command + " : Fehler in der Datensatzgröße ! Nichts gesendet.");
             return false;
         } else {
@@ -271,7 +247,7 @@ void ServerLink::transact(const Request& req, std::span<const std::uint8_t> fram
     if (!ensureConnected()) return;
     if (freshConnection_) {
         freshConnection_ = false;
-        if (loggedIn_ && !savedPassword_.empty() && req.command != "PP") relogin();
+        if (session_.loggedIn() && !savedPassword_.empty() && req.command != "PP") relogin();
         if (!connected()) return;
         log_.clearErrorFlag();
     }
@@ -311,7 +287,7 @@ bool ServerLink::ensureConnected() {
     connectResult_ = -1;
     ticks_ = 0;
     netTimer_->start();
-    transport_.connectTo(settings_.server, settings_.port);
+    transport_.connectTo(session_.server(), session_.port());
     pump_.runUntil([this] { return connectResult_ >= 0 || pump_.terminating(); });
     phase_ = Phase::Idle;
     if (connectResult_ != 0) {
@@ -362,8 +338,8 @@ void ServerLink::onConnected(int code) {
         return;
     }
     connectResult_ = 0;
-    connectedAddress_ = settings_.server;
-    log_.timestamped("Mit dem Server " + settings_.server + " verbunden." + "\r\n" + "Max. Wartezeit : " +
+    connectedAddress_ = session_.server();
+    log_.timestamped("Mit dem Server " + session_.server() + " verbunden." + "\r\n" + "Max. Wartezeit : " +
                      std::to_string(settings_.timeOut) + " Sekunden." + "\r\n" +
                      "Monatsdatenaktualisierung alle " + std::to_string(settings_.aktualisierung) +
                      " Minuten.");
@@ -438,16 +414,19 @@ void ServerLink::messageTimerTick() {
         if (pushMessage_) {
             pushMessage_ = false;
             prompter_.message("Nachricht vom Server : " + serverMessage_);
+            session_.serverMessage.notify(serverMessage_);
         }
         if (pushNewData_ && callbacks_.canReloadShownDay && callbacks_.canReloadShownDay()) {
             pushNewData_ = false;
             log_.timestamped("Neue QUALIDAT-Daten wurden abgerufen.");
             prompter_.message("Neue QUALIDAT-Daten wurden abgerufen.");
             if (callbacks_.reloadShownDay) callbacks_.reloadShownDay();
+            session_.shownDayChanged.notify(true);
         }
         if (pushRights_) {
             pushRights_ = false;
             if (callbacks_.Rechte_senden) callbacks_.Rechte_senden();
+            session_.rightsChanged.notify();
         }
         if (pushRange_) {
             pushRange_ = false;

@@ -19,32 +19,16 @@
 #include "core/log.h"
 #include "core/prompter.h"
 #include "net/assembler.h"
+#include "net/dayrecord.h"
 #include "net/frame.h"
 #include "net/server_access.h"
+#include "net/session.h"
 #include "net/transport.h"
 
 namespace orv {
 
-inline constexpr std::size_t kDayRecordBytes = 2024;
-inline constexpr std::string_view kServerScope = "@_ANL0";
-
-// 253 values of one day, indexed 0..252 (element i is index i + 1).
-using DayValues = std::array<double, 253>;
-static_assert(sizeof(DayValues) == kDayRecordBytes);
-
-// The 21-byte reply of "DI": the data range of a plant.
-struct Data_Info {
-    double FirstDate = 0;
-    double LastDate = 0;
-    std::uint8_t unused = 0;
-    std::int32_t RecordCount = 0;
-};
-Data_Info decodeDataInfo(std::span<const std::uint8_t> bytes);  // exactly 21 bytes
-std::vector<std::uint8_t> encodeDataInfo(const Data_Info& d);
-
+// The link's own settings; server and port are the Session's.
 struct LinkSettings {
-    std::string server = "localhost";  // TCP/IP Server
-    std::uint16_t port = 28160;        // TCP/IP Port
     int timeOut = 20;                  // TCP/IP TimeOut, seconds
     int aktualisierung = 0;            // TCP/IP Aktualisierung, minutes (logged at connect)
     std::string programDir;            // where fetched files go and sent files come from
@@ -72,12 +56,18 @@ struct LinkCallbacks {
 
 class ServerLink : public ServerAccess, private TransportListener {
 public:
+    // The link of `session`: it reads server, port, login and data range there.
+    ServerLink(Session& session, Transport& transport, EventPump& pump, Prompter& prompter,
+               MessageLog& log = messageLog(), const Clock& clock = orv::clock());
+    // A link with a session of its own (tests, tools).
     ServerLink(Transport& transport, EventPump& pump, Prompter& prompter,
                MessageLog& log = messageLog(), const Clock& clock = orv::clock());
     ~ServerLink() override;
     ServerLink(const ServerLink&) = delete;
     ServerLink& operator=(const ServerLink&) = delete;
 
+    Session& session() { return session_; }
+    const Session& session() const { return session_; }
     LinkSettings& settings() { return settings_; }
     LinkCallbacks& callbacks() { return callbacks_; }
 
@@ -94,7 +84,8 @@ public:
     int ConnectToServer(int mode);
     // Closes the connection (server switch, program end); the next command connects again.
     void closeConnection();
-    // Server switch: close, then use this address and port from the next command on.
+    // Server switch: close, then use this address and port from the next command
+    // on (Session::switchServer: the login is forgotten).
     void useServer(const std::string& address, std::uint16_t port);
     bool connected() const;
 
@@ -109,18 +100,19 @@ public:
     // Path of the file the last command's reply stored; empty when none.
     const std::string& storedFile() const { return storedFile_; }
 
-    // The data range of the current plant; without one no command is held back.
-    void setDataRange(double firstDate, double lastDate);
-    void clearDataRange() { haveRange_ = false; }
-    bool hasDataRange() const { return haveRange_; }
-    double FirstDate() const { return firstDate_; }
-    double LastDate() const { return lastDate_; }
+    // The data range of the current plant (the Session's); without one no
+    // command is held back.
+    void setDataRange(double firstDate, double lastDate) { session_.setDataRange(firstDate, lastDate); }
+    void clearDataRange() { session_.clearDataRange(); }
+    bool hasDataRange() const { return session_.hasDataRange(); }
+    double FirstDate() const { return session_.firstDate(); }
+    double LastDate() const { return session_.lastDate(); }
     // The last "DI" reply.
-    const Data_Info& dataInfo() const { return dataInfo_; }
+    const DataRange& dataInfo() const { return dataInfo_; }
 
     // Day buffers: "DR" fills the received day (and "DW"/"DZ" send it), "HR" the previous day.
-    DayValues& receivedDay() { return receivedDay_; }
-    DayValues& previousDay() { return previousDay_; }
+    DayRecord& receivedDay() { return receivedDay_; }
+    DayRecord& previousDay() { return previousDay_; }
     // The status number of the last "DR" reply.
     int dayStatus() const { return dayStatus_; }
 
@@ -137,21 +129,20 @@ public:
     // Login: "PP" sends this user (upper-cased) and the encoded password bytes
     // (optionally 255 and an encoded new password).
     void setLoginRequest(const std::string& user, std::vector<std::uint8_t> encodedPassword);
-    bool loggedIn() const override { return loggedIn_; }
-    // 1..4 after an accepted login, 4 when nobody is logged in, 5 after a refusal.
-    int userLevel() const { return userLevel_; }
-    const std::string& userName() const { return loginUser_; }
+    // The login state is the Session's.
+    bool loggedIn() const override { return session_.loggedIn(); }
+    int userLevel() const { return session_.userLevel(); }
+    const std::string& userName() const { return session_.userName(); }
     // Forgets the login and closes the connection (the server ties logins to it).
     void logout();
 
-    // Plant and journal date of the session; ConnectToServer resets them.
-    const std::string& currentPlant() const { return currentPlant_; }
-    void setCurrentPlant(std::string plant) { currentPlant_ = std::move(plant); }
-    double journalDate() const { return journalDate_; }
-    void setJournalDate(double d) { journalDate_ = d; }
+    // Plant and journal date (the Session's); ConnectToServer resets them.
+    const std::string& currentPlant() const { return session_.plant(); }
+    void setCurrentPlant(std::string plant) { session_.setPlant(std::move(plant)); }
+    double journalDate() const { return session_.journalDate(); }
+    void setJournalDate(double d) { session_.setJournalDate(d); }
 
-    // The server part of month file names: the address with "." replaced by "_".
-    std::string serverFilePart() const;
+    std::string serverFilePart() const { return session_.serverFilePart(); }
     // The reply header of the last command (its Status is read after "CA" and
     // friends); empty while a command runs and after one that got no reply.
     const FrameHeader& lastHeader() const { return lastHeader_; }
@@ -177,6 +168,8 @@ private:
     void onClosed(int code) override;
     void onSocketError(int code) override;
 
+    ServerLink(std::unique_ptr<Session> own, Session* session, Transport& transport, EventPump& pump,
+               Prompter& prompter, MessageLog& log, const Clock& clock);
     ServerReply run(const ServerRequest& request, bool fromBuffers);
     bool rangeAllows(std::string_view command, std::string_view plant, double date) const;
     bool buildPayload(const ServerRequest& request, bool fromBuffers, std::vector<std::uint8_t>& payload,
@@ -200,6 +193,8 @@ private:
     void setProgress(int value);
     void setBusy(bool on);
 
+    std::unique_ptr<Session> ownSession_;
+    Session& session_;
     Transport& transport_;
     EventPump& pump_;
     Prompter& prompter_;
@@ -223,11 +218,9 @@ private:
 
     std::string requestedFile_;
     std::string storedFile_;
-    bool haveRange_ = false;
-    double firstDate_ = 0, lastDate_ = 0;
-    Data_Info dataInfo_;
-    DayValues receivedDay_{};
-    DayValues previousDay_{};
+    DataRange dataInfo_;
+    DayRecord receivedDay_;
+    DayRecord previousDay_;
     int dayStatus_ = 0;
     std::vector<std::uint8_t> monthRecord_;
     std::vector<std::uint8_t> annualRecord_;
@@ -235,16 +228,10 @@ private:
     FrameHeader lastHeader_;
     std::vector<std::uint8_t> replyPayload_;  // of the reply to the running request
 
-    std::string loginUser_ = "Gast";
     std::string requestUser_;
     std::vector<std::uint8_t> requestPassword_;
     std::vector<std::uint8_t> savedPassword_;  // of the last accepted login
     std::string savedUser_;
-    bool loggedIn_ = false;
-    int userLevel_ = 4;
-
-    std::string currentPlant_ = std::string(kServerScope);
-    double journalDate_ = 0;
 
     bool pushMessage_ = false, pushNewData_ = false, pushRights_ = false, pushRange_ = false;
     std::string serverMessage_;

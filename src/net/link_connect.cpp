@@ -10,15 +10,15 @@ namespace fs = std::filesystem;
 int ServerLink::ConnectToServer(int mode) {
     int result = -1;
     guarded(log_, "ConnectToServer", [&] {
-        journalDate_ = clock_.now();
-        currentPlant_ = std::string(kServerScope);
+        session_.setJournalDate(clock_.now());
+        session_.setPlant(std::string(kServerScope));
         const std::string serverIni = programPath("SERVER.INI");
         std::error_code ec;
         fs::remove(serverIni, ec);
         int attempts = 0;
         bool first = true;
         do {
-            ServerBefehl("CA", kServerScope, journalDate_);
+            ServerBefehl("CA", kServerScope, session_.journalDate());
             if (errorFlag()) {
                 if (first && mode == 1) {
                     const std::string pass1 = callbacks_.readPass1 ? callbacks_.readPass1() : std::string("OK");

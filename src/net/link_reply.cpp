@@ -102,7 +102,7 @@ void ServerLink::completeOk(const Frame& frame) {
             log_.error("Fehler in der Datensatzgröße !");
             return;
         }
-        if (!checksumMatches(valueChecksum(p.first(kDayRecordBytes)), h.checksum)) {
+        if (!checksumMatches(valueChecksum(p.first(kDayRecordSize)), h.checksum)) {
             log_.error("Echtdaten : Checksumme falsch !");
             return;
         }
@@ -110,19 +110,15 @@ void ServerLink::completeOk(const Frame& frame) {
             log_.error("Fehler im Datensatz !");
             return;
         }
-        DayValues& target = cmd == "DR" ? receivedDay_ : previousDay_;
-        if constexpr (std::endian::native == std::endian::little)
-            std::memcpy(target.data(), p.data(), kDayRecordBytes);
-        else
-            for (std::size_t i = 0; i < target.size(); ++i) target[i] = loadF64(p.data() + 8 * i);
+        (cmd == "DR" ? receivedDay_ : previousDay_) = DayRecord::decodeAt(p.data());
         if (cmd == "DR") {
             dayStatus_ = parseStatusNumber(h.name);
-            if (dayStatus_ == 0) previousDay_.fill(-999.0);
+            if (dayStatus_ == 0) previousDay_.clear();
         }
         return;
     }
     if (cmd == "DI") {
-        if (p.size() != kDataInfoSize) {
+        if (p.size() != kDataRangeSize) {
             log_.error("Data_Info : Falsche Größe !");
             return;
         }
@@ -130,7 +126,12 @@ void ServerLink::completeOk(const Frame& frame) {
             log_.error("Data_Info : Checksumme falsch !");
             return;
         }
-        dataInfo_ = decodeDataInfo(p);
+        const std::optional<DataRange> range = decodeDataRange(p);
+        if (!range) {
+            log_.error("Data_Info : Fehler im Datensatz !");
+            return;
+        }
+        dataInfo_ = *range;
         return;
     }
     if (isFileReply(cmd)) {
@@ -142,12 +143,16 @@ void ServerLink::completeOk(const Frame& frame) {
         return;
     }
     if (cmd == "PP") {
-        loggedIn_ = true;
         int level = p.empty() ? 4 : p[0];
-        userLevel_ = (level == 0 || level > 4) ? 4 : level;
-        if (!outstanding_) return;
-        loginUser_ = outstanding_->name;
-        savedUser_ = loginUser_;
+        level = (level == 0 || level > 4) ? 4 : level;
+        if (!outstanding_) {
+            session_.setLogin(session_.userName(), level);
+            return;
+        }
+        // A login again under the same name keeps the name as it is shown.
+        const bool same = wireField(asciiUpper(session_.userName()), frame_layout::kNameLen) == outstanding_->name;
+        session_.setLogin(same ? session_.userName() : outstanding_->name, level);
+        savedUser_ = outstanding_->name;
         // After a password change only the new password opens the next login.
         std::vector<std::uint8_t> pw = outstanding_->password;
         for (std::size_t i = 0; i < pw.size(); ++i) {
@@ -180,8 +185,7 @@ void ServerLink::completeOk(const Frame& frame) {
 void ServerLink::completeFailed(const Frame& frame) {
     const FrameHeader& h = frame.header;
     if (h.command == "PP") {
-        loggedIn_ = false;
-        userLevel_ = 5;
+        session_.setLoggedOut(5);
         savedPassword_.clear();
         log_.error("Anmeldung abgelehnt : " + h.name);
         return;
@@ -268,7 +272,7 @@ int ServerLink::fetchMonthOverview(int month, int year) {
     std::error_code ec;
     fs::remove(programPath(name), ec);
     replyKind_.clear();
-    ServerBefehl("RM", currentPlant_, encodeDate(year, month, 1));
+    ServerBefehl("RM", session_.plant(), encodeDate(year, month, 1));
     int result = 0;
     if (replyKind_ == "RM" && !writeProgramFile(name, monthRecord_)) result = -1;
     replyKind_.clear();

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/dayrecord.h"
+#include "net/dayrecord.h"
 #include "monthly/paramstat.h"
 
 namespace orv {

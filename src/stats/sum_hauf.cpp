@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "model/dayrecord.h"
+#include "net/dayrecord.h"
 
 namespace orv {
 

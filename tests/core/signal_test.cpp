@@ -13,7 +13,7 @@ TEST(Signal, EveryListenerOnceInConnectOrder) {
     std::vector<std::string> heard;
     Connection a = changed.connect([&](int n, const std::string& s) { heard.push_back("a" + std::to_string(n) + s); });
     Connection b = changed.connect([&](int n, const std::string& s) { heard.push_back("b" + std::to_string(n) + s); });
-    changed.emit(1, "x");
+    changed.notify(1, "x");
     EXPECT_EQ(heard, (std::vector<std::string>{"a1x", "b1x"}));
     a.disconnect();
     EXPECT_FALSE(a.connected());
@@ -28,22 +28,22 @@ TEST(Signal, ScopedConnectionEndsWithItsOwner) {
     int calls = 0;
     {
         ScopedConnection c = s.connect([&] { ++calls; });
-        s.emit();
+        s.notify();
         ScopedConnection moved = std::move(c);
         EXPECT_FALSE(c.connected());
         EXPECT_TRUE(moved.connected());
-        s.emit();
+        s.notify();
     }
-    s.emit();
+    s.notify();
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(s.listenerCount(), 0u);
     {
         ConnectionGroup group;
         group += s.connect([&] { ++calls; });
         group += s.connect([&] { ++calls; });
-        s.emit();
+        s.notify();
     }
-    s.emit();
+    s.notify();
     EXPECT_EQ(calls, 4);
 }
 
@@ -60,9 +60,9 @@ TEST(Signal, ChangesDuringAnEmission) {
         if (!late.connected()) late = s.connect([&] { heard.push_back("late"); });
     });
     second = s.connect([&] { heard.push_back("second"); });
-    s.emit();
+    s.notify();
     EXPECT_EQ(heard, (std::vector<std::string>{"first"}));
-    s.emit();
+    s.notify();
     EXPECT_EQ(heard, (std::vector<std::string>{"first", "first", "late"}));
 }
 

@@ -13,7 +13,7 @@
 #include "model/catalogue.h"
 #include "model/catalogue_builder.h"
 #include "model/catalogue_files.h"
-#include "model/dayrecord.h"
+#include "net/dayrecord.h"
 #include "model/limits_keys.h"
 #include "model/plant_settings.h"
 #include "model/role_indices.h"

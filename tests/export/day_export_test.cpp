@@ -14,7 +14,7 @@
 #include "core/tempdir.h"
 #include "export/day_export.h"
 #include "model/catalogue_builder.h"
-#include "model/dayrecord.h"
+#include "net/dayrecord.h"
 #include "model/fake_server.h"
 #include "model/monthfile.h"
 #include "server/demo/demo_plants.h"
@@ -119,7 +119,7 @@ TEST_F(DayLoop, MonthsAreFetchedFreshNotTakenFromTheCache) {
     DayRecord stale;
     stale.setDate(2012, 1, 1);
     stale[2] = 99;
-    writeDayRecordFile(program_ / monthFileName(env_.serverName, "@_ANL1", 1, 2012), {stale});
+    writeDayRecordFile(program_ / monthFileName(env_.serverName(), "@_ANL1", 1, 2012), {stale});
     ExportJob j = job(ExportFormat::Text, encodeDate(2012, 1, 1), encodeDate(2012, 1, 1));
     EXPECT_TRUE(exportDayValues(env_, j).complete);
     EXPECT_EQ(readFile(j.path), "Datum;2\r\n1.1.2012;1,00\r\n");

@@ -18,7 +18,6 @@
 #include "journal/journal_view.h"
 #include "journal/login.h"
 #include "journal/rights.h"
-#include "model/link_access.h"
 #include "model/plant_model.h"
 #include "net/link.h"
 #include "platform/qt_link.h"
@@ -59,8 +58,7 @@ struct JournalRig {
     platform::QtEventPump pump;
     ScriptedPrompter prompter;
     ServerLink link;
-    LinkAccess access{link};
-    CountingAccess counting{access};
+    CountingAccess counting{link};
     PlantModel model;
     RightsTable rights;
     LoginSession login;
@@ -72,11 +70,10 @@ struct JournalRig {
           model(makeEnv()),
           login(link, rights, prompter, messageLog(), clock()),
           view(model, messageLog()) {
-        link.settings().server = server.host();
-        link.settings().port = server.port();
+        link.session().setServer(server.host());
+        link.session().setPort(server.port());
         link.settings().programDir = dir.string() + "/";
         link.setJournalDate(clock().now());
-        model.env().journalDate = link.journalDate();
         view.hooks().checkRight = [this](int entry) { return login.checkRight(entry); };
         link.callbacks().Rechte_senden = [this] { return Rechte_senden(link, rights, prompter, messageLog()); };
     }
@@ -90,7 +87,7 @@ struct JournalRig {
         env.server = &counting;
         env.prompter = &prompter;
         env.programDir = dir.string();
-        env.serverName = "127.0.0.1";
+        env.session = &link.session();
         env.quittiereWechsel = false;
         return env;
     }
@@ -98,7 +95,7 @@ struct JournalRig {
     // Connects (SERVER.INI and rights), loads the plant and its data range.
     bool open(int plant = 1) {
         if (link.ConnectToServer(2) != 0) return false;
-        link.setCurrentPlant("@_ANL" + std::to_string(plant));
+        link.setCurrentPlant(plantId(plant));
         if (model.Anlage_wechseln(plant) != 0) return false;
         link.setDataRange(model.dataRange().firstDate, model.dataRange().lastDate);
         counting.commands.clear();

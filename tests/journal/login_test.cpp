@@ -59,8 +59,8 @@ protected:
         link_.reset();
         transport_ = std::make_unique<platform::QtTcpTransport>();
         link_ = std::make_unique<ServerLink>(*transport_, pump_, prompter_, log_, clock_);
-        link_->settings().server = server_->host();
-        link_->settings().port = server_->port();
+        link_->session().setServer(server_->host());
+        link_->session().setPort(server_->port());
         link_->settings().programDir = dir_.string() + "/";
         link_->setJournalDate(clock_.now());
         rights_ = RightsTable();

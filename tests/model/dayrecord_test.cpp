@@ -1,4 +1,4 @@
-#include "model/dayrecord.h"
+#include "net/dayrecord.h"
 
 #include <gtest/gtest.h>
 

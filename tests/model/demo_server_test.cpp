@@ -1,6 +1,10 @@
 // The model against a real orventix-server with the demo plants.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include <filesystem>
 #include <memory>
 
@@ -35,16 +39,15 @@ protected:
     void SetUp() override {
         messageLog().reset();
         link_ = std::make_unique<ServerLink>(transport_, pump_, prompter_);
-        link_->settings().server = server_->host();
-        link_->settings().port = server_->port();
+        link_->session().setServer(server_->host());
+        link_->session().setPort(server_->port());
         link_->settings().programDir = dir_.path().string() + "/";
         link_->setJournalDate(encodeDate(2015, 3, 10));
         ModelEnv env;
         env.server = link_.get();
         env.prompter = &prompter_;
         env.programDir = dir_.path().string();
-        env.serverName = server_->host();
-        env.journalDate = link_->journalDate();
+        env.session = &link_->session();
         model_ = std::make_unique<PlantModel>(env);
     }
 
@@ -105,6 +108,74 @@ TEST_F(DemoServerTest, SettingsChangedWithoutLoginAreReportedNotLost) {
     // The server still has its own copy.
     ASSERT_EQ(model_->fetchLimits(), LimitsFetch::Ok);
     EXPECT_EQ(model_->limits().readString("Anlage", "Teilanlage", ""), "");
+}
+
+// Records the session's events, one line each, as one listener sees them.
+struct EventLog {
+    std::vector<std::string> seen;
+    ConnectionGroup connections;
+    void listen(Session& s) {
+        connections += s.serverSwitched.connect(
+            [this](const std::string& a, std::uint16_t) { seen.push_back("server " + a); });
+        connections += s.plantSwitched.connect([this](const std::string& p) { seen.push_back("plant " + p); });
+        connections += s.catalogueLoaded.connect([this](int st) { seen.push_back("catalogue " + std::to_string(st)); });
+        connections += s.dataRangeChanged.connect([this, &s] { seen.push_back(s.hasDataRange() ? "range" : "no range"); });
+        connections += s.loginChanged.connect(
+            [this, &s] { seen.push_back(s.loggedIn() ? "login " + std::to_string(s.userLevel()) : "logout"); });
+    }
+};
+
+TEST_F(DemoServerTest, PlantSwitchTellsEveryListenerOnceInOrder) {
+    Session& session = link_->session();
+    EventLog a, b, gone;
+    a.listen(session);
+    b.listen(session);
+    gone.listen(session);
+    gone.connections.disconnectAll();
+
+    ASSERT_EQ(model_->Anlage_wechseln(1), catalogue_status::kOk);
+    ASSERT_EQ(model_->Anlage_wechseln(2), catalogue_status::kOk);
+    const std::vector<std::string> expected = {"plant @_ANL1", "catalogue 0", "range",
+                                               "plant @_ANL2", "no range", "catalogue 0", "range"};
+    EXPECT_EQ(a.seen, expected);
+    EXPECT_EQ(b.seen, expected);
+    EXPECT_TRUE(gone.seen.empty());
+    // The link holds back by the new plant's range: one truth, nothing copied.
+    EXPECT_EQ(link_->currentPlant(), "@_ANL2");
+    EXPECT_EQ(link_->FirstDate(), std::floor(model_->dataRange().firstDate));
+}
+
+// After a server switch every copy of the model's environment names the new
+// server: month files and requests never name the previous one.
+TEST_F(DemoServerTest, ServerSwitchReachesTheModelAndForgetsTheLogin) {
+    Session& session = link_->session();
+    EventLog a, b, gone;
+    a.listen(session);
+    b.listen(session);
+    gone.listen(session);
+    gone.connections.disconnectAll();
+
+    const auto& o = server_->options();
+    std::vector<std::uint8_t> password;
+    for (std::size_t i = 0; i < o.adminPassword.size(); ++i)
+        password.push_back(static_cast<std::uint8_t>(o.adminPassword[i] + static_cast<int>(i) + 1 - 18));
+    ASSERT_TRUE(link_->send({"PP", "@_ANL0", link_->journalDate(), o.adminName, password}).ok());
+    ASSERT_TRUE(session.loggedIn());
+
+    link_->useServer("localhost", server_->port());
+    const std::vector<std::string> expected = {"login 1", "server localhost", "logout"};
+    EXPECT_EQ(a.seen, expected);
+    EXPECT_EQ(b.seen, expected);
+    EXPECT_TRUE(gone.seen.empty());
+    EXPECT_FALSE(link_->loggedIn());
+
+    // The model's copies of the environment read the switched session.
+    EXPECT_EQ(model_->env().serverName(), "localhost");
+    MonthCache cache = model_->monthCache();
+    ASSERT_EQ(cache.Hole_Monatsdatei(1, 2015), 0);
+    EXPECT_EQ(cache.requestedName(), monthFileName("localhost", "@_ANL1", 1, 2015));
+    link_->setJournalDate(encodeDate(2015, 2, 1));
+    EXPECT_EQ(model_->env().journalDate(), encodeDate(2015, 2, 1));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 
 #include "core/dates.h"
 #include "core/files.h"
-#include "model/dayrecord.h"
+#include "net/dayrecord.h"
 #include "net/server_access.h"
 
 namespace orv::test {

@@ -67,6 +67,7 @@ struct PlantFixture {
     std::filesystem::path programDir = tmp.path() / "prog";
     FakeServer server{serverDir, programDir};
     ScriptedPrompter prompter;
+    Session session;
     PlantModel model{makeEnv()};
 
     PlantFixture() {
@@ -81,7 +82,8 @@ struct PlantFixture {
         env.server = &server;
         env.prompter = &prompter;
         env.programDir = programDir.string();
-        env.journalDate = encodeDate(2015, 3, 10);
+        session.setJournalDate(encodeDate(2015, 3, 10));
+        env.session = &session;
         return env;
     }
 

@@ -14,7 +14,7 @@
 #include "core/log.h"
 #include "core/prompter.h"
 #include "fake_server.h"
-#include "model/dayrecord.h"
+#include "net/dayrecord.h"
 #include "model/month_cache.h"
 #include "model_test_support.h"
 #include "net/link.h"
@@ -70,8 +70,8 @@ class LinkBackend : public Backend {
 public:
     explicit LinkBackend(testing::TestServer& server) : server_(server) {
         link_ = std::make_unique<ServerLink>(transport_, pump_, prompter_, log_);
-        link_->settings().server = server.host();
-        link_->settings().port = server.port();
+        link_->session().setServer(server.host());
+        link_->session().setPort(server.port());
         link_->settings().programDir = dir_.path().string() + "/";
         link_->settings().fastStop = true;
     }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/dates.h"
-#include "model/dayrecord.h"
+#include "net/dayrecord.h"
 #include "monthly/month_eval.h"
 
 namespace orv::testing {

@@ -76,7 +76,7 @@ TEST_F(LinkTest, SendPutsTheRequestsPayloadOnTheWire) {
 TEST_F(LinkTest, RequestsCarryExactlyTheirFields) {
     ScriptedPeer peer({answerAll()});
     connectTo(peer.port());
-    for (std::size_t i = 0; i < 253; ++i) link->receivedDay()[i] = 0.5 * static_cast<double>(i);
+    for (int i = 1; i <= kDayValues; ++i) link->receivedDay()[i] = 0.5 * static_cast<double>(i - 1);
     writeFile(dir / "EXPORT.TXT", "a;b\r\n");
     link->setLoginRequest("admin", {48, 50, 52});
 
@@ -275,14 +275,14 @@ TEST_F(LinkTest, LoginSurvivesAReconnectAndLogoutClosesTheConnection) {
 
     link->ServerBefehl("DR", "@_ANL1", day);
     EXPECT_FALSE(link->errorFlag());
-    EXPECT_EQ(4321.5, link->receivedDay()[60]);
+    EXPECT_EQ(4321.5, link->receivedDay()[61]);
     EXPECT_TRUE(link->loggedIn());
 
     link->logout();
     EXPECT_FALSE(link->loggedIn());
     EXPECT_EQ(4, link->userLevel());
     link->ServerBefehl("DR", "@_ANL1", day);
-    EXPECT_EQ(5.0, link->receivedDay()[60]);
+    EXPECT_EQ(5.0, link->receivedDay()[61]);
 
     auto sent = peer.requests();
     ASSERT_EQ(4u, sent.size());
@@ -340,11 +340,11 @@ TEST_F(LinkTest, DayStatusZeroClearsThePreviousDay) {
     }});
     connectTo(peer.port());
     link->ServerBefehl("HR", "@_ANL1", day - 1);
-    EXPECT_EQ(7.0, link->previousDay()[60]);
+    EXPECT_EQ(7.0, link->previousDay()[61]);
     link->ServerBefehl("DR", "@_ANL1", day);
     EXPECT_EQ(0, link->dayStatus());
-    EXPECT_EQ(8.0, link->receivedDay()[60]);
-    for (double v : link->previousDay()) EXPECT_EQ(-999.0, v);
+    EXPECT_EQ(8.0, link->receivedDay()[61]);
+    for (double v : link->previousDay().values()) EXPECT_EQ(-999.0, v);
 }
 
 TEST_F(LinkTest, ConnectToServerTriesThreeTimesThenGivesUp) {

@@ -108,9 +108,9 @@ protected:
     }
     void connectTo(std::uint16_t port) {
         link = std::make_unique<ServerLink>(transport, pump, prompter, log, clock);
+        link->session().setServer("127.0.0.1");
+        link->session().setPort(port);
         auto& s = link->settings();
-        s.server = "127.0.0.1";
-        s.port = port;
         s.timeOut = 20;
         s.programDir = dir.string() + "/";
     }

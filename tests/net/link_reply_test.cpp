@@ -90,11 +90,11 @@ TEST_P(ReplyCheck, EndsTheWaitAtOnceWithTheRightOutcome) {
     if (c.errorLine) {
         EXPECT_TRUE(link->errorFlag());
         EXPECT_TRUE(logHas(c.errorLine)) << log.lines().back();
-        EXPECT_EQ(-999.0, link->receivedDay()[60]);
+        EXPECT_EQ(-999.0, link->receivedDay()[61]);
     } else {
         EXPECT_FALSE(link->errorFlag()) << log.lines().back();
         if (std::string(c.command) == "DR") {
-            EXPECT_EQ(4321.5, link->receivedDay()[60]);
+            EXPECT_EQ(4321.5, link->receivedDay()[61]);
         }
     }
     EXPECT_EQ(!c.dropsConnection, link->connected());
@@ -159,7 +159,7 @@ TEST_F(LinkTest, ClosedConnectionFailsTheRequestAndLeavesNoHalfFrame) {
 
         link->ServerBefehl("DR", "@_ANL1", day);
         EXPECT_FALSE(link->errorFlag()) << ::testing::PrintToString(log.lines());
-        EXPECT_EQ(4321.5, link->receivedDay()[60]);
+        EXPECT_EQ(4321.5, link->receivedDay()[61]);
         EXPECT_EQ(2, peer.connections());
         restart();
     }
@@ -186,7 +186,7 @@ TEST_F(LinkTest, LateReplyIsNotTakenForTheNextRequest) {
 
     link->ServerBefehl("DR", "@_ANL1", day + 1);
     EXPECT_FALSE(link->errorFlag());
-    EXPECT_EQ(222.0, link->receivedDay()[60]);
+    EXPECT_EQ(222.0, link->receivedDay()[61]);
     EXPECT_EQ(6, link->dayStatus());
     EXPECT_TRUE(logHas("DR @_ANL1 03.07.2012 5 passt zu keiner Anfrage"));
 }
@@ -200,10 +200,10 @@ TEST_F(LinkTest, HostNameIsLookedUpAndEveryAddressTried) {
         conn.readFrame();
     }});
     connectTo(peer.port());
-    link->settings().server = "localhost";
+    link->session().setServer("localhost");
     link->ServerBefehl("DR", "@_ANL1", day);
     EXPECT_FALSE(link->errorFlag()) << ::testing::PrintToString(log.lines());
-    EXPECT_EQ(4321.5, link->receivedDay()[60]);
+    EXPECT_EQ(4321.5, link->receivedDay()[61]);
 }
 
 // Callers read the reply's status from lastHeader(): after a command without a
@@ -277,7 +277,7 @@ TEST_F(LinkTest, PushedFramesNeverEndAWaitAndTheirActionsWaitForIt) {
     link->ServerBefehl("DR", "@_ANL1", day);
     EXPECT_TRUE(released);
     EXPECT_FALSE(link->errorFlag());
-    EXPECT_EQ(4321.5, link->receivedDay()[60]);
+    EXPECT_EQ(4321.5, link->receivedDay()[61]);
     EXPECT_TRUE(prompter.asked.empty());
     EXPECT_EQ(0, rightsFetched);
 

@@ -32,7 +32,7 @@ protected:
         server_ = nullptr;
     }
     // Range of plant 1 through "DI".
-    Data_Info range() {
+    DataRange range() {
         link->ServerBefehl("DI", "@_ANL1", link->journalDate());
         EXPECT_FALSE(link->errorFlag());
         return link->dataInfo();
@@ -47,15 +47,15 @@ TEST_F(RealServerTest, ConnectsFetchesAndReadsADay) {
     IniFile serverIni((dir / "SERVER.INI").string());
     EXPECT_FALSE(serverIni.readString("Multi", "Anlage1", "").empty());
 
-    Data_Info info = range();
-    EXPECT_EQ(info.LastDate - info.FirstDate + 1, info.RecordCount);
-    link->setDataRange(info.FirstDate, info.LastDate);
+    DataRange info = range();
+    EXPECT_EQ(info.lastDate - info.firstDate + 1, info.recordCount);
+    link->setDataRange(info.firstDate, info.lastDate);
     const double d = encodeDate(2012, 7, 3);
     link->ServerBefehl("DR", "@_ANL1", d);
     ASSERT_FALSE(link->errorFlag()) << log.lines().back();
-    EXPECT_EQ(3.0, link->receivedDay()[250]);
-    EXPECT_EQ(7.0, link->receivedDay()[251]);
-    EXPECT_EQ(2012.0, link->receivedDay()[252]);
+    EXPECT_EQ(3.0, link->receivedDay()[251]);
+    EXPECT_EQ(7.0, link->receivedDay()[252]);
+    EXPECT_EQ(2012.0, link->receivedDay()[253]);
 
     link->setRequestedFile("RECHTE.BDV");
     link->ServerBefehl("CX", "@_ANL0", link->journalDate());
@@ -65,9 +65,9 @@ TEST_F(RealServerTest, ConnectsFetchesAndReadsADay) {
 
 TEST_F(RealServerTest, LoginSurvivesAServerRestart) {
     connectTo(server_->port());
-    Data_Info info = range();
-    link->setDataRange(info.FirstDate, info.LastDate);
-    const double today = info.LastDate;
+    DataRange info = range();
+    link->setDataRange(info.firstDate, info.lastDate);
+    const double today = info.lastDate;
     link->setLoginRequest(server_->options().adminName, shifted(server_->options().adminPassword));
     link->ServerBefehl("PP", "@_ANL0", today);
     ASSERT_TRUE(link->loggedIn());

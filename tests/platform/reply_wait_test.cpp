@@ -118,8 +118,8 @@ TEST_P(ReplyWaitTest, InputWaitsForTheReply) {
     ScriptedPrompter prompter;
     MessageLog log;
     ServerLink link(transport, pump, prompter, log);
-    link.settings().server = server_->host();
-    link.settings().port = server_->port();
+    link.session().setServer(server_->host());
+    link.session().setPort(server_->port());
     link.settings().fastStop = true;
     ASSERT_TRUE(dataInfo(link).ok());  // connected: the next wait is the reply's alone
 

@@ -8,7 +8,7 @@
 #include "core/bytes.h"
 #include "core/clock.h"
 #include "core/dates.h"
-#include "model/dayrecord.h"
+#include "net/dayrecord.h"
 #include "net/assembler.h"
 #include "server/csv.h"
 #include "server/protocol.h"

@@ -7,7 +7,7 @@
 
 #include "core/clock.h"
 #include "core/dates.h"
-#include "model/dayrecord.h"
+#include "net/dayrecord.h"
 #include "net/frame.h"
 
 namespace orv::testing {

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "model/dayrecord.h"
+#include "net/dayrecord.h"
 #include "stats/sum_hauf.h"
 
 namespace orv {

@@ -1,9 +1,11 @@
-#include "model/dayrecord.h"
+#include "net/dayrecord.h"
 
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
+
+#include "core/bytes.h"
 
 namespace orv {
 
@@ -83,6 +85,28 @@ void DayRecord::encodeTo(std::uint8_t* p) const { std::memcpy(p, values_.data(),
 bool operator==(const DayRecord& a, const DayRecord& b) {
     // Bytewise, so that two missing values compare equal and NaN payloads too.
     return std::memcmp(a.values_.data(), b.values_.data(), kDayRecordSize) == 0;
+}
+
+std::optional<DataRange> decodeDataRange(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() != kDataRangeSize) return std::nullopt;
+    ByteReader r(bytes);
+    DataRange d;
+    d.firstDate = r.f64();
+    d.lastDate = r.f64();
+    r.u8();
+    d.recordCount = r.i32();
+    if (!std::isfinite(d.firstDate) || !std::isfinite(d.lastDate)) return std::nullopt;
+    d.known = true;
+    return d;
+}
+
+std::vector<std::uint8_t> encodeDataRange(const DataRange& range) {
+    ByteWriter w(kDataRangeSize);
+    w.f64(range.firstDate);
+    w.f64(range.lastDate);
+    w.u8(0);
+    w.i32(range.recordCount);
+    return w.take();
 }
 
 }  // namespace orv

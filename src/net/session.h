@@ -1,0 +1,95 @@
+#pragma once
+// The one truth of the client's session: which server (address, port), which
+// plant, which journal date, who is logged in and at which level, and the data
+// range that holds back requests outside it. Everything that needs these reads
+// them here (the link, the model's environment, the CLI) instead of copying
+// them, so nothing names the previous server or plant after a switch.
+//
+// Windows listen to the changes through the signals below (several listeners
+// each, scoped connections); questions to the user stay with the Prompter.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/signal.h"
+
+namespace orv {
+
+inline constexpr std::string_view kServerScope = "@_ANL0";
+
+class Session {
+public:
+    Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // ---- server ------------------------------------------------------------
+    const std::string& server() const { return server_; }
+    std::uint16_t port() const { return port_; }
+    // Configuration before connecting (start-up, tests): no event.
+    void setServer(std::string address) { server_ = std::move(address); }
+    void setPort(std::uint16_t port) { port_ = port; }
+    // A server switch: the login is forgotten; serverSwitched, then
+    // loginChanged when someone was logged in.
+    void switchServer(std::string address, std::uint16_t port);
+    // The server part of month file names: the address with "." replaced by "_".
+    std::string serverFilePart() const;
+
+    // ---- plant and journal date ---------------------------------------------
+    // "@_ANL" + n, or "@_ANL0" for the server scope.
+    const std::string& plant() const { return plant_; }
+    // 1..n for a plant, 0 for the server scope or an id of another form.
+    int plantNumber() const;
+    // plantSwitched when the plant differs from the current one.
+    void setPlant(std::string plant);
+    double journalDate() const { return journalDate_; }
+    void setJournalDate(double date) { journalDate_ = date; }
+
+    // ---- login ----------------------------------------------------------------
+    // "Gast" until a login succeeds.
+    const std::string& userName() const { return userName_; }
+    bool loggedIn() const { return loggedIn_; }
+    // 1 = most rights ... 4 = fewest (nobody logged in), 5 after a refused login.
+    int userLevel() const { return userLevel_; }
+    // loginChanged when anything of it changes.
+    void setLogin(std::string user, int level);
+    void setLoggedOut(int level = 4);
+    // The name shown for the logged-in user (as typed; the wire name is upper case).
+    void setUserName(std::string user);
+
+    // ---- data range -----------------------------------------------------------
+    // The data range of the current plant; without one no request is held back.
+    bool hasDataRange() const { return haveRange_; }
+    double firstDate() const { return firstDate_; }
+    double lastDate() const { return lastDate_; }
+    // dataRangeChanged when it differs.
+    void setDataRange(double firstDate, double lastDate);
+    void clearDataRange();
+
+    // ---- change notifications -------------------------------------------------
+    Signal<const std::string&, std::uint16_t> serverSwitched;  // address, port
+    Signal<const std::string&> plantSwitched;                  // the new plant id
+    Signal<int> catalogueLoaded;    // the load status of Init_Names_und_Groups (0 = loaded)
+    Signal<> dataRangeChanged;      // firstDate()/lastDate()/hasDataRange() changed
+    Signal<bool> shownDayChanged;   // true: read again because the server has new data
+    Signal<> rightsChanged;         // the server changed the rights table
+    Signal<> loginChanged;          // user, level or logged-in state
+    Signal<const std::string&> serverMessage;  // a message pushed by the server
+    Signal<> settingsSaved;         // the plant's settings went to the server
+
+private:
+    std::string server_ = "localhost";
+    std::uint16_t port_ = 28160;
+    std::string plant_ = std::string(kServerScope);
+    double journalDate_ = 0;
+    std::string userName_ = "Gast";
+    bool loggedIn_ = false;
+    int userLevel_ = 4;
+    bool haveRange_ = false;
+    double firstDate_ = 0, lastDate_ = 0;
+};
+
+// "@_ANL" + n: the id of plant n.
+std::string plantId(int number);
+
+}  // namespace orv
