@@ -11,6 +11,7 @@ class QWidget;
 
 namespace orv {
 class Catalogue;
+struct MenuContext;
 }
 
 namespace orv::ui {
@@ -33,5 +34,10 @@ std::optional<ExportOutcome> runExportMenu(QWidget* parent, const ExportMenuCont
 // The export itself with a progress dialog for long periods ("Abbrechen" stops
 // after the current month; the file is ended properly).
 ExportOutcome runExportWithProgress(QWidget* parent, const ModelEnv& env, ExportJob job);
+
+// "Tagebuch" > "Export (.TXT)" and "Import (.TXT)", and "Auswahl für" = "Export"
+// on the page "Auswahl" (the graph selection: a click selects exactly the
+// highlighted lines, the chooser then reads "Variabel"; saved as ".CxG").
+void registerExportMenus(const MenuContext& context);
 
 }  // namespace orv::ui
