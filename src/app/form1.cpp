@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScreen>
 #include <QScrollArea>
 #include <QPushButton>
 #include <QStatusBar>
@@ -118,6 +119,11 @@ TForm1::TForm1(ProgramConfig& config, InstanceMarker& marker, Prompter& prompter
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidget(central);
     setCentralWidget(scroll_);
+    // The size the window is laid out for, the screen permitting; a stored
+    // geometry replaces it at the first show.
+    QSize design(1280, 800);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) design = design.boundedTo(screen->availableGeometry().size());
+    resize(design);
 
     status_ = new QLabel(this);
     progress_ = new QProgressBar(this);
