@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <cstdio>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 
@@ -542,6 +543,31 @@ TEST_F(Form1Test, ScreenPrintPutsTheWindowOnOnePage) {
     prompter_.asked.clear();
     EXPECT_FALSE(form_->screenPrint());
     EXPECT_EQ(prompter_.messages(), std::vector<std::string>{"Drucker ungeeignet !"});
+}
+
+TEST_F(Form1Test, ServerMessageShownAndASilentServerFreesTheWindow) {
+    start(1, "[TCP/IP]\r\nTimeOut=2\r\n");
+    prompter_.asked.clear();
+    std::string out;
+    ASSERT_EQ(server_->admin("nachricht", {"Wartung um 18 Uhr"}, &out), 0) << out;
+    const std::string want = "Nachricht vom Server : Wartung um 18 Uhr";
+    auto shown = [&] {
+        const auto m = prompter_.messages();
+        return std::find(m.begin(), m.end(), want) != m.end();
+    };
+    for (int i = 0; i < 1500 && !shown(); ++i) QTest::qWait(10);
+    EXPECT_TRUE(shown());
+
+    // A server that stops answering: the day change gives up after the time-out,
+    // shows no values it does not have, and the window takes input again.
+    ASSERT_FALSE(form_->view().lines().empty());
+    ::kill(server_->pid(), SIGSTOP);
+    page().step(-1);
+    ::kill(server_->pid(), SIGCONT);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(form_->isEnabled());
+    EXPECT_TRUE(form_->view().lines().empty());
+    EXPECT_EQ(page().list()->count(), 0);
 }
 
 }  // namespace
