@@ -50,7 +50,7 @@ bool XlsxWriter::text(int row, int column, std::string_view utf8) {
         double chars = 0;
         for (unsigned char ch : clean) chars += (ch & 0xC0) != 0x80 ? 1 : 0;  // UTF-8 characters
         worksheet_set_column(sheet_, static_cast<lxw_col_t>(column), static_cast<lxw_col_t>(column),
-                             std::clamp(chars * 1.15 + 2, 11.0, 30.0), nullptr);
+                             std::clamp(chars + 2, 11.0, 30.0), nullptr);
     }
     return ok_;
 }

@@ -33,6 +33,8 @@
 #include "core/prompter.h"
 #include "journal/ui/journal_page.h"
 #include "journal/ui/password_dlg.h"
+#include "core/ui/date_controls.h"
+#include "core/ui/fo_datum.h"
 #include "export/ui/export_dialog.h"
 #include "model/ui/auswahl_page.h"
 #include "monthly/ui/run_dialog.h"
@@ -391,9 +393,10 @@ TEST_F(Form1Test, ExportFromTheMenuWithTheAuswahlPageInExportMode) {
     // The period, then "Export von Daten" as a text file with the date column.
     prompter_.asked.clear();
     testing::onNextModal([](QWidget* w) {
-        auto* period = dynamic_cast<ui::PeriodDialog*>(w);
+        auto* period = dynamic_cast<ui::TFo_Datum*>(w);
         ASSERT_NE(period, nullptr);
-        period->setPeriod(encodeDate(2012, 2, 1), encodeDate(2012, 2, 3));
+        period->startSide().show({2012, 2, 1});
+        period->endSide().show({2012, 2, 3});
         testing::onNextModal([](QWidget* w2) {
             auto* dlg = dynamic_cast<ui::ExportDialog*>(w2);
             ASSERT_NE(dlg, nullptr);
@@ -401,7 +404,7 @@ TEST_F(Form1Test, ExportFromTheMenuWithTheAuswahlPageInExportMode) {
             dlg->dateColumnBox()->setChecked(true);
             dlg->accept();
         });
-        period->accept();
+        period->select();
     });
     form_->action("Export (.TXT)")->trigger();
     const auto shown = prompter_.messages();

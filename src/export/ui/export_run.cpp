@@ -9,6 +9,7 @@
 #include "core/config.h"
 #include "core/dates.h"
 #include "export/export_selection.h"
+#include "core/ui/fo_datum.h"
 #include "export/ui/export_dialog.h"
 #include "model/catalogue.h"
 #include "model/plant_model.h"
@@ -42,16 +43,16 @@ std::optional<ExportOutcome> runExportMenu(QWidget* parent, const ExportMenuCont
         exportMenuCheck(prompter, context.state, *context.records, *context.catalogue, context.showSelectionForExport);
     if (!params) return std::nullopt;
 
-    PeriodDialog period(context.from, context.to, prompter, parent);
-    if (period.exec() != QDialog::Accepted) return std::nullopt;
+    const PeriodResult period = choosePeriod(prompter, context.range, context.journalDate, parent);
+    if (period.cancelled) return std::nullopt;
 
-    ExportDialog dialog(static_cast<int>(params->size()), period.from(), period.to(), parent);
+    ExportDialog dialog(static_cast<int>(params->size()), period.startDate(), period.endDate(), parent);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
 
     ExportJob job;
     job.plant = context.plant;
-    job.from = period.from();
-    job.to = period.to();
+    job.from = period.startDate();
+    job.to = period.endDate();
     job.parameters = *params;
     for (int p : *params) job.names.push_back(context.catalogue->name(p));
     job.options = dialog.options();
@@ -111,10 +112,8 @@ void registerExportMenus(const MenuContext& c) {
         };
         ctx.exportDirectory = c.config->settings().exportverzeichnis;
         if (!ctx.exportDirectory.empty() && ctx.exportDirectory.back() != '/') ctx.exportDirectory += '/';
-        // The journal's month as the proposed period.
-        const CivilDate d = decodeDate(c.journalDate ? c.journalDate() : 0);
-        ctx.from = encodeDate(d.year, d.month, 1);
-        ctx.to = encodeDate(d.year, d.month, Tage_im_Monat(d.month, d.year));
+        if (model.dataRange().known) ctx.range = {model.dataRange().firstDate, model.dataRange().lastDate};
+        ctx.journalDate = c.journalDate ? c.journalDate() : 0;
         runExportMenu(c.window, ctx);
     });
     QAction* imp = tagebuch->addAction(QStringLiteral("Import (.TXT)"), c.window, [c] { showImportHint(*c.prompter); });

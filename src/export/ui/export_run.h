@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/period.h"
 #include "export/day_export.h"
 
 class QWidget;
@@ -24,7 +25,8 @@ struct ExportMenuContext {
     ExportMenuState state;         // the page "Auswahl" in front, in which mode
     std::function<void()> showSelectionForExport;
     std::string exportDirectory;   // ends in '/'
-    double from = 0, to = 0;       // the period proposed
+    DateRange range;               // the plant's data range, for the period question
+    double journalDate = 0;        // the period question starts from its year
 };
 
 // Runs the whole menu item; nullopt when it ended before exporting (no
