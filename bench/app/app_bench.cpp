@@ -1,7 +1,8 @@
 // The desktop client against the demo server, offscreen: the cold start (the
 // window built until the start day is painted, with its round trips counted)
 // and a day change (">" or "<": "HR" + "DR", formulas, rebuild, paint) beside
-// two raw blocking "DR" round trips, the floor of a day change.
+// two raw blocking "DR" round trips, the floor of a day change. Benchmarks are
+// built by the `default` preset (ORV_BUILD_BENCH), not under the sanitizers.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -132,6 +133,33 @@ void BM_DayChange(benchmark::State& state) {
     fs::remove_all(dir);
 }
 BENCHMARK(BM_DayChange)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The same with the window hidden: the reads, formulas and the list's texts
+// without painting, to tell the window's painting from the rest.
+void BM_DayChangeUnpainted(benchmark::State& state) {
+    ensureApp();
+    const fs::path dir = freshDir(0);
+    {
+        Client c(dir);
+        if (!c.start()) {
+            state.SkipWithError("start failed");
+            return;
+        }
+        c.form->hide();
+        int delta = 1;
+        const bool viewOnly = state.range(0) == 1;  // the view alone: reads and formulas
+        for (auto _ : state) {
+            if (viewOnly)
+                c.form->view().stepDay(delta);
+            else
+                c.form->journalPage().step(delta);
+            delta = -delta;
+            orv::messageLog().reset();
+        }
+    }
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_DayChangeUnpainted)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Two blocking "DR" round trips on one connection: the floor of a day change.
 void BM_TwoRawDayReads(benchmark::State& state) {
