@@ -87,8 +87,9 @@ bool LoginSession::submit(const LoginInput& input) {
         link_.session().setUserName(input.user);
         log_.timestamped("Benutzer " + userName() + " : Attribut=" + std::to_string(level()));
         if (level() > rights_.requiredLevel(kRightMesswerteEingeben)) {
-            // Not allowed to work with the journal: the server forgets the login too.
-            link_.logout();
+            // Not allowed to work with the journal: the server forgets the login too;
+            // the level stays shown as the server gave it.
+            link_.logout(level());
             prompter_.message(kNoRights, MessageKind::Warning);
         }
         return loggedIn();

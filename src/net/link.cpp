@@ -52,8 +52,8 @@ void ServerLink::setLoginRequest(const std::string& user, std::vector<std::uint8
     requestPassword_ = std::move(encodedPassword);
 }
 
-void ServerLink::logout() {
-    session_.setLoggedOut();
+void ServerLink::logout(int level) {
+    session_.setLoggedOut(level);
     savedPassword_.clear();
     savedUser_.clear();
     closeConnection();

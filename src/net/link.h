@@ -134,7 +134,8 @@ public:
     int userLevel() const { return session_.userLevel(); }
     const std::string& userName() const { return session_.userName(); }
     // Forgets the login and closes the connection (the server ties logins to it).
-    void logout();
+    // `level`: the level the session shows afterwards (4: nobody logged in).
+    void logout(int level = 4);
 
     // Plant and journal date (the Session's); ConnectToServer resets them.
     const std::string& currentPlant() const { return session_.plant(); }
