@@ -30,6 +30,13 @@ struct Scratch {
     }
 };
 
+std::vector<std::uint8_t> emptyDayBytes() {
+    DayRecord r;
+    const CivilDate t = decodeDate(todayDate());
+    r.setDate(t.year, t.month, t.day);
+    return r.encode();
+}
+
 // The catalogue as a client loads it: no message box, every parameter listed.
 void expectCatalogueLoads(const TestServer& server, const std::string& programDir, int plant) {
     SCOPED_TRACE("Anlage " + std::to_string(plant));
@@ -90,6 +97,11 @@ TEST(PlantAdministration, PlantCreatedFromScratchOpensAndTakesDays) {
     EXPECT_EQ(status, "NO");
     ASSERT_EQ(server.admin("anlage", {"liste"}, &out), 0);
     EXPECT_EQ(out.find("Kläranlage Ost"), std::string::npos) << out;
+    // The number is free again, and a new plant under it starts empty.
+    ASSERT_EQ(server.admin("anlage", {"anlegen", "2", "Pumpwerk Süd", "--pumpwerk"}, &out), 0) << out;
+    for (int i = 0; i < 100 && c.request("DI", "@_ANL2", todayText()).header.status != "OK"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(c.request("DR", "@_ANL2", todayText()).payload, emptyDayBytes());
 }
 
 // Every name a client uploads, with the rights entry of its function; every
