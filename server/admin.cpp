@@ -16,7 +16,12 @@
 #include "core/dates.h"
 #include "core/numtext.h"
 #include "core/text.h"
+#include "catalogue_admin.h"
+#include "core/ini.h"
 #include "csv.h"
+#include "journal/formula.h"
+#include "model/catalogue.h"
+#include "model/catalogue_builder.h"
 #include "demo/demo_plants.h"
 #include "model/dayrecord.h"
 #include "net/frame.h"
@@ -361,6 +366,150 @@ int cmdFile(const std::vector<std::string>& args, std::ostream& out) {
     return 0;
 }
 
+// ---- catalogue
+
+void writeText(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << bytes;
+    f.close();
+    if (!f) throw AdminError("Die Datei " + path.string() + " kann nicht geschrieben werden.");
+}
+
+// The computed parameters of the days from..to, in date order, each day against
+// the day before as it now stands. Locked days are left alone and counted.
+struct Recomputed {
+    int changed = 0, locked = 0;
+};
+Recomputed recomputeDays(Store& s, const PlantInfo& plant, const Catalogue& c, std::int64_t from, std::int64_t to) {
+    Recomputed r;
+    std::optional<DayRecord> previous;
+    if (auto before = s.day(plant.id, from - 1); before && before->size() == kDayRecordSize)
+        previous = DayRecord::decode(*before);
+    for (const auto& [day, bytes] : s.days(plant.id, from, to)) {
+        if (bytes.size() != kDayRecordSize) continue;
+        DayRecord rec = DayRecord::decode(bytes);
+        DayRecord prev;
+        if (previous && previous->dateValue() && *previous->dateValue() == static_cast<double>(day - 1)) prev = *previous;
+        else if (auto b = s.day(plant.id, day - 1); b && b->size() == kDayRecordSize) prev = DayRecord::decode(*b);
+        if (rec.locked()) {
+            ++r.locked;
+            previous = rec;
+            continue;
+        }
+        const DayRecord old = rec;
+        FormulaFaults faults;
+        // Like the journal: three passes, so a formula may use one computed later in the list.
+        for (int pass = 0; pass < 3; ++pass)
+            for (int slot = 1; slot <= c.slotCount(); ++slot) {
+                const SlotEntry& e = c.slot(slot);
+                if (isComputedFormula(e.formula)) evaluateFormula(e.index, e.formula, e.missingAsZero, rec, prev, faults);
+            }
+        if (!(rec == old)) {
+            s.putDay(plant.id, day, rec.encode());
+            ++r.changed;
+        }
+        previous = rec;
+    }
+    return r;
+}
+
+int cmdCatalogue(const std::vector<std::string>& args, std::ostream& out) {
+    // "--neu-berechnen VON BIS" takes two values.
+    std::vector<std::string> rest = args;
+    std::optional<std::pair<std::int64_t, std::int64_t>> recompute;
+    for (std::size_t i = 1; i < rest.size(); ++i) {
+        if (rest[i] != "--neu-berechnen") continue;
+        if (i + 2 >= rest.size()) throw UsageError("--neu-berechnen braucht VON und BIS.");
+        recompute.emplace(parseDay(rest[i + 1]), parseDay(rest[i + 2]));
+        if (recompute->second < recompute->first) throw AdminError("Das Ende des Zeitraums liegt vor seinem Anfang.");
+        rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(i), rest.begin() + static_cast<std::ptrdiff_t>(i) + 3);
+        break;
+    }
+    const Args a = parseArgs(rest, 1, {}, {"--werte-verwerfen"});
+    const auto& p = a.positional;
+    if (p.size() != 4) throw UsageError("katalog DIR ANLAGE export|import VERZ");
+    Store s = openStore(p[0]);
+    const PlantInfo plant = requirePlant(s, p[1]);
+    namespace fs = std::filesystem;
+    const fs::path dir = p[3];
+    const auto stored = [&](const char* name) {
+        auto f = s.file(plant.id, name);
+        return f ? *f : Bytes();
+    };
+    if (p[2] == "export") {
+        const CatalogueTexts t = exportCatalogue({stored("XNAM32.BDV"), stored("XGRUP.BDV"), stored("JPARM32.BDV")});
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        writeText(dir / kParameterCsv, t.parameter);
+        writeText(dir / kGruppenCsv, t.gruppen);
+        writeText(dir / kJahreszeilenCsv, t.jahreszeilen);
+        out << "Katalog von " << plant.id << " nach " << dir.string() << " geschrieben (" << kParameterCsv << ", "
+            << kGruppenCsv << ", " << kJahreszeilenCsv << ")." << std::endl;
+        return 0;
+    }
+    if (p[2] != "import") throw UsageError("katalog DIR ANLAGE export|import VERZ");
+    CatalogueTexts t;
+    t.parameter = readWholeFile((dir / kParameterCsv).string());
+    t.gruppen = readWholeFile((dir / kGruppenCsv).string());
+    t.jahreszeilen = readWholeFile((dir / kJahreszeilenCsv).string());
+    const auto limitsBytes = stored("LIMITS.INI");
+    const IniFile limits = IniFile::fromText(std::string_view(reinterpret_cast<const char*>(limitsBytes.data()), limitsBytes.size()));
+    CatalogueFiles files;
+    try {
+        files = importCatalogue(t, limits);
+    } catch (const CatalogueError& e) {
+        throw AdminError(std::string("Katalog nicht gespeichert. ") + e.what());
+    }
+    Transaction tx(s.db());
+    // A parameter that goes must not take stored values silently with it.
+    const auto kept = journalIndices(files.xnam);
+    std::vector<int> gone;
+    for (int i : journalIndices(stored("XNAM32.BDV")))
+        if (std::find(kept.begin(), kept.end(), i) == kept.end()) gone.push_back(i);
+    if (!gone.empty()) {
+        std::map<int, int> daysWithValues;
+        std::vector<std::pair<std::int64_t, DayRecord>> touched;
+        for (const auto& [day, bytes] : s.days(plant.id, plant.firstDay, plant.lastDay)) {
+            if (bytes.size() != kDayRecordSize) continue;
+            DayRecord rec = DayRecord::decode(bytes);
+            bool any = false;
+            for (int i : gone)
+                if (!isMissing(rec[i])) {
+                    ++daysWithValues[i];
+                    if (!rec.locked()) rec[i] = kMissing;
+                    any = true;
+                }
+            if (any && !rec.locked()) touched.emplace_back(day, rec);
+        }
+        if (!daysWithValues.empty() && !a.flags.count("--werte-verwerfen")) {
+            std::string list;
+            for (const auto& [i, n] : daysWithValues)
+                list += (list.empty() ? "" : ", ") + ("Index " + std::to_string(i) + " an " + std::to_string(n) + " Tagen");
+            throw AdminError("Katalog nicht gespeichert. Entfernte Parameter haben Werte (" + list +
+                             "). Mit --werte-verwerfen werden sie gelöscht.");
+        }
+        for (const auto& [day, rec] : touched) s.putDay(plant.id, day, rec.encode());
+        if (!touched.empty()) out << touched.size() << " Tage: Werte entfernter Parameter gelöscht." << std::endl;
+    }
+    s.putFile(plant.id, "XNAM32.BDV", files.xnam);
+    s.putFile(plant.id, "XGRUP.BDV", files.xgrup);
+    s.putFile(plant.id, "JPARM32.BDV", files.jparm);
+    if (recompute) {
+        Catalogue c;
+        CatalogueBuilder builder(c, limits, static_cast<int>(kMaxNameLimit));
+        std::vector<std::string> messages;
+        builder.readNames(files.xnam, messages);
+        const Recomputed r = recomputeDays(s, plant, c, std::max(recompute->first, plant.firstDay),
+                                           std::min(recompute->second, plant.lastDay));
+        out << r.changed << " Tage neu berechnet gespeichert";
+        if (r.locked) out << ", " << r.locked << " gesperrte Tage unverändert";
+        out << "." << std::endl;
+    }
+    tx.commit();
+    out << "Katalog von " << plant.id << " gespeichert." << std::endl;
+    return 0;
+}
+
 void storeDemo(Store& s, std::int64_t today) {
     const DemoServer demo = buildDemo(static_cast<double>(today));
     if (demo.plants.empty()) throw AdminError("Die Demo-Anlagen sind in diesem Programm nicht enthalten.");
@@ -647,7 +796,9 @@ std::string usageText() {
            "  anlage DIR anlegen [NUMMER] NAME [--pumpwerk] [--ab T.M.JJJJ] [--ausbaugroesse EW]\n"
            "  anlage DIR umbenennen NUMMER NAME\n"
            "  anlage DIR entfernen NUMMER [--ja]\n"
-           "  datei DIR ANLAGE DATEI          (ANLAGE 0 = @_ANL0)\n";
+           "  datei DIR ANLAGE DATEI          (ANLAGE 0 = @_ANL0)\n"
+           "  katalog DIR ANLAGE export VERZ\n"
+           "  katalog DIR ANLAGE import VERZ [--werte-verwerfen] [--neu-berechnen VON BIS]\n";
 }
 
 int runCommandLine(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
@@ -669,6 +820,7 @@ int runCommandLine(const std::vector<std::string>& args, std::istream& in, std::
         if (cmd == "nachricht") return cmdMessage(args, out);
         if (cmd == "anlage") return cmdPlant(args, in, out, err);
         if (cmd == "datei") return cmdFile(args, out);
+        if (cmd == "katalog") return cmdCatalogue(args, out);
         throw UsageError("Unbekannter Befehl \"" + cmd + "\".");
     } catch (const UsageError& e) {
         err << e.what() << "\n" << usageText();

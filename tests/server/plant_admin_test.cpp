@@ -62,6 +62,8 @@ TEST(PlantAdministration, PlantCreatedFromScratchOpensAndTakesDays) {
     EXPECT_NE(out.find("nächste freie Anlagennummer ist 3"), std::string::npos) << out;
     EXPECT_NE(server.admin("anlage", {"anlegen", std::string(41, 'x')}, &out), 0);
 
+    WireClient c(server.host(), server.port());
+    waitForPlant(c, "@_ANL2", "OK");
     const CliRun info = runCliOn(server, scratch.sub("info"), {"info", "--anlage", "2"});
     EXPECT_EQ(info.status, 0) << info.err;
     EXPECT_NE(info.out.find("Kläranlage Ost"), std::string::npos) << info.out;
@@ -71,7 +73,6 @@ TEST(PlantAdministration, PlantCreatedFromScratchOpensAndTakesDays) {
     EXPECT_NE(settings.out.find("Konfigurationscode 0"), std::string::npos) << settings.out;
 
     // A day written after login reads back from the new plant.
-    WireClient c(server.host(), server.port());
     ASSERT_EQ(c.login("ADMIN", "GEHEIM1").header.status, "OK");
     const CivilDate t = decodeDate(todayDate());
     const auto day = dayBytes(t.year, t.month, t.day, {2, 4.5});
@@ -88,19 +89,12 @@ TEST(PlantAdministration, PlantCreatedFromScratchOpensAndTakesDays) {
     for (const auto& e : fs::directory_iterator(fs::path(server.dataDir()).parent_path()))
         saved = saved || e.path().filename().string().starts_with("Anlage2_entfernt_");
     EXPECT_TRUE(saved) << out;
-    // The running server notices within its poll interval.
-    std::string status;
-    for (int i = 0; i < 100 && status != "NO"; ++i) {
-        status = c.request("DI", "@_ANL2", todayText()).header.status;
-        if (status != "NO") std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_EQ(status, "NO");
+    EXPECT_TRUE(waitForPlant(c, "@_ANL2", "NO"));
     ASSERT_EQ(server.admin("anlage", {"liste"}, &out), 0);
     EXPECT_EQ(out.find("Kläranlage Ost"), std::string::npos) << out;
     // The number is free again, and a new plant under it starts empty.
     ASSERT_EQ(server.admin("anlage", {"anlegen", "2", "Pumpwerk Süd", "--pumpwerk"}, &out), 0) << out;
-    for (int i = 0; i < 100 && c.request("DI", "@_ANL2", todayText()).header.status != "OK"; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(waitForPlant(c, "@_ANL2", "OK"));
     EXPECT_EQ(c.request("DR", "@_ANL2", todayText()).payload, emptyDayBytes());
 }
 
