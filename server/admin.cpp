@@ -1,5 +1,8 @@
 #include "admin.h"
 
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -510,6 +513,107 @@ int cmdCatalogue(const std::vector<std::string>& args, std::ostream& out) {
     return 0;
 }
 
+// ---- backup
+
+// Copies the whole database `from` into a new file `to` with SQLite's online
+// backup: one read transaction, so a running server keeps storing meanwhile and
+// the copy is the state of one moment.
+void backupDatabase(sqlite3* from, const std::string& to) {
+    const std::string tmp = to + ".tmp~";
+    std::filesystem::remove(tmp);
+    sqlite3* dst = nullptr;
+    if (sqlite3_open_v2(tmp.c_str(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        sqlite3_close(dst);
+        throw AdminError("Die Datei " + to + " kann nicht angelegt werden.");
+    }
+    sqlite3_backup* b = sqlite3_backup_init(dst, "main", from, "main");
+    int rc = SQLITE_ERROR;
+    if (b) {
+        for (int tries = 0; tries < 600; ++tries) {
+            rc = sqlite3_backup_step(b, -1);
+            if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
+            ::usleep(100000);
+        }
+        sqlite3_backup_finish(b);
+    }
+    const std::string why = sqlite3_errmsg(dst);
+    const bool ok = rc == SQLITE_DONE && sqlite3_errcode(dst) == SQLITE_OK &&
+                    sqlite3_exec(dst, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(dst);
+    if (ok) {
+        // On disk before it takes its name.
+        const int fd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool synced = fd >= 0 && ::fsync(fd) == 0;
+        if (fd >= 0) ::close(fd);
+        std::error_code ec;
+        if (synced) std::filesystem::rename(tmp, to, ec);
+        if (synced && !ec) return;
+    }
+    std::filesystem::remove(tmp);
+    throw AdminError("Die Sicherung nach " + to + " ist fehlgeschlagen: " + why);
+}
+
+int cmdBackup(const std::vector<std::string>& args, std::ostream& out) {
+    const Args a = parseArgs(args, 1, {}, {});
+    if (a.positional.size() != 2) throw UsageError("sicherung DIR DATEI");
+    Store s = openStore(a.positional[0]);
+    const std::string& file = a.positional[1];
+    if (std::filesystem::exists(file)) throw AdminError("Die Datei " + file + " gibt es schon; nichts überschrieben.");
+    backupDatabase(s.db().handle(), file);
+    out << "Datenverzeichnis " << a.positional[0] << " nach " << file << " gesichert." << std::endl;
+    return 0;
+}
+
+int cmdRestore(const std::vector<std::string>& args, std::ostream& out) {
+    const Args a = parseArgs(args, 1, {}, {});
+    if (a.positional.size() != 2) throw UsageError("wiederherstellen DATEI DIR");
+    const std::string& file = a.positional[0];
+    const std::string& dir = a.positional[1];
+    if (!std::filesystem::is_regular_file(file)) throw AdminError("Die Sicherung " + file + " gibt es nicht.");
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) throw AdminError("Das Verzeichnis " + dir + " kann nicht angelegt werden: " + ec.message());
+    // The lock a serving server holds on its directory.
+    const std::string lockPath = (std::filesystem::path(dir) / "orventix-server.lock").string();
+    const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        if (lock >= 0) ::close(lock);
+        throw AdminError("Ein Server bedient " + dir + ": erst den Server beenden, dann wiederherstellen.");
+    }
+    struct Unlock {
+        int fd;
+        ~Unlock() { ::close(fd); }
+    } unlock{lock};
+    if (Store::isInitialised(dir))
+        throw AdminError("Das Datenverzeichnis " + dir +
+                         " ist bereits eingerichtet; bitte in ein neues Verzeichnis wiederherstellen.");
+    sqlite3* src = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &src, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(src);
+        throw AdminError("Die Sicherung " + file + " kann nicht geöffnet werden.");
+    }
+    struct Close {
+        sqlite3* db;
+        ~Close() { sqlite3_close(db); }
+    } close{src};
+    std::string check;
+    sqlite3_exec(
+        src, "PRAGMA integrity_check",
+        [](void* p, int, char** v, char**) {
+            *static_cast<std::string*>(p) += v[0] ? v[0] : "";
+            return 0;
+        },
+        &check, nullptr);
+    if (check != "ok") throw AdminError("Die Datei " + file + " ist keine unbeschädigte Sicherung.");
+    backupDatabase(src, Store::databasePath(dir));
+    if (!Store::isInitialised(dir)) {
+        std::filesystem::remove(Store::databasePath(dir));
+        throw AdminError("Die Datei " + file + " ist keine Sicherung eines ORVENTIX-Datenverzeichnisses.");
+    }
+    out << "Sicherung " << file << " nach " << dir << " wiederhergestellt." << std::endl;
+    return 0;
+}
+
 void storeDemo(Store& s, std::int64_t today) {
     const DemoServer demo = buildDemo(static_cast<double>(today));
     if (demo.plants.empty()) throw AdminError("Die Demo-Anlagen sind in diesem Programm nicht enthalten.");
@@ -798,7 +902,9 @@ std::string usageText() {
            "  anlage DIR entfernen NUMMER [--ja]\n"
            "  datei DIR ANLAGE DATEI          (ANLAGE 0 = @_ANL0)\n"
            "  katalog DIR ANLAGE export VERZ\n"
-           "  katalog DIR ANLAGE import VERZ [--werte-verwerfen] [--neu-berechnen VON BIS]\n";
+           "  katalog DIR ANLAGE import VERZ [--werte-verwerfen] [--neu-berechnen VON BIS]\n"
+           "  sicherung DIR DATEI\n"
+           "  wiederherstellen DATEI DIR\n";
 }
 
 int runCommandLine(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
@@ -821,6 +927,8 @@ int runCommandLine(const std::vector<std::string>& args, std::istream& in, std::
         if (cmd == "anlage") return cmdPlant(args, in, out, err);
         if (cmd == "datei") return cmdFile(args, out);
         if (cmd == "katalog") return cmdCatalogue(args, out);
+        if (cmd == "sicherung") return cmdBackup(args, out);
+        if (cmd == "wiederherstellen") return cmdRestore(args, out);
         throw UsageError("Unbekannter Befehl \"" + cmd + "\".");
     } catch (const UsageError& e) {
         err << e.what() << "\n" << usageText();
