@@ -34,7 +34,8 @@ std::string firstOfYear() {
 }
 
 // The demo plant's catalogue filled up to 249 parameters: every free index
-// becomes a computed parameter of the inflow (index 61).
+// becomes a computed parameter of the inflow (index 61), spread over groups
+// 10..49 (a group holds at most 50).
 const std::string& catalogueDir() {
     static const std::string dir = [] {
         TestServer& s = demoServer();
@@ -54,7 +55,7 @@ const std::string& catalogueDir() {
         }
         for (int i = 1; i <= 249 && count < 249; ++i) {
             if (used.count(i) || (i >= 181 && i <= 189)) continue;
-            params += std::to_string(i) + ";0;Rechenwert " + std::to_string(i) +
+            params += std::to_string(i) + ";" + std::to_string(10 + i % 40) + ";Rechenwert " + std::to_string(i) +
                       ";m3;;;;0;1000000;0;1000000;1;8;1;0;W61*" + std::to_string(i % 7 + 1) + "+W2\r\n";
             ++count;
         }
