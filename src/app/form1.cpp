@@ -197,6 +197,7 @@ void TForm1::registerSubsystemMenus() {
     // One line per subsystem.
     ui::registerExportMenus(menus_);
     ui::registerMonthlyMenus(menus_);
+    registerShellMenus();
 }
 
 void TForm1::finishMenus() {
