@@ -1,4 +1,5 @@
 // The reports the authorities ask for, without a window: aqs JAHR ...
+#include <algorithm>
 #include <ostream>
 
 #include "cli/command_support.h"
@@ -8,13 +9,17 @@
 #include "core/text.h"
 #include "export/grid_export.h"
 #include "model/fetch.h"
+#include "monthly/report_source.h"
+#include "platform/gui_app.h"
+#include "platform/pdf_document.h"
 #include "regulatory/aqs.h"
+#include "regulatory/aqs_print.h"
 
 namespace orv::cli {
 namespace {
 
 constexpr const char* kAqsSynopsis =
-    "aqs JAHR [--anlage N] [--format alt|neu] [--textdatei] [--json] [--csv|--xlsx DATEI]";
+    "aqs JAHR [--anlage N] [--format alt|neu] [--textdatei] [--json] [--csv|--xlsx DATEI] [--pdf DATEI]";
 
 std::vector<std::uint8_t> asBytes(const std::string& s) { return {s.begin(), s.end()}; }
 
@@ -44,6 +49,17 @@ void writeTable(const ParsedArgs& args, const TextTable& table) {
         throw CliError("Die Datei " + *xlsx + " konnte nicht geschrieben werden !");
 }
 
+// The printout into a PDF file (A4 portrait), drawn by the window's routine.
+template <class Draw>
+void writePdf(const ParsedArgs& args, PlantModel& model, int year, Draw draw) {
+    const auto path = args.value("--pdf");
+    if (!path) return;
+    const ReportHead h = reportHead(model);
+    platform::PdfDocument pdf(*path, Orientation::Portrait, "AQS-Werte für " + std::to_string(year));
+    draw(pdf.canvas(), aqsPlantLine(h.plantName, h.subPlant, h.district));
+    if (const auto failure = pdf.finish()) throw CliError(*failure);
+}
+
 std::string jsonLines(const std::vector<std::string>& lines) {
     std::string s = "[";
     for (std::size_t i = 0; i < lines.size(); ++i) s += (i ? ", " : "") + jsonString(lines[i]);
@@ -62,6 +78,21 @@ int runAqsNew(CliContext& ctx, PlantModel& model, int plant, int year, const Par
         ctx.err() << "AQS-Datei " << name << " von " << year << " noch nicht vorhanden !\n";
     }
     writeTable(args, aqsEntryTable(entries));
+    writePdf(args, model, year, [&](Canvas& c, const std::string& plantLine) {
+        const FileContents list = readWholeFile(model.env().path(kAqsParameterListFile));
+        std::vector<AqsParameter> params;
+        if (list.status == FileStatus::Ok) {
+            params = parseAqsParameterList(textFileToUtf8(list.bytes)).parameters;
+        } else {
+            // Without the list of this program directory: the parameters the entries name.
+            for (const auto& en : entries)
+                if (en.rows.size() > params.size()) {
+                    params.clear();
+                    for (const auto& r : en.rows) params.push_back({r.index, r.unit, r.name});
+                }
+        }
+        drawAqsNew(c, year, plantLine, entries, params);
+    });
     std::ostream& out = ctx.out();
     if (ctx.json()) {
         out << "{\"anlage\": " << plant << ", \"jahr\": " << year << ", \"format\": \"neu\", \"datei\": "
@@ -134,6 +165,17 @@ int runAqsOld(CliContext& ctx, PlantModel& model, int plant, int year, const Par
     }
     const TextTable grid = aqsOldGrid(table, names);
     writeTable(args, grid);
+    writePdf(args, model, year, [&](Canvas& c, const std::string& plantLine) {
+        // Every dated column, with or without remarks; an undated one only with remarks.
+        std::vector<AqsOldRemarks> items;
+        for (int k = 1; k <= kAqsOldColumns; ++k) {
+            const std::string& date = table.dates[static_cast<std::size_t>(k - 1)];
+            const auto it = std::find_if(remarks.begin(), remarks.end(), [k](const Remark& r) { return r.column == k; });
+            if (it != remarks.end()) items.push_back({date.empty() ? "Datum ?" : date, it->lines});
+            else if (!trim(date).empty()) items.push_back({date, {}});
+        }
+        drawAqsOld(c, year, plantLine, table, names, items);
+    });
     std::ostream& out = ctx.out();
     if (ctx.json()) {
         out << "{\"anlage\": " << plant << ", \"jahr\": " << year << ", \"format\": \"alt\", \"datei\": "
@@ -164,7 +206,7 @@ int runAqsOld(CliContext& ctx, PlantModel& model, int plant, int year, const Par
 }
 
 int runAqs(CliContext& ctx, const std::vector<std::string>& argv) {
-    ParsedArgs args = parseArgs(argv, {"--anlage", "--format", "--csv", "--xlsx"}, {"--textdatei"});
+    ParsedArgs args = parseArgs(argv, {"--anlage", "--format", "--csv", "--xlsx", "--pdf"}, {"--textdatei"});
     expectPositionals(args, 1, kAqsSynopsis);
     const int year = parseIntArg(args.positional[0], "JAHR");
     if (year < 1995 || year > 2050) throw CliError("Ungültiges Jahr : " + args.positional[0] + " (1995..2050)");
@@ -172,6 +214,9 @@ int runAqs(CliContext& ctx, const std::vector<std::string>& argv) {
     if (format != "alt" && format != "neu") throw CliError("--format alt oder neu erwartet.");
     if (format == "neu" && year < 2013) throw CliError("Das neue AQS-Format wird erst ab 2014 genutzt !");
     if (args.value("--csv") && args.value("--xlsx")) throw CliError("Nur eines von --csv und --xlsx angeben.");
+    // Fonts and PDF need a GUI application; it must exist before the link creates a core one.
+    if (args.value("--pdf") && !platform::ensureGuiApplication())
+        throw CliError("PDF-Ausgabe ist in diesem Programmzustand nicht möglich !");
     const int plant = plantNumber(args);
     LoadedPlant lp(ctx, plant);
     return format == "neu" ? runAqsNew(ctx, lp.model, plant, year, args) : runAqsOld(ctx, lp.model, plant, year, args);
@@ -182,7 +227,8 @@ int runAqs(CliContext& ctx, const std::vector<std::string>& argv) {
 ORV_CLI_COMMAND({"aqs", kAqsSynopsis,
                  "AQS-Werte (Eigenmessung EM, Labormessung LM) eines Jahres der Anlage: --format neu (Vorgabe ab\n"
                  "2014) liest AQS_JAHR.BDS mit bis zu 9 Einträgen, --format alt die Tabelle AQS32_JAHR.BDV\n"
-                 "(mit --textdatei AQS32_JAHR.TXT) samt Bemerkungen. --csv/--xlsx schreiben die Tabelle.",
+                 "(mit --textdatei AQS32_JAHR.TXT) samt Bemerkungen. --csv/--xlsx schreiben die Tabelle, --pdf den\n"
+                 "Ausdruck (A4 hoch).",
                  &runAqs});
 
 }  // namespace orv::cli

@@ -2,6 +2,7 @@
 // records and the parameter list; orventix-cli aqs against a real server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -9,8 +10,10 @@
 #include "core/bytes.h"
 #include "core/dates.h"
 #include "core/numtext.h"
+#include "core/recording_canvas.h"
 #include "core/text.h"
 #include "regulatory/aqs.h"
+#include "regulatory/aqs_print.h"
 #include "support/cli_run.h"
 #include "support/test_server.h"
 
@@ -198,6 +201,103 @@ TEST(AqsNew, ParameterListKeepsFifteenLines) {
     EXPECT_EQ(parseAqsParameterList(defaultAqsParameterList()).parameters.size(), 9u);
 }
 
+// ---- the printout ---------------------------------------------------------------
+
+constexpr SizeF kA4Portrait{1900, 2770};
+
+TEST(AqsPrint, NewFormatNineEntriesOnTwoPages) {
+    const std::vector<AqsParameter> params{{11, "mg/l", "CSB"}, {14, "mg/l", "NH4-N"}};
+    std::vector<AqsEntry> entries;
+    for (int e = 0; e < 9; ++e) {
+        AqsEntry en = decodeAqsEntries(handMadeEntry(e, encodeDate(2024, 1 + e, 10))).entries.at(0);
+        if (e == 8) en.remarks = {};
+        entries.push_back(en);
+    }
+    RecordingCanvas c(kA4Portrait);
+    EXPECT_EQ(drawAqsNew(c, 2024, aqsPlantLine("KA Musterstadt", "----", "Kassel"), entries, params), 2);
+    ASSERT_EQ(c.pageCount(), 2u);
+    const CanvasOp* title = c.findText("AQS-Werte für 2024");
+    ASSERT_TRUE(title);
+    // Top of the cell at 150, 0.1 mm below the printable area's top edge.
+    EXPECT_EQ(title->x, 600);
+    EXPECT_EQ(title->y, -(150 + 50));
+    EXPECT_TRUE(title->font.underline);
+    EXPECT_EQ(title->font.weight, kWeightBold);
+    EXPECT_TRUE(c.findText("KA Musterstadt / Landkreis Kassel"));
+    // Page 1: seven entry columns; LM bold, EM plain, values right-aligned to 600 + 200 (e-1).
+    const CanvasOp* lm = c.findText("LM");
+    const CanvasOp* em = c.findText("EM");
+    ASSERT_TRUE(lm && em);
+    EXPECT_EQ(lm->font.weight, kWeightBold);
+    EXPECT_EQ(em->font.weight, kWeightNormal);
+    EXPECT_EQ(lm->x, 330);
+    const CanvasOp* seventh = c.findText("10.07.2024");
+    ASSERT_TRUE(seventh);
+    EXPECT_EQ(seventh->x, 500 + 6 * 200);
+    EXPECT_FALSE(c.findText("10.08.2024", 0));
+    int csbValues = 0;
+    for (const CanvasOp* t : c.texts(0))
+        if (t->text == "28") {
+            EXPECT_EQ(t->align, Align::BottomRight);
+            ++csbValues;
+        }
+    EXPECT_EQ(csbValues, 7);
+    EXPECT_TRUE(c.findText("nicht nachweisbar", 0));
+    // Page 2: the eighth and ninth entry from the first column on, then the remarks of all.
+    const CanvasOp* eighth = c.findText("10.08.2024", 1);
+    ASSERT_TRUE(eighth);
+    EXPECT_EQ(eighth->x, 500);
+    EXPECT_TRUE(c.findText("(EM=Eigenmessung, LM=Labormessung nach DIN)", 1));
+    const auto texts = c.textStrings(1);
+    const auto last = std::find(texts.rbegin(), texts.rend(), "10.09.2024");
+    ASSERT_NE(last, texts.rend());
+    ASSERT_NE(last, texts.rbegin());
+    EXPECT_EQ(*(last - 1), "Keine Bemerkung");
+}
+
+TEST(AqsPrint, OldFormatLabelsAndRemarkColumns) {
+    auto t = *decodeAqsOld(oldRecord({{1, 25}, {2, 24.5}}), 6);
+    std::vector<std::string> names;
+    for (int i = 1; i <= 6; ++i) names.push_back(aqsDefaultParameterName(i));
+    RecordingCanvas c(kA4Portrait);
+    EXPECT_EQ(drawAqsOld(c, 2012, aqsPlantLine("KA Musterstadt", "Ost", ""), t, names,
+                         {{"12.03.2012", {"Zulauf trüb"}}, {"01.12.2012", {}}, {"Datum ?", {"nachgereicht"}}}),
+              1);
+    EXPECT_TRUE(c.findText("KA Musterstadt -- Teilanlage Ost"));
+    const CanvasOp* em = c.findText("EM");
+    const CanvasOp* lm = c.findText("LM");
+    ASSERT_TRUE(em && lm);
+    EXPECT_TRUE(em->font.italic);
+    EXPECT_FALSE(lm->font.italic);
+    const CanvasOp* v = c.findText("24,5");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->x, 400);
+    EXPECT_EQ(v->align, Align::BottomRight);
+    EXPECT_EQ(v->y, lm->y);
+    // Remarks: left, right, then left again below the longer of the two.
+    const CanvasOp* a = c.findText("12.03.2012", 0);
+    const CanvasOp* heading = c.findText("Bemerkungen :");
+    ASSERT_TRUE(a && heading);
+    const auto items = c.texts(0);
+    const CanvasOp* firstItem = nullptr;
+    const CanvasOp* secondItem = nullptr;
+    const CanvasOp* thirdItem = nullptr;
+    for (const CanvasOp* op : items) {
+        if (op->y >= heading->y) continue;
+        if (op->text == "12.03.2012") firstItem = op;
+        if (op->text == "01.12.2012") secondItem = op;
+        if (op->text == "Datum ?") thirdItem = op;
+    }
+    ASSERT_TRUE(firstItem && secondItem && thirdItem);
+    EXPECT_EQ(firstItem->x, 100);
+    EXPECT_EQ(secondItem->x, 1000);
+    EXPECT_EQ(secondItem->y, firstItem->y);
+    EXPECT_EQ(thirdItem->x, 100);
+    EXPECT_EQ(thirdItem->y, firstItem->y - 4 * 40);  // title + one line, then 2h
+    EXPECT_TRUE(c.findText("Keine Bemerkung"));
+    EXPECT_TRUE(c.findText("Zulauf trüb")->font.italic);
+}
+
 // ---- orventix-cli aqs against a real server ---------------------------------
 
 class AqsCli : public ::testing::Test {
@@ -270,6 +370,14 @@ TEST_F(AqsCli, OldTableWithRemarks) {
     EXPECT_NE(r.out.find("\"bemerkungen\": [{\"spalte\": 6, \"datum\": \"01.12.2012\", \"zeilen\": "
                          "[\"Probenahme verschoben\"]}]"),
               std::string::npos) << r.out;
+    const std::string pdf = (dir / "aqs2012.pdf").string();
+    const auto printed = cli({"aqs", "2012", "--pdf", pdf});
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    const std::string text = testing::shellOutput("pdftotext -layout '" + pdf + "' -");
+    EXPECT_NE(text.find("AQS-Werte für 2012"), std::string::npos) << text;
+    EXPECT_NE(text.find("Probenahme verschoben"), std::string::npos) << text;
+    EXPECT_NE(text.find("Keine Bemerkung"), std::string::npos) << text;  // 12.03. has none
+
     const auto bad = cli({"aqs", "2012", "--format", "mittel"});
     EXPECT_NE(bad.status, 0);
     EXPECT_NE(bad.err.find("--format alt oder neu erwartet."), std::string::npos) << bad.err;
