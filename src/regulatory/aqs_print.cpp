@@ -98,6 +98,15 @@ void remarkColumns(AqsPage& p, double y, const std::vector<RemarkItem>& items) {
     }
 }
 
+// "nicht nachweisbar" is wider than an entry column (200 = 2 cm): printed short
+// and explained below the table.
+constexpr const char* kNotDetectableShort = "n.n.";
+std::string printedQualifier(const std::string& q, bool& used) {
+    if (q != "nicht nachweisbar") return q;
+    used = true;
+    return kNotDetectableShort;
+}
+
 }  // namespace
 
 std::string aqsPlantLine(const std::string& plant, const std::string& subPlant, const std::string& district) {
@@ -111,6 +120,7 @@ int drawAqsNew(Canvas& canvas, int year, const std::string& plantLine, const std
                const std::vector<AqsParameter>& parameters) {
     AqsPage p(canvas);
     double y = 0;
+    bool notDetectable = false;
     const std::size_t count = std::min<std::size_t>(entries.size(), kAqsMaxEntries);
     // One page per seven entry columns (at least one page).
     for (std::size_t first = 0; first == 0 || first < count; first += kAqsEntriesPerPage) {
@@ -136,9 +146,11 @@ int drawAqsNew(Canvas& canvas, int year, const std::string& plantLine, const std
             double vy = top + 2 * kStep;
             for (std::size_t k = 0; k < parameters.size(); ++k) {
                 const AqsRow* r = k < en.rows.size() ? &en.rows[k] : nullptr;
-                if (r) p.text(right, vy, r->lmQualifier + r->lmValue, font(kNormal), Align::BottomRight);
+                if (r) p.text(right, vy, printedQualifier(r->lmQualifier, notDetectable) + r->lmValue, font(kNormal),
+                              Align::BottomRight);
                 vy += kStep;
-                if (r) p.text(right, vy, r->emQualifier + r->emValue, font(kNormal), Align::BottomRight);
+                if (r) p.text(right, vy, printedQualifier(r->emQualifier, notDetectable) + r->emValue, font(kNormal),
+                              Align::BottomRight);
                 vy += kStep;
             }
         }
@@ -146,6 +158,10 @@ int drawAqsNew(Canvas& canvas, int year, const std::string& plantLine, const std
     }
     y += kStep;
     p.text(100, y, "(EM=Eigenmessung, LM=Labormessung nach DIN)", font(kNormal));
+    if (notDetectable) {
+        y += kStep;
+        p.text(100, y, "(" + std::string(kNotDetectableShort) + " = nicht nachweisbar)", font(kNormal));
+    }
     y += 2 * kStep;
     p.text(600, y, "Bemerkungen", font(kBig, true, false, true));
     y += 2 * kStep;

@@ -242,7 +242,9 @@ TEST(AqsPrint, NewFormatNineEntriesOnTwoPages) {
             ++csbValues;
         }
     EXPECT_EQ(csbValues, 7);
-    EXPECT_TRUE(c.findText("nicht nachweisbar", 0));
+    // "nicht nachweisbar" does not fit an entry column: short, explained on the last table page.
+    EXPECT_TRUE(c.findText("n.n.", 0));
+    EXPECT_TRUE(c.findText("(n.n. = nicht nachweisbar)", 1));
     // Page 2: the eighth and ninth entry from the first column on, then the remarks of all.
     const CanvasOp* eighth = c.findText("10.08.2024", 1);
     ASSERT_TRUE(eighth);
