@@ -14,18 +14,20 @@
 #include "platform/pdf_document.h"
 #include "regulatory/aqs.h"
 #include "regulatory/aqs_print.h"
+#include "regulatory/aqs_store.h"
 
 namespace orv::cli {
 namespace {
 
 constexpr const char* kAqsSynopsis =
-    "aqs JAHR [--anlage N] [--format alt|neu] [--textdatei] [--json] [--csv|--xlsx DATEI] [--pdf DATEI]";
+    "aqs JAHR [--anlage N] [--format alt|neu] [--textdatei] [--json] [--csv|--xlsx DATEI] [--pdf DATEI]\n"
+    "    [--import DATEI --benutzer NAME [--passwort-datei D]]";
 
 std::vector<std::uint8_t> asBytes(const std::string& s) { return {s.begin(), s.end()}; }
 
 // Fetches `name` of the plant into the program directory: false when the server
 // has no such file yet; CliError when the transfer fails.
-bool fetchAqsFile(PlantModel& model, const std::string& name) {
+bool fetchYearFile(PlantModel& model, const std::string& name) {
     switch (fetchFile(model.env(), "CX", model.plant(), name, name)) {
     case FetchResult::Ok: return true;
     case FetchResult::Empty: return false;
@@ -69,7 +71,7 @@ std::string jsonLines(const std::vector<std::string>& lines) {
 int runAqsNew(CliContext& ctx, PlantModel& model, int plant, int year, const ParsedArgs& args) {
     const std::string name = aqsNewFileName(year);
     std::vector<AqsEntry> entries;
-    const bool present = fetchAqsFile(model, name);
+    const bool present = fetchYearFile(model, name);
     if (present) {
         const AqsEntries read = decodeAqsEntries(asBytes(readFetched(model, name)));
         if (read.truncated) ctx.err() << "AQS-Datei " << name << " ist unvollständig; gelesen : " << read.entries.size() << " Einträge.\n";
@@ -130,7 +132,7 @@ int runAqsOld(CliContext& ctx, PlantModel& model, int plant, int year, const Par
     std::vector<std::string> names;
     for (int i = 1; i <= 6; ++i) names.push_back(aqsDefaultParameterName(i));
     AqsOldTable table(6);
-    const bool present = fetchAqsFile(model, name);
+    const bool present = fetchYearFile(model, name);
     if (!present) {
         ctx.err() << "AQS-Datei " << name << " von " << year << " noch nicht vorhanden !\n";
     } else if (textFile) {
@@ -148,7 +150,7 @@ int runAqsOld(CliContext& ctx, PlantModel& model, int plant, int year, const Par
     std::vector<Remark> remarks;
     for (int k = 1; k <= kAqsOldColumns; ++k) {
         const std::string file = aqsOldRemarkFileName(year, k);
-        if (!fetchAqsFile(model, file)) continue;
+        if (!fetchYearFile(model, file)) continue;
         std::vector<std::string> lines;
         std::string text = textFileToUtf8(readFetched(model, file));
         std::size_t at = 0;
@@ -205,8 +207,30 @@ int runAqsOld(CliContext& ctx, PlantModel& model, int plant, int year, const Par
     return 0;
 }
 
+constexpr int kAqsRight = 8;  // "AQS-Werte eingeben"
+
+// A prepared year file onto the server, checked as the window would write it.
+void importAqsFile(CliContext& ctx, PlantModel& model, int year, const std::string& format, bool textFile,
+                   const std::string& path) {
+    const FileContents f = readWholeFile(path);
+    if (f.status != FileStatus::Ok) throw CliError("Kann Daten nicht aus >" + path + "< lesen !");
+    const std::vector<std::uint8_t> bytes = asBytes(f.bytes);
+    const bool neu = format == "neu";
+    if (neu && (bytes.size() % kAqsEntrySize != 0 || bytes.size() / kAqsEntrySize > kAqsMaxEntries))
+        throw CliError(path + " ist keine AQS-Datei (je Eintrag " + std::to_string(kAqsEntrySize) +
+                       " Bytes, höchstens 9 Einträge) !");
+    if (!neu && !textFile && bytes.size() != kAqsOldRecordSize)
+        throw CliError(path + " ist keine AQS-Datei (" + std::to_string(kAqsOldRecordSize) + " Bytes) !");
+    const std::string name = neu ? aqsNewFileName(year) : aqsOldFileName(year, textFile);
+    // The server's year first: a year that does not load is never overwritten.
+    const AqsFetched before = fetchAqsFile(model.env(), model.plant(), name, year);
+    const AqsStored stored = storeAqsFile(model.env(), model.plant(), name, before.state, bytes);
+    if (!stored.ok) throw CliError(stored.message);
+    ctx.err() << stored.message << "\n";
+}
+
 int runAqs(CliContext& ctx, const std::vector<std::string>& argv) {
-    ParsedArgs args = parseArgs(argv, {"--anlage", "--format", "--csv", "--xlsx", "--pdf"}, {"--textdatei"});
+    ParsedArgs args = parseArgs(argv, {"--anlage", "--format", "--csv", "--xlsx", "--pdf", "--import", "--benutzer", "--passwort-datei"}, {"--textdatei"});
     expectPositionals(args, 1, kAqsSynopsis);
     const int year = parseIntArg(args.positional[0], "JAHR");
     if (year < 1995 || year > 2050) throw CliError("Ungültiges Jahr : " + args.positional[0] + " (1995..2050)");
@@ -219,6 +243,12 @@ int runAqs(CliContext& ctx, const std::vector<std::string>& argv) {
         throw CliError("PDF-Ausgabe ist in diesem Programmzustand nicht möglich !");
     const int plant = plantNumber(args);
     LoadedPlant lp(ctx, plant);
+    if (const auto import = args.value("--import")) {
+        const auto user = args.value("--benutzer");
+        if (!user) throw CliError("--import braucht --benutzer NAME.");
+        loginWithRight(ctx, *user, readPassword(args.value("--passwort-datei")), kAqsRight);
+        importAqsFile(ctx, lp.model, year, format, args.flag("--textdatei"), *import);
+    }
     return format == "neu" ? runAqsNew(ctx, lp.model, plant, year, args) : runAqsOld(ctx, lp.model, plant, year, args);
 }
 
@@ -228,7 +258,8 @@ ORV_CLI_COMMAND({"aqs", kAqsSynopsis,
                  "AQS-Werte (Eigenmessung EM, Labormessung LM) eines Jahres der Anlage: --format neu (Vorgabe ab\n"
                  "2014) liest AQS_JAHR.BDS mit bis zu 9 Einträgen, --format alt die Tabelle AQS32_JAHR.BDV\n"
                  "(mit --textdatei AQS32_JAHR.TXT) samt Bemerkungen. --csv/--xlsx schreiben die Tabelle, --pdf den\n"
-                 "Ausdruck (A4 hoch).",
+                 "Ausdruck (A4 hoch). --import speichert eine vorbereitete Jahresdatei auf dem Server (Anmeldung,\n"
+                 "Rechte-Eintrag 8 \"AQS-Werte eingeben\"; ein Jahr, das nicht geladen werden kann, bleibt unberührt).",
                  &runAqs});
 
 }  // namespace orv::cli

@@ -14,6 +14,7 @@
 #include "core/text.h"
 #include "regulatory/aqs.h"
 #include "regulatory/aqs_print.h"
+#include "regulatory/aqs_store.h"
 #include "support/cli_run.h"
 #include "support/test_server.h"
 
@@ -201,6 +202,46 @@ TEST(AqsNew, ParameterListKeepsFifteenLines) {
     EXPECT_EQ(parseAqsParameterList(defaultAqsParameterList()).parameters.size(), 9u);
 }
 
+TEST(AqsNew, EntryListEditingStates) {
+    const std::vector<AqsParameter> params{{11, "mg/l", "CSB"}, {14, "mg/l", "NH4-N"}};
+    AqsEntryList list;
+    EXPECT_FALSE(list.startEditing());                     // "Werte ändern" needs an entry
+    EXPECT_EQ(list.storeRemarks({"x"}), "Erst Eintrag anlegen !");
+    EXPECT_EQ(list.newEntry(encodeDate(2024, 2, 1), params), "");
+    EXPECT_TRUE(list.editing());
+    EXPECT_TRUE(list.changed());
+    EXPECT_FALSE(list.canSave());                          // "Alles speichern" waits for "Eintrag sichern"
+    list.commitEntry({{11, "CSB", "mg/l", "123456789012", "28", "", "nicht nachweisbar"}, {14, "NH4-N", "mg/l", "", "", "", ""}},
+                     encodeDate(2024, 2, 1));
+    EXPECT_FALSE(list.editing());
+    EXPECT_EQ(list.entries()[0].rows[0].emValue, "1234567890");
+    EXPECT_EQ(list.entries()[0].rows[0].lmQualifier, "nicht nachweisbar");
+    for (int i = 2; i <= 9; ++i) {
+        ASSERT_EQ(list.newEntry(encodeDate(2024, i, 1), params), "");
+        EXPECT_FALSE(list.select(0));                      // tabs are locked while editing
+        list.commitEntry(list.entries().back().rows, encodeDate(2024, i, 1));
+    }
+    EXPECT_EQ(list.newEntry(encodeDate(2024, 10, 1), params), "Höchstens 9 Einträge pro Jahr !");
+    EXPECT_EQ(list.entries().size(), 9u);
+    ASSERT_TRUE(list.select(1));
+    EXPECT_EQ(list.storeRemarks(std::vector<std::string>(11, "Zeile")),
+              "Es werden maximal 10 Zeilen à 50 Zeichen gespeichert !");
+    EXPECT_EQ(list.entries()[1].remarkLines().size(), 10u);
+    list.remove(0);
+    EXPECT_EQ(list.entries().size(), 8u);
+    EXPECT_EQ(formatDate(list.entries()[0].date), "01.02.2024");  // the later ones moved down
+    EXPECT_EQ(list.selected(), 7);
+}
+
+TEST(AqsStore, AYearThatDidNotLoadIsNeverSaved) {
+    ModelEnv env;  // no server: nothing may be sent, nothing written
+    env.programDir = ::testing::TempDir();
+    const AqsStored r = storeAqsFile(env, "@_ANL1", "AQS_2031.BDS", AqsLoadState::FetchFailed, {1, 2, 3});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, "AQS-Datei AQS_2031.BDS wurde nicht geladen und wird nicht überschrieben !");
+    EXPECT_FALSE(fs::exists(env.path("AQS_2031.BDS")));
+}
+
 // ---- the printout ---------------------------------------------------------------
 
 constexpr SizeF kA4Portrait{1900, 2770};
@@ -383,6 +424,39 @@ TEST_F(AqsCli, OldTableWithRemarks) {
     const auto bad = cli({"aqs", "2012", "--format", "mittel"});
     EXPECT_NE(bad.status, 0);
     EXPECT_NE(bad.err.find("--format alt oder neu erwartet."), std::string::npos) << bad.err;
+}
+
+TEST_F(AqsCli, ImportNeedsTheRightOfEntryEight) {
+    ASSERT_EQ(server.admin("rechte", {"8", "2"}), 0);
+    server.addUser("PRAKTIKANT", 4, "LERNEN12");
+    const fs::path file = dir / "neu.BDS";
+    std::vector<std::uint8_t> bytes = handMadeEntry(0, encodeDate(2025, 6, 3));
+    std::ofstream(file, std::ios::binary) << str(bytes);
+    const fs::path pwLow = dir / "pw-low", pwAdmin = dir / "pw-admin";
+    std::ofstream(pwLow) << "LERNEN12\n";
+    std::ofstream(pwAdmin) << "GEHEIM1\n";
+
+    const auto refused = cli({"aqs", "2025", "--import", file.string(), "--benutzer", "PRAKTIKANT",
+                              "--passwort-datei", pwLow.string()});
+    EXPECT_NE(refused.status, 0);
+    EXPECT_NE(refused.err.find("Sie haben keine ausreichenden Rechte !"), std::string::npos) << refused.err;
+
+    // Not an entry file: refused before anything is sent.
+    const fs::path broken = dir / "kaputt.BDS";
+    std::ofstream(broken, std::ios::binary) << std::string(1000, 'x');
+    const auto bad = cli({"aqs", "2025", "--import", broken.string(), "--benutzer", "ADMIN", "--passwort-datei",
+                          pwAdmin.string()});
+    EXPECT_NE(bad.status, 0);
+    EXPECT_NE(bad.err.find("ist keine AQS-Datei"), std::string::npos) << bad.err;
+
+    const auto stored = cli({"--json", "aqs", "2025", "--import", file.string(), "--benutzer", "ADMIN",
+                             "--passwort-datei", pwAdmin.string()});
+    ASSERT_EQ(stored.status, 0) << stored.err;
+    EXPECT_NE(stored.err.find("AQS-Datei AQS_2025.BDS gespeichert."), std::string::npos) << stored.err;
+    // A fresh program directory reads it back from the server.
+    const auto back = testing::runCliOn(server, (dir / "seed").string(), {"--json", "aqs", "2025"});
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_NE(back.out.find("\"datum\": \"03.06.2025\""), std::string::npos) << back.out;
 }
 
 }  // namespace
