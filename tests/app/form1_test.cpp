@@ -349,9 +349,13 @@ TEST_F(Form1Test, SubsystemMenusTakeTheirPlaceAndLockWhileEditing) {
     EXPECT_FALSE(exp->isEnabled());
     EXPECT_FALSE(report->isEnabled());
     EXPECT_FALSE(form_->action("Datensicherung")->isEnabled());
+    EXPECT_EQ(page().list()->contextMenuPolicy(), Qt::NoContextMenu);
     page().lesen();
     EXPECT_TRUE(exp->isEnabled());
     EXPECT_TRUE(report->isEnabled());
+    EXPECT_EQ(page().list()->contextMenuPolicy(), Qt::ActionsContextMenu);
+    form_->action("Rechte Maustaste benutzen")->trigger();
+    EXPECT_EQ(page().list()->contextMenuPolicy(), Qt::NoContextMenu);
 
     prompter_.asked.clear();
     form_->action("Datensicherung")->trigger();
