@@ -33,31 +33,6 @@
 
 namespace orv {
 
-// While a request is outstanding: the hourglass, and mouse and keys go nowhere,
-// without greying the window out.
-class InputBlocker : public QObject {
-public:
-    bool active = false;
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (active) {
-            switch (e->type()) {
-                case QEvent::MouseButtonPress:
-                case QEvent::MouseButtonRelease:
-                case QEvent::MouseButtonDblClick:
-                case QEvent::KeyPress:
-                case QEvent::KeyRelease:
-                case QEvent::Wheel:
-                case QEvent::Shortcut:
-                    return true;
-                default: break;
-            }
-        }
-        return QObject::eventFilter(o, e);
-    }
-};
-
 TForm1::TForm1(ProgramConfig& config, InstanceMarker& marker, Prompter& prompter, AppOptions options)
     : config_(config),
       marker_(marker),
@@ -73,8 +48,7 @@ TForm1::TForm1(ProgramConfig& config, InstanceMarker& marker, Prompter& prompter
           return env;
       }()),
       login_(link_, rights_, prompter, messageLog(), clock()),
-      view_(model_, messageLog()),
-      blocker_(std::make_unique<InputBlocker>()) {
+      view_(model_, messageLog()) {
     setObjectName("Form1");
     setWindowTitle("ORVENTIX 7");
 
@@ -138,7 +112,6 @@ TForm1::TForm1(ProgramConfig& config, InstanceMarker& marker, Prompter& prompter
     passwordDlg_ = new TPasswordDlg(this);
     meldungen_ = new ui::TFo_Meldungen(messageLog(), &config_.ini(), this);
     passwordDlg_->attach(login_);
-    qApp->installEventFilter(blocker_.get());
 
     view_.hooks().checkRight = [this](int entry) { return login_.checkRight(entry); };
     view_.hooks().editingChanged = [this](bool editing) { editingChanged(editing); };
@@ -157,7 +130,6 @@ TForm1::TForm1(ProgramConfig& config, InstanceMarker& marker, Prompter& prompter
 }
 
 TForm1::~TForm1() {
-    qApp->removeEventFilter(blocker_.get());
     if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
 }
 
@@ -331,9 +303,11 @@ void TForm1::wireLink() {
         progress_->setRange(0, std::max(1, max));
         progress_->setValue(std::clamp(value, 0, std::max(1, max)));
     };
+    // The hourglass while a request is outstanding; the link's pump holds mouse
+    // and keys until the reply is handled (platform/qt_link.h), nothing is greyed.
     c.busy = [this](bool busy) {
-        if (busy == blocker_->active) return;
-        blocker_->active = busy;
+        if (busy == busy_) return;
+        busy_ = busy;
         if (busy)
             QApplication::setOverrideCursor(Qt::WaitCursor);
         else if (QApplication::overrideCursor())

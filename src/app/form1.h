@@ -42,7 +42,6 @@ class SystemparameterPage;
 class AuswahlPage;
 class JournalPage;
 class TPasswordDlg;
-class InputBlocker;
 
 // One run's choices from the command line: --server/--port replace the
 // configured ones for this run only.
@@ -153,7 +152,7 @@ private:
     ui::TFo_Meldungen* meldungen_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLabel* status_ = nullptr;
-    std::unique_ptr<InputBlocker> blocker_;
+    bool busy_ = false;
     std::vector<QAction*> editLocked_;
     MenuContext menus_;
     QWidget* topPanel_ = nullptr;
