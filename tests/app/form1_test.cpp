@@ -577,5 +577,38 @@ TEST_F(Form1Test, ServerMessageShownAndASilentServerFreesTheWindow) {
     EXPECT_EQ(page().list()->count(), 0);
 }
 
+TEST_F(Form1Test, PlantSettingsNotSavedAskBeforeClosing) {
+    start(1);
+    // Changed settings and nobody logged in: the upload at the close request fails.
+    form_->model().limits().writeString("Monatsbericht", "Textzusatz1", "geändert");
+    prompter_.asked.clear();
+    prompter_.yesNoAnswers = {false};
+    EXPECT_FALSE(form_->close());
+    EXPECT_TRUE(form_->isVisible());
+    ASSERT_FALSE(prompter_.asked.empty());
+    EXPECT_EQ(prompter_.asked.back().text, "LIMITS.INI wurde nicht gesichert. Trotzdem beenden ?");
+    prompter_.yesNoAnswers = {true};
+    EXPECT_TRUE(form_->close());
+}
+
+TEST_F(Form1Test, AnExportDirectoryThatCannotBeMadeLetsTheFirstShowGoOn) {
+    start(1);
+    const std::string bad = (dir_ / "fehlt" / "auch" / "EXPORT").string() + "/";
+    config_->settings().exportverzeichnis = bad;
+    config_->settings().tips = "Ja";
+    config_->ini().writeString("Programm", "Tips", "Ja");
+    QString tipsTitle;
+    testing::onNextModal([&](QWidget* w) {
+        tipsTitle = w->windowTitle();
+        qobject_cast<QDialog*>(w)->accept();
+    });
+    prompter_.asked.clear();
+    form_->firstShow();
+    EXPECT_EQ(prompter_.messages(),
+              std::vector<std::string>{"Export-Verzeichnis  > " + bad + " <  kann nicht erstellt werden !"});
+    // The steps after it still run: the tips window, then the internal variables.
+    EXPECT_EQ(tipsTitle, "Wichtige Tips zum ersten Start !");
+}
+
 }  // namespace
 }  // namespace orv
