@@ -35,6 +35,7 @@
 #include "journal/ui/password_dlg.h"
 #include "core/ui/date_controls.h"
 #include "core/ui/fo_datum.h"
+#include "core/ui/report_choice.h"
 #include "export/ui/export_dialog.h"
 #include "model/ui/auswahl_page.h"
 #include "monthly/ui/run_dialog.h"
@@ -451,7 +452,9 @@ TEST_F(Form1Test, MonthlyReportFromTheMenus) {
         title = w.windowTitle();
         testing::saveScreenshot(&w, "form1_monatsbericht");
     });
-    form_->action("Monatsbericht lang")->trigger();
+    // Started from the report chooser "Bericht oder Auswertung wählen", as from "Monatsbericht lang".
+    ASSERT_TRUE(ui::reportChoices().enabled(2));
+    EXPECT_TRUE(ui::reportChoices().start(2));
     EXPECT_TRUE(runDialogSeen);
     EXPECT_EQ(title, "Monatsbericht für Mai 2012");
 
