@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScreen>
@@ -341,6 +342,9 @@ void TForm1::applyDisplaySettings() {
 void TForm1::editingChanged(bool editing) {
     for (QAction* a : editLocked_) a->setEnabled(!editing);
     plants_->setEnabled(!editing);
+    // The journal's context menu: only when "Rechte Maustaste benutzen" is on, never while editing.
+    const bool contextMenu = !editing && rightMouse_ && rightMouse_->isChecked();
+    journalPage_->list()->setContextMenuPolicy(contextMenu ? Qt::ActionsContextMenu : Qt::NoContextMenu);
 }
 
 bool TForm1::choosePlant(int number) {
