@@ -21,34 +21,6 @@ constexpr double kMinBody = 150;  // what page head and foot always leave for ro
 const SizeF kPortrait{1990, 2840};
 const SizeF kLandscape{2840, 1990};
 
-// Forwards to a canvas and puts the page count where the mark stands.
-class PageCountCanvas : public Canvas {
-public:
-    PageCountCanvas(Canvas& target, int pages) : t_(target), count_(std::to_string(pages)) {}
-    SizeF pageSize() const override { return t_.pageSize(); }
-    bool text(double x, double y, std::string_view utf8, const FontSpec& font, Align align, Colour colour) override {
-        std::string s(utf8);
-        for (std::size_t p; (p = s.find(kPageCountMark)) != std::string::npos;) s.replace(p, 1, count_);
-        return t_.text(x, y, s, font, align, colour);
-    }
-    double textWidth(std::string_view utf8, const FontSpec& font) override { return t_.textWidth(utf8, font); }
-    void setPen(const Pen& pen) override { t_.setPen(pen); }
-    using Canvas::setPen;
-    void line(double x1, double y1, double x2, double y2) override { t_.line(x1, y1, x2, y2); }
-    void polyline(const std::vector<PointF>& p) override { t_.polyline(p); }
-    void rect(const RectF& r) override { t_.rect(r); }
-    void fillRect(const RectF& r, Colour c) override { t_.fillRect(r, c); }
-    void fillPolygon(const std::vector<PointF>& p, Colour c) override { t_.fillPolygon(p, c); }
-    void pushClip(const RectF& r) override { t_.pushClip(r); }
-    void popClip() override { t_.popClip(); }
-    bool beginPage() override { return t_.beginPage(); }
-    bool endPage() override { return t_.endPage(); }
-
-private:
-    Canvas& t_;
-    std::string count_;
-};
-
 const char* definePrefix(ValueType t) {
     switch (t) {
         case ValueType::Number: return "DefineRealFields ";
@@ -219,9 +191,11 @@ FontSpec ReportJob::fontSpec(const std::string& name) const {
 }
 
 double ReportJob::measure(std::string_view text, const FontSpec& f) {
+    Canvas& c = options_.measure ? *options_.measure : static_cast<Canvas&>(draft_);
+    if (text.find(kPageCountMark) == std::string_view::npos) return c.textWidth(text, f);
     std::string s(text);
     for (std::size_t p; (p = s.find(kPageCountMark)) != std::string::npos;) s.replace(p, 1, "99");
-    return options_.measure ? options_.measure->textWidth(s, f) : draft_.textWidth(s, f);
+    return c.textWidth(s, f);
 }
 
 std::string ReportJob::cut(const std::string& text, double width, const FontSpec& f) {
@@ -354,6 +328,7 @@ void ReportJob::startPage() {
 }
 
 void ReportJob::closeSection() {
+    closeGrid();
     if (lastTable_ && lastTable_->flowColumns > 1) cursor_ = std::max(cursor_, flowBottom_);
 }
 
@@ -485,15 +460,29 @@ void ReportJob::drawRow(const Table& t, const std::vector<const Column*>& cols,
         cx += c->width;
     }
     if (t.grid) {
+        // The row's bottom line; the column lines run through the whole section (closeGrid).
         draft_.setPen(kBlack, 0);
-        const RectF box{x, -top, cx, -(top + height)};
-        draft_.rect(box);
-        double lx = x;
-        for (std::size_t i = 0; i + 1 < cols.size(); ++i) {
-            lx += cols[i]->width;
-            draft_.line(lx, box.top, lx, box.bottom);
-        }
+        draft_.line(x, -(top + height), cx, -(top + height));
+        grid_.bottom = top + height;
     }
+}
+
+void ReportJob::openGrid(const Table& t, const std::vector<const Column*>& cols, double x, double top) {
+    closeGrid();
+    if (!t.grid) return;
+    grid_.xs.assign(1, x);
+    for (const Column* c : cols) grid_.xs.push_back(grid_.xs.back() + c->width);
+    grid_.top = grid_.bottom = top;
+    grid_.open = true;
+}
+
+void ReportJob::closeGrid() {
+    if (!grid_.open) return;
+    grid_.open = false;
+    const double bottom = std::min(grid_.bottom, bodyBottom_);
+    if (bottom <= grid_.top + kEps) return;
+    draft_.setPen(kBlack, 0);
+    for (double x : grid_.xs) draft_.line(x, -grid_.top, x, -bottom);
 }
 
 void ReportJob::recordRow() {
@@ -548,8 +537,11 @@ PrintResult ReportJob::printFields() {
         flowColumn_ + 1 < parts[0].t->flowColumns) {
         ++flowColumn_;
         cursor_ = flowTop_;
-        drawHead(*parts[0].t, parts[0].cols, parts[0].t->x + flowColumn_ * flowStride(*parts[0].t), cursor_);
+        closeGrid();
+        const double x = parts[0].t->x + flowColumn_ * flowStride(*parts[0].t);
+        drawHead(*parts[0].t, parts[0].cols, x, cursor_);
         cursor_ += headHeight(*parts[0].t);
+        openGrid(*parts[0].t, parts[0].cols, x, cursor_);
         fits = cursor_ + parts[0].height <= bodyBottom_ + kEps;
     }
     bool clip = false;
@@ -574,6 +566,7 @@ PrintResult ReportJob::printFields() {
             flowTop_ = cursor_;
             drawHead(t, p.cols, t.x, cursor_);
             cursor_ += headHeight(t);
+            openGrid(t, p.cols, t.x, cursor_);
             flowBottom_ = cursor_;
         }
         const double x = t.x + (t.flowColumns > 1 ? flowColumn_ * flowStride(t) : 0);
@@ -619,13 +612,9 @@ void ReportJob::end() {
     }
     finishPage();
     ended_ = true;
-    for (std::size_t p = 0; p < draft_.pageCount(); ++p) {
-        final_.beginPage();
-        PageCountCanvas target(final_, pageNo_);
-        draft_.replay(target, p);
-        final_.endPage();
-    }
-    draft_.clear();
+    draft_.replaceInTexts(std::string_view(&kPageCountMark, 1), std::to_string(pageNo_));
+    final_ = std::move(draft_);
+    draft_ = RecordingCanvas(page_);
 }
 
 bool ReportJob::replay(Canvas& target) const {

@@ -139,6 +139,8 @@ private:
     void drawRow(const Table& t, const std::vector<const Column*>& cols, const std::vector<std::vector<Cell>>& cells,
                  double x, double top, double height);
     double flowStride(const Table& t) const;
+    void openGrid(const Table& t, const std::vector<const Column*>& cols, double x, double top);
+    void closeGrid();
     void recordRow();
 
     std::optional<ReportTemplate> tpl_;
@@ -168,6 +170,12 @@ private:
     int flowColumn_ = 0;
     double flowTop_ = 0;     // where the table's section began
     double flowBottom_ = 0;  // the lowest row of its columns
+    // The column lines of the table section being printed.
+    struct GridSpan {
+        bool open = false;
+        double top = 0, bottom = 0;
+        std::vector<double> xs;
+    } grid_;
 };
 
 }  // namespace orv::rd
