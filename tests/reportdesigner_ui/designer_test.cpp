@@ -5,18 +5,22 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
 
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
 
+#include "core/config.h"
 #include "core/log.h"
 #include "core/prompter.h"
 #include "reportdesigner/job_schemas.h"
 #include "reportdesigner/report_job.h"
 #include "reportdesigner/ui/report_designer.h"
 #include "reportdesigner/ui/report_preview.h"
+#include "reportdesigner/ui/report_run.h"
 #include "support/cli_run.h"
 #include "support/gui_helpers.h"
 
@@ -106,6 +110,45 @@ TEST_F(ReportUi, DesignerChangesShowInThePreviewAndSurviveSaving) {
     ASSERT_EQ(prompter.asked.size(), 1u);
     EXPECT_EQ(prompter.asked[0].text, "Änderungen speichern ?");
     EXPECT_EQ(rd::readTemplateFile(path).tpl->table("TT_Frachten")->columns[0].width, 650);
+}
+
+}  // namespace
+}  // namespace orv::testing
+
+namespace orv::testing {
+namespace {
+
+TEST_F(ReportUi, TemplateChoiceAndPrintOptionsEndTheJobWhenCancelled) {
+    const rd::JobSchema& schema = *rd::findJobSchema("vordruck");
+    ProgramSettings settings;
+    // Without the choice: the configured file, written from the shipped one.
+    auto path = ui::reportTemplatePath(schema, dir.string(), settings, false, prompter, log);
+    ASSERT_TRUE(path.has_value());
+    EXPECT_EQ(*path, (dir / "Vordruck_2-spaltig.lst").string());
+    EXPECT_TRUE(fs::exists(*path));
+    // With it: the dialog titled as the job; cancel ends, a choice is taken.
+    prompter.fileAnswers = {std::nullopt, std::string("/tmp/andere.lst")};
+    EXPECT_FALSE(ui::reportTemplatePath(schema, dir.string(), settings, true, prompter, log).has_value());
+    EXPECT_EQ(ui::reportTemplatePath(schema, dir.string(), settings, true, prompter, log), "/tmp/andere.lst");
+    ASSERT_EQ(prompter.asked.size(), 2u);
+    EXPECT_EQ(prompter.asked[0].caption, "Vordruck einrichten");
+    EXPECT_EQ(prompter.asked[0].text, "Vordruck_2-spaltig.lst");
+
+    onNextModal([](QWidget* w) {
+        EXPECT_EQ(w->windowTitle(), "Drucker einstellen");
+        saveScreenshot(w, "drucker_einstellen");
+        static_cast<QDialog*>(w)->reject();
+    });
+    EXPECT_FALSE(ui::askPrintOptions("Vordruck einrichten").has_value());
+    onNextModal([](QWidget* w) {
+        auto* box = w->findChild<QComboBox*>("CB_Drucker");
+        box->setCurrentIndex(box->count() - 1);  // "PDF-Datei"
+        w->findChild<QLineEdit*>("E_PdfDatei")->setText("/tmp/vordruck.pdf");
+        static_cast<QDialog*>(w)->accept();
+    });
+    const auto choice = ui::askPrintOptions("Vordruck einrichten");
+    ASSERT_TRUE(choice.has_value());
+    EXPECT_EQ(choice->pdfFile, "/tmp/vordruck.pdf");
 }
 
 }  // namespace

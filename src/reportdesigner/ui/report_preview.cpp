@@ -189,13 +189,23 @@ void ReportPreview::setStatus(const QString& s) {
 bool ReportPreview::print() {
     if (pages() == 0) return false;
     if (!printFile_.empty()) return savePdf(printFile_).has_value();
+    if (choice_ && !choice_->pdfFile.empty()) return savePdf(choice_->pdfFile).has_value();
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(orientation_ == Orientation::Landscape ? QPageLayout::Landscape
                                                                       : QPageLayout::Portrait);
     printer.setDocName(QString::fromStdString(title_));
-    QPrintDialog dialog(&printer, this);
-    dialog.setWindowTitle(QStringLiteral("Drucker einstellen"));
-    if (dialog.exec() != QDialog::Accepted) return false;
+    if (choice_) {
+        if (!choice_->printer.empty()) printer.setPrinterName(QString::fromStdString(choice_->printer));
+        printer.setCopyCount(choice_->copies);
+        if (!printer.isValid()) {
+            prompter_.message("Fehler beim Druckbefehl !");
+            return false;
+        }
+    } else {
+        QPrintDialog dialog(&printer, this);
+        dialog.setWindowTitle(QStringLiteral("Drucker einstellen"));
+        if (dialog.exec() != QDialog::Accepted) return false;
+    }
     platform::QtPainterCanvas canvas(printer);
     bool ok = true;
     for (std::size_t p = 0; ok && p < pages_.pageCount(); ++p) {

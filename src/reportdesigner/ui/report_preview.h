@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/recording_canvas.h"
+#include "reportdesigner/ui/report_run.h"
 
 class QComboBox;
 class QLabel;
@@ -68,6 +69,8 @@ public:
     // "PDF speichern": asks for the file unless path is given; the path written or nullopt.
     std::optional<std::string> savePdf(std::string path = {});
     void setPrintToFile(std::string path) { printFile_ = std::move(path); }
+    // The choice of "Drucker einstellen": "Drucken" then prints there without asking again.
+    void setPrintChoice(PrintChoice c) { choice_ = std::move(c); }
     const QString& status() const { return status_; }
 
     const RecordingCanvas& recorded() const { return pages_; }
@@ -88,6 +91,7 @@ private:
     int page_ = 0;
     double zoom_ = 0;
     std::string printFile_;
+    std::optional<PrintChoice> choice_;
     QString status_;
     ReportPageView* view_ = nullptr;
     QScrollArea* scroll_ = nullptr;
