@@ -2,13 +2,53 @@
 #include <ostream>
 
 #include "cli/context.h"
+#include "cli/report_jobs.h"
 #include "core/config.h"
 #include "platform/gui_app.h"
 #include "platform/pdf_document.h"
 #include "reportdesigner/job_schemas.h"
+#include "reportdesigner/month_short_report.h"
 #include "reportdesigner/report_job.h"
 
 namespace orv::cli {
+
+namespace {
+
+std::string templatePathFor(CliContext& ctx, const rd::JobSchema& schema, const std::optional<std::string>& file) {
+    if (file) return *file;
+    ProgramConfig config(ctx.programDir(), executableDir());
+    config.open();
+    config.read();
+    return rd::ensureTemplate(ctx.programDir(), rd::templateFileName(schema, config.settings()), schema, ctx.log());
+}
+
+}  // namespace
+
+MonthShortOutcome printMonthShortReportCli(CliContext& ctx, const MonthReport& report, PlantModel& model,
+                                           const std::optional<std::string>& templateFile,
+                                           const std::optional<std::string>& pdfPath) {
+    MonthShortOutcome out;
+    const rd::JobSchema& schema = *rd::findJobSchema("monatsbericht");
+    rd::ReportJob job(templatePathFor(ctx, schema, templateFile), schema.title, {&ctx.prompter(), &ctx.log(), nullptr});
+    if (!job.ok()) return out;
+    out.ok = true;
+    std::optional<platform::PdfDocument> pdf;
+    if (pdfPath) {
+        pdf.emplace(*pdfPath, job.orientation(), schema.title);
+        job.setMeasureCanvas(&pdf->canvas());
+    }
+    rd::printMonthShortReport(job, report, model);
+    if (pdf) {
+        job.replay(pdf->canvas());
+        if (auto failure = pdf->finish()) {
+            ctx.err() << *failure << "\n";
+            out.pdfFailed = true;
+        }
+    }
+    out.bericht = job.dataJson();
+    return out;
+}
+
 namespace {
 
 constexpr const char* kSynopsis = "vorlage JOB [--datei VORLAGE] [--pdf DATEI] [--json]";
@@ -28,15 +68,7 @@ int runVorlage(CliContext& ctx, const std::vector<std::string>& argv) {
     if (pdfPath && !platform::ensureGuiApplication())
         throw CliError("PDF-Ausgabe ist in diesem Programmzustand nicht möglich !");
 
-    std::string path;
-    if (const auto file = args.value("--datei")) {
-        path = *file;
-    } else {
-        ProgramConfig config(ctx.programDir(), executableDir());
-        config.open();
-        config.read();
-        path = rd::ensureTemplate(ctx.programDir(), rd::templateFileName(*schema, config.settings()), *schema, ctx.log());
-    }
+    const std::string path = templatePathFor(ctx, *schema, args.value("--datei"));
 
     rd::ReportJob job(path, schema->title, {&ctx.prompter(), &ctx.log(), nullptr});
     if (!job.ok()) return 1;
