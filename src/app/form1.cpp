@@ -199,6 +199,7 @@ void TForm1::registerSubsystemMenus() {
     ui::registerExportMenus(menus_);
     ui::registerMonthlyMenus(menus_);
     ui::registerReportDesignerMenus(menus_);
+    registerShellMenus();
 }
 
 void TForm1::finishMenus() {
