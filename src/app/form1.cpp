@@ -30,6 +30,7 @@
 #include "model/month_cache.h"
 #include "model/ui/auswahl_page.h"
 #include "monthly/ui/month_report_menu.h"
+#include "reportdesigner/ui/report_menu.h"
 
 namespace orv {
 
@@ -198,6 +199,7 @@ void TForm1::registerSubsystemMenus() {
     // One line per subsystem.
     ui::registerExportMenus(menus_);
     ui::registerMonthlyMenus(menus_);
+    ui::registerReportDesignerMenus(menus_);
     registerShellMenus();
 }
 
