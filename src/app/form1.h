@@ -165,6 +165,7 @@ private:
     QScrollArea* scroll_ = nullptr;
     SystemparameterPage* systemPage_ = nullptr;
     QAction* whiteBackground_ = nullptr;
+    QAction* rightMouse_ = nullptr;
     std::string screenPrintFile_;
     ColourChooser colourChooser_;
     QAction* fastStop_ = nullptr;
