@@ -4,6 +4,7 @@
 
 #include "core/files.h"
 #include "core/log.h"
+#include "core/text.h"
 #include "model/fetch.h"
 #include "net/server_access.h"
 
@@ -52,6 +53,23 @@ AqsStored storeAqsFile(const ModelEnv& env, const std::string& plant, const std:
     const ServerReply reply = env.server->send(req);
     if (reply.error || reply.status == "NO") return {false, "AQS-Daten konnten nicht übertragen werden !"};
     return {true, "AQS-Datei " + name + " gespeichert."};
+}
+
+AqsParameterFile readAqsParameterFile(const std::string& programDir) {
+    AqsParameterFile out;
+    const std::string path = joinPath(programDir, kAqsParameterListFile);
+    if (!fileExists(path) && !writeFileAtomic(path, utf8ToCp1252(defaultAqsParameterList())))
+        messageLog().timestamped(path + " konnte nicht angelegt werden.");
+    const FileContents f = readWholeFile(path);
+    if (f.status != FileStatus::Ok) {
+        out.message = std::string(kAqsParameterListFile) + " fehlt oder ist nicht lesbar !";
+        return out;
+    }
+    out.list = parseAqsParameterList(textFileToUtf8(f.bytes));
+    if (out.list.ignoredLines > 0)
+        messageLog().timestamped(std::string(kAqsParameterListFile) + ": " + std::to_string(out.list.ignoredLines) +
+                                 " Zeile(n) nach der 15. werden nicht verwendet.");
+    return out;
 }
 
 std::string AqsEntryList::newEntry(double date, const std::vector<AqsParameter>& parameters) {

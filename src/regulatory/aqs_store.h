@@ -41,6 +41,16 @@ struct AqsStored {
 AqsStored storeAqsFile(const ModelEnv& env, const std::string& plant, const std::string& name, AqsLoadState loadedAs,
                        const std::vector<std::uint8_t>& bytes);
 
+// "Parameterliste_AQS.txt" of the program directory, written from the shipped
+// default when missing. A list that cannot be read (or written) gives the
+// message "Parameterliste_AQS.txt fehlt oder ist nicht lesbar !"; lines after
+// the 15th are logged.
+struct AqsParameterFile {
+    AqsParameterList list;
+    std::string message;  // empty when read
+};
+AqsParameterFile readAqsParameterFile(const std::string& programDir);
+
 // The entry list of one year as the window edits it: the editing states, the
 // limit of nine entries, the remarks.
 class AqsEntryList {

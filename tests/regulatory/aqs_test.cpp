@@ -242,6 +242,26 @@ TEST(AqsStore, AYearThatDidNotLoadIsNeverSaved) {
     EXPECT_FALSE(fs::exists(env.path("AQS_2031.BDS")));
 }
 
+TEST(AqsStore, ParameterListIsShippedWhenMissing) {
+    const fs::path dir = fs::path(::testing::TempDir()) / "aqs-liste";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const AqsParameterFile first = readAqsParameterFile(dir.string());
+    EXPECT_EQ(first.message, "");
+    EXPECT_EQ(first.list.parameters.size(), 9u);
+    EXPECT_TRUE(fs::exists(dir / "Parameterliste_AQS.txt"));
+    // The user's own list is read, never replaced.
+    std::ofstream(dir / "Parameterliste_AQS.txt", std::ios::binary) << "11;mg/l;CSB\r\n14;mg/l;NH4-N\r\n";
+    EXPECT_EQ(readAqsParameterFile(dir.string()).list.parameters.size(), 2u);
+    // Unreadable (a directory in its place): the message, no list.
+    fs::remove(dir / "Parameterliste_AQS.txt");
+    fs::create_directories(dir / "Parameterliste_AQS.txt");
+    const AqsParameterFile broken = readAqsParameterFile(dir.string());
+    EXPECT_EQ(broken.message, "Parameterliste_AQS.txt fehlt oder ist nicht lesbar !");
+    EXPECT_TRUE(broken.list.parameters.empty());
+    fs::remove_all(dir);
+}
+
 // ---- the printout ---------------------------------------------------------------
 
 constexpr SizeF kA4Portrait{1900, 2770};
