@@ -72,6 +72,57 @@ AqsParameterFile readAqsParameterFile(const std::string& programDir) {
     return out;
 }
 
+namespace {
+constexpr const char* kEkvoTransferFailed = "EKVO-Konfiguration konnte nicht übertragen werden !";
+}
+
+EkvoFetched fetchEkvoConfig(const ModelEnv& env, const std::string& plant) {
+    EkvoFetched out;
+    out.config = defaultEkvoConfig();
+    const std::string local = env.path(kEkvoConfigFile);
+    // The previous copy is held in memory until the server's answer is known.
+    const FileContents previous = readWholeFile(local);
+    FetchResult r = FetchResult::NetworkError;
+    try {
+        r = fetchFile(env, "CX", plant, kEkvoConfigFile, kEkvoConfigFile);
+    } catch (const std::exception& e) {
+        messageLog().timestamped(e.what());
+    }
+    if (r == FetchResult::NetworkError || r == FetchResult::NotKnown) {
+        if (previous.status == FileStatus::Ok && !writeFileAtomic(local, previous.bytes))
+            messageLog().timestamped(local + " konnte nicht wiederhergestellt werden.");
+        out.message = kEkvoTransferFailed;
+        return out;
+    }
+    if (r == FetchResult::Empty) {
+        out.state = AqsLoadState::NotThere;
+        return out;
+    }
+    const FileContents f = readWholeFile(local);
+    EkvoDecoded d = decodeEkvoConfig(std::vector<std::uint8_t>(f.bytes.begin(), f.bytes.end()));
+    out.state = AqsLoadState::Loaded;
+    out.config = std::move(d.config);
+    out.message = d.error;
+    return out;
+}
+
+std::string storeEkvoConfig(const ModelEnv& env, const std::string& plant, const EkvoConfig& config) {
+    if (auto reserved = ekvoReservedCheck(config)) return *reserved;
+    const std::string path = env.path(kEkvoConfigFile);
+    const std::vector<std::uint8_t> bytes = encodeEkvoConfig(config);
+    if (!writeFileAtomic(path, std::string(bytes.begin(), bytes.end())))
+        return "Kann Daten nicht in >" + path + "< speichern !";
+    ServerRequest req;
+    req.command = "WX";
+    req.plant = plant;
+    req.date = env.journalDate;
+    req.name = kEkvoConfigFile;
+    req.payload = bytes;
+    const ServerReply reply = env.server->send(req);
+    if (reply.error || reply.status == "NO") return kEkvoTransferFailed;
+    return {};
+}
+
 std::string AqsEntryList::newEntry(double date, const std::vector<AqsParameter>& parameters) {
     if (editing_) return {};
     if (entries_.size() >= static_cast<std::size_t>(kAqsMaxEntries)) return "Höchstens 9 Einträge pro Jahr !";

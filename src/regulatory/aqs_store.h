@@ -8,6 +8,7 @@
 
 #include "model/model_env.h"
 #include "regulatory/aqs.h"
+#include "regulatory/ekvo_config.h"
 
 namespace orv {
 
@@ -50,6 +51,23 @@ struct AqsParameterFile {
     std::string message;  // empty when read
 };
 AqsParameterFile readAqsParameterFile(const std::string& programDir);
+
+// The plant's "EKVO_Hessen.BDV" from the server. A failed transfer keeps the
+// previous local copy and gives "EKVO-Konfiguration konnte nicht übertragen
+// werden !" (state FetchFailed: open nothing, save nothing); a plant without
+// one gets the defaults (NotThere); a damaged file its readable part and the
+// load message.
+struct EkvoFetched {
+    AqsLoadState state = AqsLoadState::FetchFailed;
+    EkvoConfig config;
+    std::string message;
+};
+EkvoFetched fetchEkvoConfig(const ModelEnv& env, const std::string& plant);
+// Checks the reserved indices, writes the file and sends it ("WX", checked):
+// "Indizes 181..189 sind reserviert !" (nothing written), "Kann Daten nicht in >"
+// + path + "< speichern !", "EKVO-Konfiguration konnte nicht übertragen werden !".
+// Empty on success.
+std::string storeEkvoConfig(const ModelEnv& env, const std::string& plant, const EkvoConfig& config);
 
 // The entry list of one year as the window edits it: the editing states, the
 // limit of nine entries, the remarks.

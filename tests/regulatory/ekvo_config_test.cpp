@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/bytes.h"
+#include <unistd.h>
+
 #include "regulatory/ekvo_config.h"
 
 namespace orv {
@@ -52,8 +54,9 @@ TEST(EkvoConfig, PlaceholdersAndDamage) {
     c.row(5).index1 = "17";
     EXPECT_EQ(decodeEkvoConfig(encodeEkvoConfig(c)).config.row(3).index2, "0");
     // Cut inside the index-2 strings: message, the names and indices 1 read so far stay.
-    std::vector<std::uint8_t> cut = encodeEkvoConfig(c);
-    cut.resize(cut.size() - 600);
+    const std::vector<std::uint8_t> whole = encodeEkvoConfig(c);
+    ASSERT_GT(whole.size(), 600u);
+    const std::vector<std::uint8_t> cut(whole.begin(), whole.end() - 600);
     const EkvoDecoded d = decodeEkvoConfig(cut);
     EXPECT_EQ(d.error, "Fehler beim Laden der EKVO-Konfigurationsdatei !");
     EXPECT_GT(d.valuesRead, 300);
@@ -87,6 +90,88 @@ TEST(EkvoConfig, MissingAndReservedIndices) {
     EXPECT_EQ(ekvoIndex("249"), 249);
     EXPECT_EQ(ekvoIndex("0"), 0);
     EXPECT_EQ(ekvoIndex("2,5"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace orv
+
+// ---- fetching and storing through the server seam ----------------------------
+#include <filesystem>
+#include <fstream>
+
+#include "../model/fake_server.h"
+#include "core/files.h"
+#include "regulatory/aqs_store.h"
+
+namespace orv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class EkvoTransfer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::path(::testing::TempDir()) / ("ekvo-" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "server" / "@_ANL1");
+        fs::create_directories(root / "prog");
+        env.programDir = (root / "prog").string();
+        env.server = &server;
+    }
+    void TearDown() override { fs::remove_all(root); }
+    void put(const fs::path& p, const std::vector<std::uint8_t>& b) {
+        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    }
+    std::string serverFile() const { return readWholeFile((root / "server" / "@_ANL1" / kEkvoConfigFile).string()).bytes; }
+    fs::path root;
+    test::FakeServer server{fs::path(::testing::TempDir()) / ("ekvo-" + std::to_string(::getpid())) / "server",
+                            fs::path(::testing::TempDir()) / ("ekvo-" + std::to_string(::getpid())) / "prog"};
+    ModelEnv env;
+};
+
+TEST_F(EkvoTransfer, ThePlantsOwnFileOrNothing) {
+    EkvoConfig other = defaultEkvoConfig();
+    other.row(1).index1 = "99";  // a stale copy of another plant
+    put(root / "prog" / kEkvoConfigFile, encodeEkvoConfig(other));
+    EkvoConfig mine = defaultEkvoConfig();
+    mine.row(1).index1 = "13";
+    put(root / "server" / "@_ANL1" / kEkvoConfigFile, encodeEkvoConfig(mine));
+
+    EkvoFetched f = fetchEkvoConfig(env, "@_ANL1");
+    EXPECT_EQ(f.state, AqsLoadState::Loaded);
+    EXPECT_EQ(f.config.row(1).index1, "13");
+
+    // Transfer fails: the previous local copy stays, nothing opens.
+    server.failing.insert("CX");
+    f = fetchEkvoConfig(env, "@_ANL1");
+    EXPECT_EQ(f.state, AqsLoadState::FetchFailed);
+    EXPECT_EQ(f.message, "EKVO-Konfiguration konnte nicht übertragen werden !");
+    EXPECT_EQ(decodeEkvoConfig(std::vector<std::uint8_t>(
+                  [&] { auto b = readWholeFile((root / "prog" / kEkvoConfigFile).string()).bytes; return std::vector<std::uint8_t>(b.begin(), b.end()); }()))
+                  .config.row(1).index1,
+              "13");
+    server.failing.clear();
+
+    // A plant without a configuration: the defaults.
+    fs::remove(root / "server" / "@_ANL1" / kEkvoConfigFile);
+    f = fetchEkvoConfig(env, "@_ANL1");
+    EXPECT_EQ(f.state, AqsLoadState::NotThere);
+    EXPECT_EQ(f.config.row(1).index1, "0");
+}
+
+TEST_F(EkvoTransfer, StoringChecksReservedIndicesAndTheTransfer) {
+    EkvoConfig c = defaultEkvoConfig();
+    c.row(2).index1 = "11";
+    EXPECT_EQ(storeEkvoConfig(env, "@_ANL1", c), "");
+    const std::string stored = serverFile();
+    EXPECT_FALSE(stored.empty());
+    c.row(13).index1 = "185";
+    EXPECT_EQ(storeEkvoConfig(env, "@_ANL1", c), "Indizes 181..189 sind reserviert !");
+    EXPECT_EQ(serverFile(), stored);  // unchanged
+    c.row(13).index1 = "12";
+    server.failing.insert("WX");
+    EXPECT_EQ(storeEkvoConfig(env, "@_ANL1", c), "EKVO-Konfiguration konnte nicht übertragen werden !");
+    EXPECT_EQ(serverFile(), stored);
 }
 
 }  // namespace
