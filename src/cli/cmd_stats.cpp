@@ -8,21 +8,26 @@
 #include "cli/command_support.h"
 #include "cli/context.h"
 #include "core/dates.h"
+#include "core/ini.h"
 #include "core/log.h"
 #include "core/numtext.h"
 #include "export/grid_export.h"
 #include "model/month_cache.h"
 #include "model/monthfile.h"
+#include "monthly/report_source.h"
+#include "platform/gui_app.h"
+#include "platform/pdf_document.h"
 #include "stats/period_stats.h"
 #include "stats/stat_list.h"
+#include "stats/stat_page.h"
 #include "stats/sum_hauf.h"
 
 namespace orv::cli {
 namespace {
 
-constexpr const char* kSynopsis = "statistik VON BIS [--anlage N] [--parameter IDX,...] [--json] [--csv DATEI]";
-constexpr int kStatClasses = 30;
-constexpr double kUpperPercent = 90;
+constexpr const char* kSynopsis =
+    "statistik VON BIS [--anlage N] [--parameter IDX,... | --auswahl NAME] [--json] [--pdf DATEI] [--csv DATEI] "
+    "[--xlsx DATEI]";
 
 double dayArg(const std::string& text) {
     const auto d = parseDate(text);
@@ -74,46 +79,67 @@ std::vector<DayRecord> readPeriod(PlantModel& model, double from, double to) {
 }
 
 int runStatistik(CliContext& ctx, const std::vector<std::string>& argv) {
-    ParsedArgs args = parseArgs(argv, {"--anlage", "--parameter", "--csv"}, {});
+    ParsedArgs args = parseArgs(argv, {"--anlage", "--parameter", "--auswahl", "--csv", "--xlsx", "--pdf"}, {});
     expectPositionals(args, 2, kSynopsis);
     const double from = dayArg(args.positional[0]);
     const double to = dayArg(args.positional[1]);
     if (from > to) throw CliError("Datumsauswahl ist nicht korrekt !");
+    if (args.value("--parameter") && args.value("--auswahl"))
+        throw CliError("Entweder --parameter oder --auswahl angeben.\nAufruf : orventix-cli " + std::string(kSynopsis));
+    const std::optional<std::string> pdfPath = args.value("--pdf");
+    // Fonts and PDF need a GUI application; it must exist before the link creates a core one.
+    if (pdfPath && !platform::ensureGuiApplication())
+        throw CliError("PDF-Ausgabe ist in diesem Programmzustand nicht möglich !");
     const int plant = plantNumber(args);
     LoadedPlant lp(ctx, plant);
     PlantModel& model = lp.model;
     const Catalogue& cat = model.catalogue();
-    const ParameterSelection sel = selectionFrom(args.value("--parameter"), cat);
+    ParameterSelection sel{};
+    if (const auto name = args.value("--auswahl")) {
+        if (name->empty()) throw CliError("--auswahl braucht einen Namen");
+        const ReportFlags flags = selectionFlags(model, *name);
+        for (int i = 1; i <= kMaxJournalIndex; ++i)
+            sel[static_cast<std::size_t>(i)] = flags[static_cast<std::size_t>(i)] != 0 && cat.exists(i);
+    } else {
+        sel = selectionFrom(args.value("--parameter"), cat);
+    }
+    const StatLayout layout = readStatLayout(IniFile(ctx.programPath("ORVENTIX.INI")));
     const std::vector<DayRecord> records = readPeriod(model, from, to);
 
     MessageLog runLog;
-    PeriodStatistics s = Statistik_berechnen(records, from, to, sel, runLog);
-    computePercentiles(s, sel, kStatClasses, kUpperPercent);
-    const auto list = Statistik_Anzahl(cat, sel);
+    StatReport report = makeStatReport(cat, Statistik_berechnen(records, from, to, sel, runLog), sel, layout.summenGrenze);
+    const ReportHead head = reportHead(model);
+    report.plantName = head.plantName;
+    report.district = head.district;
+    report.subPlant = head.subPlant;
+    const PeriodStatistics& s = report.stats;
     if (!s.complete()) ctx.err() << s.stopMessage << "\n";
 
-    auto decimals = [&](int p) { return cat.index(p).decimals; };
-    if (const auto csv = args.value("--csv")) {
-        const std::string upper = "P" + formatFixed(kUpperPercent, 10, 0);
-        TextTable t{{"Gruppe", "Parameter", "Einheit", "Anz.", "Mit.", "Min.", "Max.", "Sum.", "P50", upper}};
-        for (const auto& e : list) {
-            const auto& ps = s.params[static_cast<std::size_t>(e.index)];
-            std::vector<std::string> row{trimmed(cat.groupName(e.group)), trimmed(cat.name(e.index)),
-                                         trimmed(cat.unit(e.index)), std::to_string(ps.stat.Count)};
-            if (ps.stat.Count > 0) {
-                const int d = decimals(e.index);
-                row.push_back(formatFixed(ps.stat.Mean, 10, d));
-                row.push_back(formatFixed(ps.stat.Min, 10, d));
-                row.push_back(formatFixed(ps.stat.Max, 10, d));
-                row.push_back(isSummable(cat, e.index) ? formatFixed(ps.stat.Sum, 10, d) : "");
-                row.push_back(ps.p50 ? formatFixed(*ps.p50, 10, 2) : "");
-                row.push_back(ps.pUpper ? formatFixed(*ps.pUpper, 10, 2) : "");
-            } else {
-                row.resize(10);
-            }
-            t.push_back(std::move(row));
+    bool failed = false;
+    const TextTable table = statTable(report);
+    if (const auto csv = args.value("--csv"); csv && !writeGridCsv(table, *csv)) {
+        ctx.err() << "Die Datei " << *csv << " konnte nicht geschrieben werden !\n";
+        failed = true;
+    }
+    if (const auto xlsx = args.value("--xlsx"); xlsx && !writeGridSpreadsheet(table, *xlsx, &ctx.prompter()))
+        failed = true;
+    std::string pdfJson;
+    if (pdfPath) {
+        int pages = 0;
+        std::optional<std::string> failure;
+        if (report.rows.empty()) {
+            failure = "Sie haben keine Parameter ausgewählt !";
+        } else {
+            platform::PdfDocument pdf(*pdfPath, Orientation::Portrait, "Statistik");
+            printStatistik(pdf.canvas(), report, layout);
+            failure = pdf.finish();
+            pages = pdf.pages();
         }
-        if (!writeGridCsv(t, *csv)) throw CliError("Die Datei " + *csv + " konnte nicht geschrieben werden !");
+        if (failure) {
+            ctx.err() << *failure << "\n";
+            failed = true;
+        }
+        pdfJson = ", \"pdf\": {\"datei\": " + jsonString(*pdfPath) + ", \"seiten\": " + std::to_string(pages) + "}";
     }
 
     std::ostream& out = ctx.out();
@@ -123,21 +149,20 @@ int runStatistik(CliContext& ctx, const std::vector<std::string>& argv) {
             << (s.readUntil ? jsonString(formatDate(*s.readUntil)) : "null")
             << ", \"fehler\": " << (s.complete() ? "false" : "true") << ", \"tw_tage\": " << s.dryDays
             << ", \"rw_tage\": " << s.wetDays << ", \"klassen\": " << kStatClasses
-            << ", \"grenze\": " << jsonNumber(kUpperPercent) << ", \"parameter\": [";
+            << ", \"grenze\": " << report.upperPercent << ", \"parameter\": [";
         bool first = true;
-        for (const auto& e : list) {
-            const auto& ps = s.params[static_cast<std::size_t>(e.index)];
-            out << (first ? "" : ", ") << "{\"index\": " << e.index
-                << ", \"gruppe\": " << jsonString(trimmed(cat.groupName(e.group)))
-                << ", \"name\": " << jsonString(trimmed(cat.name(e.index)))
-                << ", \"einheit\": " << jsonString(trimmed(cat.unit(e.index))) << ", \"anzahl\": " << ps.stat.Count;
+        for (const StatRow& row : report.rows) {
+            const auto& ps = s.params[static_cast<std::size_t>(row.index)];
+            out << (first ? "" : ", ") << "{\"index\": " << row.index << ", \"gruppe\": " << jsonString(row.group)
+                << ", \"name\": " << jsonString(row.name) << ", \"einheit\": " << jsonString(row.unit)
+                << ", \"anzahl\": " << ps.stat.Count;
             first = false;
             if (ps.stat.Count > 0) {
                 out << ", \"mittel\": " << jsonNumber(ps.stat.Mean) << ", \"min\": " << jsonNumber(ps.stat.Min)
                     << ", \"min_datum\": " << jsonString(formatDate(ps.minDate))
                     << ", \"max\": " << jsonNumber(ps.stat.Max)
                     << ", \"max_datum\": " << jsonString(formatDate(ps.maxDate));
-                if (isSummable(cat, e.index)) out << ", \"summe\": " << jsonNumber(ps.stat.Sum);
+                if (row.summable) out << ", \"summe\": " << jsonNumber(ps.stat.Sum);
                 if (ps.p50) out << ", \"p50\": " << jsonNumber(*ps.p50);
                 if (ps.pUpper) out << ", \"p_oben\": " << jsonNumber(*ps.pUpper);
             }
@@ -147,22 +172,20 @@ int runStatistik(CliContext& ctx, const std::vector<std::string>& argv) {
         std::vector<std::string> lines = runLog.lines();
         if (!s.complete()) lines.push_back(s.stopMessage);
         for (std::size_t i = 0; i < lines.size(); ++i) out << (i ? ", " : "") << jsonString(lines[i]);
-        out << "]}\n";
+        out << "]" << pdfJson << "}\n";
     } else {
         out << "Statistik vom " << formatDate(from) << " bis " << formatDate(to) << " : " << s.daysRead
-            << " Tage, " << list.size() << " Parameter\n";
-        for (const auto& e : list) {
-            const auto& ps = s.params[static_cast<std::size_t>(e.index)];
-            out << e.index << " " << trimmed(cat.name(e.index)) << " [" << trimmed(cat.unit(e.index)) << "] Anz. "
-                << ps.stat.Count;
-            if (ps.stat.Count > 0)
-                out << ", Mit. " << formatFixed(ps.stat.Mean, 10, decimals(e.index)) << ", P50 "
-                    << (ps.p50 ? formatFixed(*ps.p50, 10, 2) : "") << "\n";
-            else
-                out << "\n";
+            << " Tage, " << report.rows.size() << " Parameter\n";
+        for (std::size_t i = 0; i < report.rows.size(); ++i) {
+            const StatRow& row = report.rows[i];
+            const auto cells = statCells(report, i);
+            out << row.index << " " << row.name << " [" << row.unit << "] Anz. " << trimmed(cells[0]);
+            if (s.params[static_cast<std::size_t>(row.index)].stat.Count > 0)
+                out << ", Mit. " << trimmed(cells[1]) << ", P50 " << trimmed(cells[5]);
+            out << "\n";
         }
     }
-    return s.complete() ? 0 : 1;
+    return s.complete() && !failed ? 0 : 1;
 }
 
 
@@ -253,9 +276,10 @@ int runPerzentile(CliContext& ctx, const std::vector<std::string>& argv) {
 ORV_CLI_COMMAND({"statistik", kSynopsis,
                  "Statistik der Parameter (Indizes, ohne --parameter alle des Katalogs) vom Tag VON bis BIS\n"
                  "(T.M.JJJJ, im Datenbereich; ein einzelner Tag ist erlaubt): Anzahl, Mittel, Minimum und\n"
-                 "Maximum mit Datum, Summe (summierbare Parameter), Median und 90-%-Perzentil (30 Klassen),\n"
-                 "Trocken- und Regenwettertage. --csv schreibt die Tabelle als CSV. Exit-Status 1, wenn die\n"
-                 "Daten vorzeitig endeten.",
+                 "Maximum mit Datum, Summe (summierbare Parameter), Median und oberes Perzentil (30 Klassen,\n"
+                 "[Multigrafik] SummenGrenze, Vorgabe 90), Trocken- und Regenwettertage. --auswahl nimmt eine\n"
+                 "gespeicherte Berichtsauswahl (oder Alle). --pdf druckt alle Seiten (A4 hoch, \"Seite n von m\"),\n"
+                 "--csv und --xlsx schreiben die Tabelle. Exit-Status 1, wenn die Daten vorzeitig endeten.",
                  &runStatistik});
 
 ORV_CLI_COMMAND({"perzentile", kPercentileSynopsis,

@@ -117,24 +117,13 @@ std::array<std::string, 7> statCells(const StatReport& report, std::size_t row) 
 
 TextTable statTable(const StatReport& report) {
     TextTable t;
-    t.push_back({report.title()});
-    if (!report.plantLine().empty()) t.push_back({report.plantLine()});
-    if (report.weatherSelected) {
-        t.push_back({"Wetter", "Zahl der Tage mit Wetter 1..2", std::to_string(report.stats.dryDays)});
-        t.push_back({"Wetter", "Zahl der Tage mit Wetter 3..7", std::to_string(report.stats.wetDays)});
-    }
     std::vector<std::string> head{"Gruppe", "Parameter", "Einheit"};
     for (const auto& h : statHeadings(report.upperPercent)) head.push_back(h);
-    head.push_back("Min. am");
-    head.push_back("Max. am");
     t.push_back(std::move(head));
     for (std::size_t i = 0; i < report.rows.size(); ++i) {
         const StatRow& r = report.rows[i];
-        const PeriodParamStat& ps = report.stats.params[static_cast<std::size_t>(r.index)];
         std::vector<std::string> line{r.group, r.name, r.unit};
         for (const auto& c : statCells(report, i)) line.push_back(trimmed(c));
-        line.push_back(ps.stat.Count > 0 ? formatDate(ps.minDate) : "");
-        line.push_back(ps.stat.Count > 0 ? formatDate(ps.maxDate) : "");
         t.push_back(std::move(line));
     }
     return t;

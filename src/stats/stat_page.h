@@ -65,8 +65,8 @@ std::array<std::string, 7> statHeadings(int upperPercent);
 // without values, a blank sum for a parameter that is not summable).
 std::array<std::string, 7> statCells(const StatReport& report, std::size_t row);
 
-// The table of the spreadsheet and CSV copies: a title row, then the headings
-// and one row per list entry (cells trimmed).
+// The table of the spreadsheet and CSV copies: the headings, then one row per
+// list entry with the page's cells (trimmed).
 TextTable statTable(const StatReport& report);
 
 struct StatPageStyle {

@@ -176,7 +176,9 @@ TEST(StatPage, DemoYearListsTheFirstGroup) {
     EXPECT_EQ(r.stats.dryDays + r.stats.wetDays, 366);
     // The table copy holds the same cells as the page.
     const TextTable t = statTable(r);
-    EXPECT_EQ(t.front().front(), r.title());
+    ASSERT_EQ(t.size(), r.rows.size() + 1);
+    EXPECT_EQ(t[1][4], trim(statCells(r, 0)[1]));
+    EXPECT_TRUE(c.findText(t[1][4]));
 }
 
 }  // namespace
