@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "annual/ui/annual_menu.h"
 #include "app/app_options.h"
 #include "core/dates.h"
 #include "core/ui/fo_meldungen.h"
@@ -24,6 +25,7 @@
 #include "journal/ui/password_dlg.h"
 #include "model/month_cache.h"
 #include "model/ui/auswahl_page.h"
+#include "stats/ui/stats_menu.h"
 
 namespace orv {
 
@@ -194,6 +196,8 @@ void TForm1::buildMenus() {
     });
     registerEditLocked(file->menuAction());
 
+    ui::registerStatsMenus(menuBar(), {this, &model_, &prompter_, &config_.ini(), [this] { return model_.reportFlags(); }, [this] { return view_.selectedDate(); }, [this](QAction* a) { registerEditLocked(a); }, {config_.settings().schriftart, config_.settings().druckername, config_.settings().exportverzeichnis}, {}, {}, {}, {}, {}});
+    ui::registerAnnualMenus(menuBar(), {this, &model_, &link_, &prompter_, &config_.ini(), config_.settings().exportverzeichnis, config_.settings().llDesigner, [this](int entry) { return login_.checkRight(entry); }, [this](QAction* a) { registerEditLocked(a); }, {}, {}, {}});
     QMenu* view = menuBar()->addMenu("Ansicht");
     view->addAction("Meldungen", this, [this] {
         meldungen_->show();

@@ -1,5 +1,6 @@
 // Period statistics without a window: statistik VON BIS ...
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <ostream>
 #include <sstream>
@@ -20,7 +21,10 @@
 #include "stats/period_stats.h"
 #include "stats/stat_list.h"
 #include "stats/stat_page.h"
+#include "stats/day_protocol.h"
+#include "core/recording_canvas.h"
 #include "stats/sum_hauf.h"
+#include "stats/sum_hauf_report.h"
 
 namespace orv::cli {
 namespace {
@@ -78,14 +82,153 @@ std::vector<DayRecord> readPeriod(PlantModel& model, double from, double to) {
     return std::move(file.records);
 }
 
+// The report selection of a command: --auswahl NAME (stored, or Alle/Keine),
+// --parameter IDX,..., else every catalogue parameter.
+ParameterSelection commandSelection(const ParsedArgs& args, PlantModel& model, const char* synopsis) {
+    const Catalogue& cat = model.catalogue();
+    if (args.value("--parameter") && args.value("--auswahl"))
+        throw CliError("Entweder --parameter oder --auswahl angeben.\nAufruf : orventix-cli " + std::string(synopsis));
+    if (const auto name = args.value("--auswahl")) {
+        if (name->empty()) throw CliError("--auswahl braucht einen Namen");
+        const ReportFlags flags = selectionFlags(model, *name);
+        ParameterSelection sel{};
+        for (int i = 1; i <= kMaxJournalIndex; ++i)
+            sel[static_cast<std::size_t>(i)] = flags[static_cast<std::size_t>(i)] != 0 && cat.exists(i);
+        return sel;
+    }
+    return selectionFrom(args.value("--parameter"), cat);
+}
+
+ProtocolHead protocolHead(PlantModel& model) {
+    const ReportHead h = reportHead(model);
+    return {h.plantName, h.district, h.subPlant};
+}
+
+constexpr const char* kProtocolSynopsis =
+    "tagesprotokoll DATUM [--anlage N] [--parameter IDX,... | --auswahl NAME] [--json] [--pdf DATEI] [--csv DATEI]";
+
+int runTagesprotokoll(CliContext& ctx, const std::vector<std::string>& argv) {
+    ParsedArgs args = parseArgs(argv, {"--anlage", "--parameter", "--auswahl", "--pdf", "--csv"}, {});
+    expectPositionals(args, 1, kProtocolSynopsis);
+    const double date = dayArg(args.positional[0]);
+    const std::optional<std::string> pdfPath = args.value("--pdf");
+    if (pdfPath && !platform::ensureGuiApplication())
+        throw CliError("PDF-Ausgabe ist in diesem Programmzustand nicht möglich !");
+    const int plant = plantNumber(args);
+    LoadedPlant lp(ctx, plant);
+    PlantModel& model = lp.model;
+    const ParameterSelection sel = commandSelection(args, model, kProtocolSynopsis);
+    DayRecord day;
+    for (const DayRecord& r : readPeriod(model, date, date))
+        if (r.dateValue() && *r.dateValue() == date) day = r;
+    const auto entries = protocolList(model.catalogue(), sel);
+    const DayProtocolLayout layout = readDayProtocolLayout(IniFile(ctx.programPath("ORVENTIX.INI")));
+    if (!layout.scaleMessage.empty()) ctx.err() << layout.scaleMessage << "\n";
+    const ProtocolHead head = protocolHead(model);
+
+    bool failed = false;
+    int pages = 0;
+    {
+        RecordingCanvas count({2840, 1990});
+        pages = printDayProtocol(count, entries, day, date, head, protocolPrintStyle(layout, 2840));
+    }
+    if (pdfPath) {
+        std::optional<std::string> failure;
+        if (entries.empty()) {
+            failure = "Sie haben keine Parameter ausgewählt !";
+        } else {
+            platform::PdfDocument pdf(*pdfPath, Orientation::Landscape, "Tagesprotokoll");
+            printDayProtocol(pdf.canvas(), entries, day, date, head,
+                             protocolPrintStyle(layout, pdf.canvas().pageSize().width));
+            failure = pdf.finish();
+        }
+        if (failure) {
+            ctx.err() << *failure << "\n";
+            failed = true;
+        }
+    }
+    if (const auto csv = args.value("--csv")) {
+        TextTable t{{"Gruppe", "Parameter", "Einheit", "Wert"}};
+        for (const auto& e : entries) {
+            const double v = day[e.index];
+            t.push_back({e.group, e.name, e.unit, isMissing(v) ? "" : trimmed(protocolValueText(v, e.decimals))});
+        }
+        if (!writeGridCsv(t, *csv)) {
+            ctx.err() << "Die Datei " << *csv << " konnte nicht geschrieben werden !\n";
+            failed = true;
+        }
+    }
+    std::ostream& out = ctx.out();
+    if (ctx.json()) {
+        out << "{\"anlage\": " << plant << ", \"datum\": " << jsonString(formatDate(date)) << ", \"seiten\": " << pages
+            << ", \"gruppen\": [";
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const auto& e = entries[i];
+            const bool opens = i == 0 || entries[i - 1].group != e.group;
+            if (opens) out << (i ? "]}, " : "") << "{\"name\": " << jsonString(e.group) << ", \"parameter\": [";
+            else out << ", ";
+            const double v = day[e.index];
+            out << "{\"index\": " << e.index << ", \"name\": " << jsonString(e.name)
+                << ", \"einheit\": " << jsonString(e.unit)
+                << ", \"wert\": " << (isMissing(v) || !std::isfinite(v) ? std::string("null") : jsonNumber(v)) << "}";
+        }
+        out << (entries.empty() ? "" : "]}") << "]}\n";
+    } else {
+        out << protocolTitle(date) << "\n";
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const auto& e = entries[i];
+            if (i == 0 || entries[i - 1].group != e.group) out << e.group << "\n";
+            out << "  " << e.name << " : " << trimmed(protocolValueText(day[e.index], e.decimals)) << " " << e.unit
+                << "\n";
+        }
+    }
+    return failed ? 1 : 0;
+}
+
+constexpr const char* kFormSynopsis =
+    "tagesformular STARTDATUM --pdf DATEI [--anzahl N] [--anlage N] [--parameter IDX,... | --auswahl NAME] [--json]";
+
+int runTagesformular(CliContext& ctx, const std::vector<std::string>& argv) {
+    ParsedArgs args = parseArgs(argv, {"--anlage", "--parameter", "--auswahl", "--pdf", "--anzahl"}, {});
+    expectPositionals(args, 1, kFormSynopsis);
+    const double start = dayArg(args.positional[0]);
+    const auto pdfPath = args.value("--pdf");
+    if (!pdfPath) throw CliError("--pdf fehlt.\nAufruf : orventix-cli " + std::string(kFormSynopsis));
+    const int count = args.value("--anzahl") ? parseIntArg(*args.value("--anzahl"), "--anzahl") : 1;
+    if (count < 1 || count > 31) throw CliError("Fehlerhafter Wert für --anzahl (1..31).");
+    if (!platform::ensureGuiApplication()) throw CliError("PDF-Ausgabe ist in diesem Programmzustand nicht möglich !");
+    const int plant = plantNumber(args);
+    LoadedPlant lp(ctx, plant);
+    PlantModel& model = lp.model;
+    const auto entries = protocolList(model.catalogue(), commandSelection(args, model, kFormSynopsis));
+    if (entries.empty()) throw CliError("Sie haben keine Parameter ausgewählt !");
+    IniFile ini(ctx.programPath("ORVENTIX.INI"));
+    const DayFormLayout layout = readDayFormLayout(ini);
+    const ProtocolHead head = protocolHead(model);
+    std::vector<int> perForm;
+    platform::PdfDocument pdf(*pdfPath, Orientation::Landscape, "Tagesformular");
+    const SheetStyle style = formStyle(layout, pdf.canvas().pageSize().width, pdf.canvas().pageSize().height);
+    for (int f = 0; f < count; ++f) perForm.push_back(printDayForms(pdf.canvas(), entries, start + f, 1, head, style));
+    if (auto failure = pdf.finish()) throw CliError(*failure);
+    std::ostream& out = ctx.out();
+    if (ctx.json()) {
+        out << "{\"formulare\": [";
+        for (int f = 0; f < count; ++f)
+            out << (f ? ", " : "") << "{\"datum\": " << jsonString(formatDate(start + f))
+                << ", \"titel\": " << jsonString(formTitle(start + f)) << ", \"seiten\": " << perForm[static_cast<std::size_t>(f)] << "}";
+        out << "], \"eintraege\": " << entries.size() << ", \"gruppen\": " << protocolGroups(entries) << "}\n";
+    } else {
+        for (int f = 0; f < count; ++f) out << formTitle(start + f) << " : " << perForm[static_cast<std::size_t>(f)] << " Seite(n)\n";
+    }
+    return 0;
+}
+
 int runStatistik(CliContext& ctx, const std::vector<std::string>& argv) {
     ParsedArgs args = parseArgs(argv, {"--anlage", "--parameter", "--auswahl", "--csv", "--xlsx", "--pdf"}, {});
     expectPositionals(args, 2, kSynopsis);
     const double from = dayArg(args.positional[0]);
     const double to = dayArg(args.positional[1]);
     if (from > to) throw CliError("Datumsauswahl ist nicht korrekt !");
-    if (args.value("--parameter") && args.value("--auswahl"))
-        throw CliError("Entweder --parameter oder --auswahl angeben.\nAufruf : orventix-cli " + std::string(kSynopsis));
     const std::optional<std::string> pdfPath = args.value("--pdf");
     // Fonts and PDF need a GUI application; it must exist before the link creates a core one.
     if (pdfPath && !platform::ensureGuiApplication())
@@ -94,15 +237,7 @@ int runStatistik(CliContext& ctx, const std::vector<std::string>& argv) {
     LoadedPlant lp(ctx, plant);
     PlantModel& model = lp.model;
     const Catalogue& cat = model.catalogue();
-    ParameterSelection sel{};
-    if (const auto name = args.value("--auswahl")) {
-        if (name->empty()) throw CliError("--auswahl braucht einen Namen");
-        const ReportFlags flags = selectionFlags(model, *name);
-        for (int i = 1; i <= kMaxJournalIndex; ++i)
-            sel[static_cast<std::size_t>(i)] = flags[static_cast<std::size_t>(i)] != 0 && cat.exists(i);
-    } else {
-        sel = selectionFrom(args.value("--parameter"), cat);
-    }
+    const ParameterSelection sel = commandSelection(args, model, kSynopsis);
     const StatLayout layout = readStatLayout(IniFile(ctx.programPath("ORVENTIX.INI")));
     const std::vector<DayRecord> records = readPeriod(model, from, to);
 
@@ -190,7 +325,7 @@ int runStatistik(CliContext& ctx, const std::vector<std::string>& argv) {
 
 
 constexpr const char* kPercentileSynopsis =
-    "perzentile VON BIS --parameter IDX,... (1..7) [--anlage N] [--klassen K] [--grenze G] [--json]";
+    "perzentile VON BIS --parameter IDX,... (1..7) [--anlage N] [--klassen K] [--grenze G] [--json] [--xlsx DATEI]";
 
 // "Mai 2012" for a whole month, "2012" for a whole year, else the two dates.
 std::string periodTitle(double from, double to) {
@@ -202,7 +337,7 @@ std::string periodTitle(double from, double to) {
 }
 
 int runPerzentile(CliContext& ctx, const std::vector<std::string>& argv) {
-    ParsedArgs args = parseArgs(argv, {"--anlage", "--parameter", "--klassen", "--grenze"}, {});
+    ParsedArgs args = parseArgs(argv, {"--anlage", "--parameter", "--klassen", "--grenze", "--xlsx"}, {});
     expectPositionals(args, 2, kPercentileSynopsis);
     const double from = dayArg(args.positional[0]);
     const double to = dayArg(args.positional[1]);
@@ -268,10 +403,30 @@ int runPerzentile(CliContext& ctx, const std::vector<std::string>& argv) {
         }
     }
     if (ctx.json()) out << "]}\n";
-    return s.complete() ? 0 : 1;
+    bool failed = false;
+    if (const auto xlsx = args.value("--xlsx")) {
+        // The cumulative frequency window's spreadsheet copy: one block per series.
+        std::vector<SumHaufSeries> data;
+        for (int p : series)
+            data.push_back({trimmed(cat.name(p)), trimmed(cat.unit(p)), s.series[static_cast<std::size_t>(p)]});
+        const SumHaufReport report = makeSumHaufReport(std::move(data), classes, upper, periodTitle(from, to));
+        failed = !writeGridSpreadsheet(sumHaufSpreadsheet(report), *xlsx, &ctx.prompter());
+    }
+    return s.complete() && !failed ? 0 : 1;
 }
 
 }  // namespace
+
+ORV_CLI_COMMAND({"tagesprotokoll", kProtocolSynopsis,
+                 "Tagesprotokoll eines Tages (T.M.JJJJ): die Werte der ausgewählten Parameter (ohne Auswahl alle des\n"
+                 "Katalogs) gruppenweise; \"wert\": null, wenn kein Wert vorliegt. --pdf druckt alle Seiten wie das\n"
+                 "Fenster (A4 quer, [Tagesprotokoll] Druckzeilen/Druckspalten), --csv schreibt die Liste.",
+                 &runTagesprotokoll});
+
+ORV_CLI_COMMAND({"tagesformular", kFormSynopsis,
+                 "Leere Tagesformulare ab STARTDATUM für --anzahl Tage (1..31, Vorgabe 1) als PDF (A4 quer,\n"
+                 "[Tagesvordruck] Druckspalten/Druckgroesse/Skalierung): je Parameter ein Feld zum Eintragen.",
+                 &runTagesformular});
 
 ORV_CLI_COMMAND({"statistik", kSynopsis,
                  "Statistik der Parameter (Indizes, ohne --parameter alle des Katalogs) vom Tag VON bis BIS\n"
@@ -286,6 +441,7 @@ ORV_CLI_COMMAND({"perzentile", kPercentileSynopsis,
                  "Summenhäufigkeit von 1 bis 7 Parametern vom Tag VON bis BIS (T.M.JJJJ): K gleich breite\n"
                  "Klassen zwischen Minimum und Maximum (--klassen 5..30, Vorgabe 16) mit Grenzwert, Anzahl,\n"
                  "Summe und Prozent, dazu 50 % - Wert und oberes Perzentil (--grenze 1..100, Vorgabe 90).\n"
+                 "--xlsx schreibt die Tabelle des Fensters \"Summenhäufigkeit\" (je Reihe ein Block).\n"
                  "Exit-Status 1, wenn die Daten vorzeitig endeten.",
                  &runPerzentile});
 

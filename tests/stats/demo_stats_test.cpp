@@ -183,5 +183,32 @@ TEST_F(DemoStats, PrintedYearOfTheReportSelection) {
     EXPECT_NE(both.err.find("Entweder --parameter oder --auswahl angeben."), std::string::npos) << both.err;
 }
 
+// The day's protocol and blank forms without a window.
+TEST_F(DemoStats, DailyProtocolAndFormsOnTheCommandLine) {
+    const std::string pdf = (dir / "tag.pdf").string();
+    const CliRun r = cli({"--json", "tagesprotokoll", "3.7.2012", "--parameter", "1,13,42", "--pdf", pdf});
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    EXPECT_EQ(field(r.out, "datum"), "\"03.07.2012\"");
+    EXPECT_EQ(field(r.out, "seiten"), "1");
+    const server::DemoServer demo = server::buildDemo(clock().now());
+    const DemoPlantInMemory plant(demo.plants.at(0));
+    for (const auto& d : plant.month(7, 2012)) {
+        if (d.date()->day != 3) continue;
+        const auto at = r.out.find("{\"index\": 13,");
+        ASSERT_NE(at, std::string::npos) << r.out;
+        EXPECT_EQ(field(r.out, "wert", at), isMissing(d[13]) ? "null" : num(d[13]));
+    }
+    const std::string text = shellOutput("pdftotext -layout '" + pdf + "' -");
+    EXPECT_NE(text.find("Tagesprotokoll für den"), std::string::npos) << text.substr(0, 300);
+
+    const std::string forms = (dir / "formulare.pdf").string();
+    const CliRun f = cli({"--json", "tagesformular", "30.1.2012", "--anzahl", "5", "--pdf", forms});
+    ASSERT_EQ(f.status, 0) << f.err;
+    EXPECT_NE(f.out.find("\"titel\": \"Tagesformular für Montag, 30. Januar 2012\""), std::string::npos) << f.out;
+    EXPECT_NE(f.out.find("\"datum\": \"03.02.2012\""), std::string::npos);
+    const std::string info = shellOutput("pdfinfo '" + forms + "'");
+    EXPECT_NE(info.find("842 x 595 pts (A4)"), std::string::npos) << info;  // landscape
+}
+
 }  // namespace
 }  // namespace orv::testing
