@@ -13,21 +13,18 @@
 #include "annual/ui/tfo_japrt.h"
 #include "annual/ui/tfo_jahrexport.h"
 #include "core/dates.h"
+#include "core/config.h"
 #include "core/ini.h"
 #include "core/log.h"
 #include "core/prompter.h"
 #include "journal/rights.h"
 #include "model/plant_model.h"
+#include "model/ui/menu_context.h"
 
 namespace orv::ui {
 
 namespace {
 
-QMenu* topMenu(QMenuBar* bar, const QString& title) {
-    for (QAction* a : bar->actions())
-        if (a->menu() && a->text().remove('&') == title) return a->menu();
-    return bar->addMenu(title);
-}
 
 // The settings dialog; the chosen year, or -1 (cancel opens nothing).
 int chooseYear(const AnnualMenuContext& ctx, bool shortReport) {
@@ -106,14 +103,31 @@ int Jahresbericht_tabellarisch(const AnnualMenuContext& ctx) {
     return 0;
 }
 
-void registerAnnualMenus(QMenuBar* bar, AnnualMenuContext ctx) {
-    auto shared = std::make_shared<AnnualMenuContext>(std::move(ctx));
-    QMenu* menu = topMenu(bar, QStringLiteral("Jahresbericht"));
+AnnualMenuContext annualMenuContext(const MenuContext& m, ServerLink& link) {
+    AnnualMenuContext c;
+    c.parent = m.window;
+    c.model = m.model;
+    c.link = &link;
+    c.prompter = m.prompter;
+    c.programIni = &m.config->ini();
+    c.exportDir = m.config->settings().exportverzeichnis;
+    c.designerAvailable = m.config->settings().llDesigner;
+    c.checkRight = m.checkRight;
+    c.editLocked = m.editLocked;
+    return c;
+}
+
+void registerAnnualMenus(const MenuContext& m, ServerLink& link) {
+    auto shared = std::make_shared<AnnualMenuContext>(annualMenuContext(m, link));
+    QMenu* menu = m.menu(QStringLiteral("Berichte/Jahresbericht"));
     QAction* screen = menu->addAction(QStringLiteral("Bildschirmansicht"));
-    QObject::connect(screen, &QAction::triggered, bar, [shared] { Jahresbericht_anzeigen(*shared); });
+    QObject::connect(screen, &QAction::triggered, m.window, [shared] { Jahresbericht_anzeigen(*shared); });
     QAction* table = menu->addAction(QStringLiteral("Tabellarisch mit Excel-Export"));
-    QObject::connect(table, &QAction::triggered, bar, [shared] { Jahresbericht_tabellarisch(*shared); });
-    if (shared->editLocked) shared->editLocked(menu->menuAction());
+    QObject::connect(table, &QAction::triggered, m.window, [shared] { Jahresbericht_tabellarisch(*shared); });
+    if (shared->editLocked) {
+        shared->editLocked(screen);
+        shared->editLocked(table);
+    }
 }
 
 }  // namespace orv::ui

@@ -12,6 +12,7 @@ class QMenuBar;
 class QWidget;
 
 namespace orv {
+struct MenuContext;
 class IniFile;
 class PlantModel;
 class Prompter;
@@ -48,6 +49,9 @@ int Jahresbericht_anzeigen(const AnnualMenuContext& ctx);
 // "Jahresbericht" > "Tabellarisch mit Excel-Export": 0 when the window was shown.
 int Jahresbericht_tabellarisch(const AnnualMenuContext& ctx);
 
-void registerAnnualMenus(QMenuBar* bar, AnnualMenuContext ctx);
+// The flows' context from the main window's.
+AnnualMenuContext annualMenuContext(const MenuContext& m, ServerLink& link);
+// "Jahresbericht" > "Bildschirmansicht", "Tabellarisch mit Excel-Export".
+void registerAnnualMenus(const MenuContext& m, ServerLink& link);
 
 }  // namespace orv::ui

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "core/config.h"
 #include "core/ini.h"
 #include "core/log.h"
 #include "core/period.h"
@@ -16,6 +17,7 @@
 #include "model/month_cache.h"
 #include "model/monthfile.h"
 #include "model/plant_model.h"
+#include "model/ui/menu_context.h"
 #include "monthly/report_source.h"
 #include "stats/day_protocol.h"
 #include "core/ui/print_job.h"
@@ -25,11 +27,6 @@ namespace orv::ui {
 
 namespace {
 
-QMenu* topMenu(QMenuBar* bar, const QString& title) {
-    for (QAction* a : bar->actions())
-        if (a->menu() && a->text().remove('&') == title) return a->menu();
-    return bar->addMenu(title);
-}
 
 ParameterSelection selectionOf(const StatsMenuContext& ctx) {
     ParameterSelection sel{};
@@ -166,17 +163,33 @@ int Tagesformulare_drucken(const StatsMenuContext& ctx) {
     return ok ? 0 : -1;
 }
 
-void registerStatsMenus(QMenuBar* bar, StatsMenuContext ctx) {
-    auto shared = std::make_shared<StatsMenuContext>(std::move(ctx));
-    QMenu* berichte = topMenu(bar, QStringLiteral("Berichte"));
-    QAction* stat = berichte->addAction(QStringLiteral("Statistik"));
-    QObject::connect(stat, &QAction::triggered, bar, [shared] { Statistik_starten(*shared); });
-    QAction* protocol = berichte->addAction(QStringLiteral("Tagesprotokoll"));
-    QObject::connect(protocol, &QAction::triggered, bar, [shared] { Tagesprotokoll_starten(*shared); });
+StatsMenuContext statsMenuContext(const MenuContext& m) {
+    StatsMenuContext c;
+    c.parent = m.window;
+    c.model = m.model;
+    c.prompter = m.prompter;
+    c.programIni = &m.config->ini();
+    PlantModel* model = m.model;
+    c.reportFlags = [model] { return model->reportFlags(); };
+    c.journalDate = m.journalDate;
+    c.editLocked = m.editLocked;
+    const ProgramSettings& s = m.config->settings();
+    c.options = {s.schriftart, s.druckername, s.exportverzeichnis};
+    return c;
+}
 
-    QMenu* vordrucke = topMenu(bar, QStringLiteral("Vordrucke"));
+void registerStatsMenus(const MenuContext& m) {
+    auto shared = std::make_shared<StatsMenuContext>(statsMenuContext(m));
+    QWidget* owner = m.window;
+    QMenu* berichte = m.menu(QStringLiteral("Berichte"));
+    QAction* stat = berichte->addAction(QStringLiteral("Statistik"));
+    QObject::connect(stat, &QAction::triggered, owner, [shared] { Statistik_starten(*shared); });
+    QAction* protocol = berichte->addAction(QStringLiteral("Tagesprotokoll"));
+    QObject::connect(protocol, &QAction::triggered, owner, [shared] { Tagesprotokoll_starten(*shared); });
+
+    QMenu* vordrucke = m.menu(QStringLiteral("Vordrucke"));
     QAction* forms = vordrucke->addAction(QStringLiteral("Tagesprotokoll"));
-    QObject::connect(forms, &QAction::triggered, bar, [shared] { Tagesformulare_drucken(*shared); });
+    QObject::connect(forms, &QAction::triggered, owner, [shared] { Tagesformulare_drucken(*shared); });
     // The template forms need the report generator's templates.
     QAction* template2 = vordrucke->addAction(QStringLiteral("Tagesprotokoll aus 2-spaltiger Vorlage"));
     template2->setToolTip(QStringLiteral("Voransicht bei LL_Abfrage=1"));

@@ -16,6 +16,7 @@ class QAction;
 class QWidget;
 
 namespace orv {
+struct MenuContext;
 class IniFile;
 class PlantModel;
 class Prompter;
@@ -42,8 +43,10 @@ struct StatsMenuContext {
     std::string formPrintFile;  // tests: forms into this PDF instead of the printer
 };
 
-// Adds the entries to the menu bar ("Berichte" is shared: found or added).
-void registerStatsMenus(QMenuBar* bar, StatsMenuContext ctx);
+// The flows' context from the main window's.
+StatsMenuContext statsMenuContext(const MenuContext& m);
+// "Berichte" > "Statistik", "Tagesprotokoll"; "Vordrucke" > its three entries.
+void registerStatsMenus(const MenuContext& m);
 
 // The flows behind the entries; 0 when a window was shown or forms printed.
 int Statistik_starten(const StatsMenuContext& ctx);
