@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "net/link.h"
 #include "platform/qt_link.h"
 #include "stats/ui/stats_menu.h"
+#include "stats/ui/tfo_summenhauf.h"
 #include "stats/ui/tfo_taprt.h"
 #include "support/cli_run.h"
 #include "support/gui_helpers.h"
@@ -190,6 +192,28 @@ TEST_F(StatsWindowTest, BlankFormsAskWhenNotEverythingIsSelected) {
     none.chooseStartDate = c.chooseStartDate;
     EXPECT_NE(Tagesformulare_drucken(none), 0);
     EXPECT_TRUE(asked("Sie haben keine Parameter ausgewählt !"));
+}
+
+// The cumulative frequency window on two series: summary, class table of the
+// chosen series, and its spreadsheet copy.
+TEST_F(StatsWindowTest, CumulativeFrequencyWindow) {
+    SumHaufSeries a{"CSB Ablauf", "mg/l", {}};
+    for (int i = 1; i <= 20; ++i) a.values.push_back(i);
+    SumHaufSeries b{"Leer", "mg/l", {kMissing, kMissing}};
+    TFo_Summenhauf w(makeSumHaufReport({a, b}, 16, 95, "2012"), prompter_, dir_.path());
+    EXPECT_EQ(w.windowTitle(), "Summenhäufigkeit");
+    EXPECT_EQ(w.summaryTable()->rowCount(), 2);
+    EXPECT_EQ(w.summaryTable()->horizontalHeaderItem(6)->text(), "95 % - Wert");
+    EXPECT_EQ(w.summaryTable()->item(0, 5)->text(), "10,50");
+    EXPECT_EQ(w.classTable()->rowCount(), 16);
+    EXPECT_EQ(w.classTable()->item(15, 4)->text(), "100,0");
+    w.seriesChooser()->setCurrentIndex(1);
+    EXPECT_EQ(w.classTable()->rowCount(), 0);  // no values, no classes
+    testing::saveScreenshot(&w, "tfo_summenhauf");
+    const std::string xlsx = dir_.file("SUMMENHAEUFIGKEIT.xlsx");
+    prompter_.fileAnswers = {xlsx};
+    EXPECT_TRUE(w.exportSpreadsheet());
+    EXPECT_TRUE(std::filesystem::exists(xlsx));
 }
 
 }  // namespace
