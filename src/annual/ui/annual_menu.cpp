@@ -17,6 +17,7 @@
 #include "core/ini.h"
 #include "core/log.h"
 #include "core/prompter.h"
+#include "core/ui/report_choice.h"
 #include "journal/rights.h"
 #include "model/plant_model.h"
 #include "model/ui/menu_context.h"
@@ -124,6 +125,8 @@ void registerAnnualMenus(const MenuContext& m, ServerLink& link) {
     QObject::connect(screen, &QAction::triggered, m.window, [shared] { Jahresbericht_anzeigen(*shared); });
     QAction* table = menu->addAction(QStringLiteral("Tabellarisch mit Excel-Export"));
     QObject::connect(table, &QAction::triggered, m.window, [shared] { Jahresbericht_tabellarisch(*shared); });
+    // The report chooser's entry "Jahresbericht" (3).
+    reportChoices().enable(3, [shared] { Jahresbericht_anzeigen(*shared); });
     if (shared->editLocked) {
         shared->editLocked(screen);
         shared->editLocked(table);

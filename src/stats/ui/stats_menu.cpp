@@ -14,6 +14,7 @@
 #include "core/period.h"
 #include "core/prompter.h"
 #include "core/ui/fo_datum.h"
+#include "core/ui/report_choice.h"
 #include "model/month_cache.h"
 #include "model/monthfile.h"
 #include "model/plant_model.h"
@@ -186,6 +187,10 @@ void registerStatsMenus(const MenuContext& m) {
     QObject::connect(stat, &QAction::triggered, owner, [shared] { Statistik_starten(*shared); });
     QAction* protocol = berichte->addAction(QStringLiteral("Tagesprotokoll"));
     QObject::connect(protocol, &QAction::triggered, owner, [shared] { Tagesprotokoll_starten(*shared); });
+
+    // The report chooser's entries "Tagesprotokoll" (0) and "Statistik" (1).
+    reportChoices().enable(0, [shared] { Tagesprotokoll_starten(*shared); });
+    reportChoices().enable(1, [shared] { Statistik_starten(*shared); });
 
     QMenu* vordrucke = m.menu(QStringLiteral("Vordrucke"));
     QAction* forms = vordrucke->addAction(QStringLiteral("Tagesprotokoll"));
