@@ -43,7 +43,8 @@ protected:
         // The page grows downwards when the screen fonts need more room than
         // the paper: the area then scrolls instead of cutting the footnotes.
         const SizeF page{kScreenPage.width, owner_.screenExtent()};
-        const QRectF target = platform::QtPainterCanvas::fitPage(page, QRectF(rect()).adjusted(10, 10, -10, -10));
+        QRectF target = platform::QtPainterCanvas::fitPage(page, QRectF(rect()).adjusted(10, 10, -10, -10));
+        target.moveTop(10);  // the page starts at the top; the area below scrolls
         p.fillRect(target, Qt::white);
         p.setPen(QColor(160, 160, 160));
         p.drawRect(target);
