@@ -6,6 +6,7 @@
 #include <string>
 
 #include "model/plant_model.h"
+#include "model/selections.h"
 
 namespace orv::cli {
 
@@ -24,6 +25,10 @@ void loginWithRight(CliContext& ctx, const std::string& user, const std::string&
 // Warnungen, Aktualisierung) and the file names of SERVER.INI. The one builder
 // of every command.
 ModelEnv cliModelEnv(CliContext& ctx);
+
+// The report flags of "Alle", "Keine" or a saved report selection of the
+// model's plant (fetched first); CliError when it cannot be applied.
+ReportFlags selectionFlags(PlantModel& model, const std::string& name);
 
 // The plant's catalogue and settings, loaded through the connected link.
 // CliError when the plant cannot be loaded.
