@@ -47,7 +47,7 @@ AqsStored storeAqsFile(const ModelEnv& env, const std::string& plant, const std:
     ServerRequest req;
     req.command = "WX";
     req.plant = plant;
-    req.date = env.journalDate;
+    req.date = env.journalDate();
     req.name = name;
     req.payload = bytes;
     const ServerReply reply = env.server->send(req);
@@ -115,7 +115,7 @@ std::string storeEkvoConfig(const ModelEnv& env, const std::string& plant, const
     ServerRequest req;
     req.command = "WX";
     req.plant = plant;
-    req.date = env.journalDate;
+    req.date = env.journalDate();
     req.name = kEkvoConfigFile;
     req.payload = bytes;
     const ServerReply reply = env.server->send(req);
