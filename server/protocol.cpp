@@ -325,6 +325,15 @@ HandleResult Protocol::dispatch(Session& s, Request& r) {
         res = fileReply("B_" + twoDigits(d.month) + std::to_string(d.year) + r.h.plant + ".BDV", {});
     } else if (cmd == "WX" || cmd == "WB") {
         if (auto bad = checkFileName()) return *bad;
+        if (cmd == "WB") {
+            // Remarks only: the month's file of the frame's plant, from a user who
+            // may enter values. Any other name would replace a catalogue or settings.
+            if (!needDate()) return badDate();
+            if (auto no = mayWrite(kRightValueEntry)) return *no;
+            const CivilDate d = decodeDate(*r.date);
+            if (r.h.name != "B_" + twoDigits(d.month) + std::to_string(d.year) + r.h.plant + ".BDV")
+                return r.refuse("Keine Bemerkungsdatei : " + printable(r.h.name));
+        }
         if (!s.loggedIn) {
             // The client uploads its settings at every close, logged in or not:
             // an unchanged file is no write, so it needs no login.

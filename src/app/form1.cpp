@@ -20,6 +20,7 @@
 #include "core/ui/geometry.h"
 #include "core/log.h"
 #include "core/prompter.h"
+#include "journal/ui/fo_bemerkungen.h"
 #include "journal/ui/fo_qgrid.h"
 #include "journal/ui/journal_page.h"
 #include "journal/ui/password_dlg.h"
@@ -120,6 +121,7 @@ TForm1::TForm1(ProgramConfig& config, InstanceMarker& marker, Prompter& prompter
     view_.hooks().editingChanged = [this](bool editing) { editingChanged(editing); };
     journalPage_->modeChanged = [this] { editingChanged(view_.editing()); };
     registerQuickEntry(*journalPage_, view_, model_, messageLog(), [this] { return plants_->currentText().toStdString(); });
+    registerRemarks(*journalPage_, view_, model_, messageLog(), this);
     journalPage_->pageHeightChanged = [this](int lines) { config_.setListboxZeilen(lines); };
     model_.hooks().selectiveDisplayAvailable = [this](bool on) { journalPage_->setSelectiveAvailable(on); };
     connect(plants_, &QComboBox::activated, this, [this](int pos) {

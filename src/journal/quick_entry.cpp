@@ -203,7 +203,7 @@ void QuickMonth::evaluate(DayRecord& day, const DayRecord& previous) {
         }
 }
 
-QuickSaveResult QuickMonth::Monat_Schreiben(bool ask) {
+QuickSaveResult QuickMonth::Monat_Schreiben(bool ask, bool send) {
     QuickSaveResult result;
     guarded(log_, "Monat_Schreiben", [&] {
         Prompter& prompter = *model_.env().prompter;
@@ -238,17 +238,25 @@ QuickSaveResult QuickMonth::Monat_Schreiben(bool ask) {
         faults_.reset();
         DayRecord previous = firstEdited == firstDay_ ? previous_ : read_[static_cast<std::size_t>(pos(firstEdited - 1))];
         const DayRecord lastBefore = read_.back();
+        DayRecord lastAfter = lastBefore;
         for (int day = firstEdited; day <= lastDay_; ++day) {
             const std::size_t p = static_cast<std::size_t>(pos(day));
             if (read_[p].locked()) {
                 // Stored as read: the next day's formulas see what the server keeps.
                 previous = read_[p];
+                lastAfter = read_[p];
                 continue;
             }
             DayRecord buffer = read_[p];
             for (std::size_t row = 0; row < rows_.size(); ++row)
                 if (cells_[p][row].edited) buffer[rows_[row]] = *quickCellValue(cells_[p][row].text);
             evaluate(buffer, previous);
+            if (!send) {
+                if (!sameBits(buffer, read_[p])) result.sent.push_back(day);
+                previous = buffer;
+                lastAfter = buffer;
+                continue;
+            }
             if (!sameBits(buffer, read_[p])) {
                 const double date = encodeDate(year_, month_, day);
                 const ServerReply reply = model_.env().server->send({"DZ", model_.plant(), date, {}, buffer.encode()});
@@ -270,11 +278,12 @@ QuickSaveResult QuickMonth::Monat_Schreiben(bool ask) {
                 cells_[p][row].text = valueText(model_.catalogue(), rows_[row], read_[p][rows_[row]]);
             }
             previous = read_[p];
+            lastAfter = read_[p];
         }
-        changed_ = false;
-        if (!sameBits(lastBefore, read_.back())) {
-            result.recompute = nextDayEffects(lastBefore, read_.back());
-            if (result.recompute) {
+        if (send) changed_ = false;
+        if (!sameBits(lastBefore, lastAfter)) {
+            result.recompute = nextDayEffects(lastBefore, lastAfter);
+            if (result.recompute && send) {
                 std::string names;
                 for (int index : result.recompute->parameters)
                     names += (names.empty() ? "" : ", ") + std::to_string(index);

@@ -111,7 +111,8 @@ public:
 
     // Monat_Schreiben. `ask` puts the question "Daten vom Monat … speichern ?"
     // first. Messages go to the model's prompter; the result tells what happened.
-    QuickSaveResult Monat_Schreiben(bool ask = true);
+    // Without `send` nothing goes to the server: `sent` lists the days that would.
+    QuickSaveResult Monat_Schreiben(bool ask = true, bool send = true);
 
     // "<" (-1) and ">" (+1): the refusals of the year's ends, the journal's
     // range, pending changes offered for saving. True when the new month was read;
