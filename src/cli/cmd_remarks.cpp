@@ -9,6 +9,7 @@
 #include "core/dates.h"
 #include "journal/print/remarks_print.h"
 #include "journal/remarks.h"
+#include "platform/gui_app.h"
 
 namespace orv::cli {
 namespace {
@@ -25,6 +26,9 @@ int runBemerkungen(CliContext& ctx, const std::vector<std::string>& argv) {
         if (*month < 1 || *month > 12) throw CliError("Monat außerhalb 1..12 : " + *m);
     }
     const int plant = plantNumber(args);
+    // Fonts and PDF need a GUI application; it must exist before the link creates a core one.
+    if (args.value("--pdf") && !platform::ensureGuiApplication())
+        throw CliError("PDF-Ausgabe ist in diesem Programmzustand nicht möglich !");
     LoadedPlant loaded(ctx, plant);
     PlantModel& model = loaded.model;
     const RemarksOverview o = buildRemarksOverview(model.env(), model.plant(), year, ctx.log(), month);

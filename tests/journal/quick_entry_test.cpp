@@ -9,6 +9,7 @@
 
 #include "core/numtext.h"
 #include "journal_fixture.h"
+#include "support/cli_run.h"
 #include "model/value_text.h"
 
 namespace orv {
@@ -294,6 +295,57 @@ TEST_F(QuickEntryTest, TheModeNeedsTheRightAndShowsTwoNotices) {
     EXPECT_TRUE(admin.view.Schnelleingabe());
     ASSERT_EQ(admin.prompter.messages().size(), 2u);
     EXPECT_EQ(admin.prompter.messages()[1], "Achtung bei Fehleingaben : Es wird keine Grenzwertüberprüfung vorgenommen !");
+}
+
+TEST_F(QuickEntryTest, TheCliPrintsTheMonthAndTakesItBack) {
+    const auto dir = test::freshDir("orv_quick_cli");
+    const testing::CliRun printed = testing::runCliOn(*server_, dir.string(), {"schnelleingabe", "2", "2012"});
+    ASSERT_EQ(printed.status, 0) << printed.err;
+    std::string header = "Datum";
+    for (int index : month_->rows()) header += ";" + std::to_string(index);
+    EXPECT_EQ(printed.out.substr(0, printed.out.find('\n')), header);
+    EXPECT_NE(printed.out.find("\n29.2.2012;"), std::string::npos);
+
+    auto write = [&](const std::string& name, const std::string& text) {
+        const std::string path = (dir / name).string();
+        EXPECT_TRUE(writeFileAtomic(path, text));
+        return path;
+    };
+    const std::string edit = write("edit.csv", "Datum;34;37\r\n13.2.2012;345;\r\n");
+    const std::string password = write("pw.txt", "GEHEIM1\n");
+    const double before = stored(13)[34];
+    const testing::CliRun check = testing::runCliOn(
+        *server_, dir.string(), {"--json", "schnelleingabe", "2", "2012", "--csv", edit, "--pruefen"});
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_NE(check.out.find("\"geprueft\": true, \"gesendet\": [13]"), std::string::npos) << check.out;
+    EXPECT_EQ(stored(13)[34], before);
+
+    const testing::CliRun save = testing::runCliOn(*server_, dir.string(),
+                                                   {"--json", "schnelleingabe", "2", "2012", "--csv", edit,
+                                                    "--benutzer", "ADMIN", "--passwort-datei", password});
+    EXPECT_EQ(save.status, 0) << save.err;
+    EXPECT_NE(save.out.find("\"gesendet\": [13], \"fehler\": [], \"abgelehnt\": null"), std::string::npos)
+        << save.out;
+    EXPECT_EQ(stored(13)[34], 345.0);
+
+    struct Case {
+        const char* file;
+        const char* expected;
+    } failing[] = {
+        {"Datum;34\r\n13.2.2012;1a\r\n", "\"fehler\": [{\"tag\": 13, \"index\": 34, \"text\": \"1a\"}]"},
+        {"Datum;34\r\n16.2.2012;5\r\n", "\"fehler\": [{\"tag\": 16, \"index\": 34"},  // locked
+        {"Datum;71\r\n13.2.2012;5\r\n", ""},                                            // computed: not a row
+        {"Datum;34\r\n1.3.2012;5\r\n", ""},                                             // not in the month
+    };
+    for (const Case& c : failing) {
+        const std::string path = write("bad.csv", c.file);
+        const testing::CliRun r = testing::runCliOn(
+            *server_, dir.string(), {"--json", "schnelleingabe", "2", "2012", "--csv", path, "--pruefen"});
+        EXPECT_EQ(r.status, 1) << c.file;
+        EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.file << r.out;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace

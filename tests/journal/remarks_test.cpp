@@ -5,6 +5,7 @@
 
 #include "core/files.h"
 #include "journal_fixture.h"
+#include "support/cli_run.h"
 
 namespace orv {
 namespace {
@@ -101,6 +102,23 @@ TEST_F(RemarksTest, TheOverviewJoinsTheMonthsAndSendsNothing) {
     const RtfDocument annual = readRtf(readWholeFile(env().path("B_2012.BDV")).bytes);
     EXPECT_EQ(annual, o.doc);
     EXPECT_EQ(annual.paragraphs[0].align, RtfAlign::Center);
+
+    // The same overview from orventix-cli: JSON and the printed PDF.
+    const auto dir = test::freshDir("orv_remarks_cli");
+    const testing::CliRun json =
+        testing::runCliOn(*server_, dir.string(), {"--json", "bemerkungen", "2012", "--anlage", "2"});
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find("{\"monat\": 5, \"text\": \"Mai 2012\\nGebläse gewartet.\"}"), std::string::npos)
+        << json.out;
+    const std::string pdf = (dir / "bemerkungen.pdf").string();
+    const testing::CliRun printed =
+        testing::runCliOn(*server_, dir.string(), {"bemerkungen", "2012", "--anlage", "2", "--pdf", pdf});
+    EXPECT_EQ(printed.status, 0) << printed.err;
+    const std::string text = testing::shellOutput("pdftotext -layout " + pdf + " -");
+    for (const char* part : {"Bemerkungen des Jahres 2012", "März 2012", "Mai 2012", "Gebläse gewartet.", "Seite 1 von 1"})
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace
