@@ -69,7 +69,7 @@ void fillTextDocument(QTextDocument& target, const RtfDocument& doc) {
         if (p.bullet) {
             QTextListFormat lf;
             lf.setStyle(QTextListFormat::ListDisc);
-            lf.setIndent(0);
+            lf.setIndent(1);
             cur.createList(lf);
             cur.setBlockFormat(b);
         }

@@ -355,7 +355,7 @@ void TFo_Bemerkungen::toggleBullets() {
     }
     QTextListFormat lf;
     lf.setStyle(QTextListFormat::ListDisc);
-    lf.setIndent(0);
+    lf.setIndent(1);
     c.createList(lf);
 }
 
