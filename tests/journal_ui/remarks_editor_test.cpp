@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextCursor>
+#include <QTimer>
 #include <QUrl>
 
 #include "journal/journal_fixture.h"
@@ -56,14 +57,19 @@ protected:
 testing::TestServer* RemarksEditorTest::server_ = nullptr;
 
 TEST_F(RemarksEditorTest, NoRemarksInReadModeOpensNoEditor) {
-    auto opened = std::make_shared<bool>(false);
-    testing::onNextModal([opened](QWidget* w) {
-        *opened = true;
-        w->close();
-    }, 40);
+    // A watch owned by this case: an editor that opened would be closed and noted.
+    bool opened = false;
+    QTimer watch;
+    watch.callOnTimeout([&] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            opened = true;
+            w->close();
+        }
+    });
+    watch.start(5);
     page_->remarks();
-    QTest::qWait(300);  // the watch ends before the next case
-    EXPECT_FALSE(*opened);
+    watch.stop();
+    EXPECT_FALSE(opened);
     EXPECT_TRUE(rig_->shown("Keine Bemerkungen gefunden ! Zur Eingabe \r\nwechseln Sie bitte in den \"Ändern\"-Modus."));
 }
 
@@ -106,7 +112,8 @@ TEST_F(RemarksEditorTest, ChangeModeStartsWithTheHeadingAndSavesToTheServer) {
         e->close();
     });
     page_->remarks();
-    ASSERT_EQ(fetchRemarks(rig_->model.env(), "@_ANL1", 3, 2012), RemarksFetch::Found);
+    ASSERT_EQ(fetchRemarks(rig_->model.env(), "@_ANL1", 3, 2012), RemarksFetch::Found)
+        << ::testing::PrintToString(rig_->prompter.messages());
     const RtfDocument stored =
         readRtf(readWholeFile(rig_->model.env().path(remarksFileName(3, 2012, "@_ANL1"))).bytes);
     EXPECT_EQ(stored.paragraphs[0].text(), "Bemerkungen für März 2012");
