@@ -44,7 +44,7 @@ protected:
         rig_ = std::make_unique<JournalRig>(*server_);
         ASSERT_TRUE(rig_->open());
         page_ = std::make_unique<JournalPage>(rig_->view, rig_->model);
-        registerRemarks(*page_, rig_->view, rig_->model, messageLog(), nullptr);
+        registerRemarks(*page_, rig_->view, rig_->model, messageLog());
         rig_->view.goToStartDay(encodeDate(2012, 3, 14), 0);
         rig_->prompter.asked.clear();
     }

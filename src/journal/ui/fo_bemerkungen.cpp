@@ -9,7 +9,7 @@
 #include <QFileInfo>
 #include <QFontComboBox>
 #include <QLabel>
-#include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -33,6 +33,7 @@
 #include "journal/remarks.h"
 #include "journal/ui/journal_page.h"
 #include "model/plant_model.h"
+#include "model/ui/menu_context.h"
 
 namespace orv {
 
@@ -417,14 +418,6 @@ bool TFo_Bemerkungen::eventFilter(QObject* o, QEvent* e) {
 
 namespace {
 
-QMenu* menuNamed(QWidget* owner, QMenuBar* bar, QMenu* parent, const QString& title) {
-    const QList<QAction*> actions = parent ? parent->actions() : bar->actions();
-    for (QAction* a : actions)
-        if (a->menu() && a->text().remove('&') == title) return a->menu();
-    (void)owner;
-    return parent ? parent->addMenu(title) : bar->addMenu(title);
-}
-
 void openMonthRemarks(JournalView& view, PlantModel& model, MessageLog& log, QWidget* parent) {
     static bool open = false;
     if (open) {
@@ -464,17 +457,18 @@ void openMonthRemarks(JournalView& view, PlantModel& model, MessageLog& log, QWi
 
 }  // namespace
 
-void registerRemarks(JournalPage& page, JournalView& view, PlantModel& model, MessageLog& log, QWidget* mainWindow) {
+void registerRemarks(JournalPage& page, JournalView& view, PlantModel& model, MessageLog& log) {
     page.remarks = [&view, &model, &log, &page] { openMonthRemarks(view, model, log, page.window()); };
-    auto* window = qobject_cast<QMainWindow*>(mainWindow);
-    if (!window) return;
-    QMenu* reports = menuNamed(window, window->menuBar(), nullptr, "Berichte");
-    QMenu* annual = menuNamed(window, nullptr, reports, "Jahresbericht");
-    annual->addAction("Übersicht der Bemerkungen", window, [&view, &model, &log, window] {
-        const int year = decodeDate(view.selectedDate()).year;
-        const RemarksOverview o = buildRemarksOverview(model.env(), model.plant(), year, log);
-        TFo_Bemerkungen editor(model, log, window);
-        editor.activity = [&view] { view.touch(); };
+}
+
+void ui::registerRemarksMenus(const MenuContext& m) {
+    QMenu* annual = m.menu("Berichte/Jahresbericht");
+    const MenuContext ctx = m;
+    annual->addAction("Übersicht der Bemerkungen", m.window, [ctx] {
+        PlantModel& model = *ctx.model;
+        const int year = decodeDate(ctx.journalDate()).year;
+        const RemarksOverview o = buildRemarksOverview(model.env(), model.plant(), year, messageLog());
+        TFo_Bemerkungen editor(model, messageLog(), ctx.window);
         editor.openAnnual(year, o.doc);
         editor.exec();
     });

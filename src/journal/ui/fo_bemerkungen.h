@@ -118,8 +118,13 @@ private:
     QLabel* changed_ = nullptr;
 };
 
-// "Bemerkung" on the journal page and "Berichte" > "Jahresbericht" >
-// "Übersicht der Bemerkungen" in the main window's menu bar.
-void registerRemarks(JournalPage& page, JournalView& view, PlantModel& model, MessageLog& log, QWidget* mainWindow);
+// "Bemerkung" on the journal page.
+void registerRemarks(JournalPage& page, JournalView& view, PlantModel& model, MessageLog& log);
+
+struct MenuContext;
+namespace ui {
+// "Berichte" > "Jahresbericht" > "Übersicht der Bemerkungen".
+void registerRemarksMenus(const MenuContext& m);
+}  // namespace ui
 
 }  // namespace orv
