@@ -30,6 +30,8 @@
 #include "model/month_cache.h"
 #include "model/ui/auswahl_page.h"
 #include "monthly/ui/month_report_menu.h"
+#include "stats/ui/stats_menu.h"
+#include "annual/ui/annual_menu.h"
 #include "reportdesigner/ui/report_menu.h"
 
 namespace orv {
@@ -199,6 +201,8 @@ void TForm1::registerSubsystemMenus() {
     // One line per subsystem.
     ui::registerExportMenus(menus_);
     ui::registerMonthlyMenus(menus_);
+    ui::registerStatsMenus(menus_);
+    ui::registerAnnualMenus(menus_, link_);
     ui::registerReportDesignerMenus(menus_);
     registerShellMenus();
 }
