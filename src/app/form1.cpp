@@ -25,6 +25,8 @@
 #include "core/log.h"
 #include "core/prompter.h"
 #include "export/ui/export_run.h"
+#include "journal/ui/fo_bemerkungen.h"
+#include "journal/ui/fo_qgrid.h"
 #include "journal/ui/journal_page.h"
 #include "journal/ui/password_dlg.h"
 #include "model/month_cache.h"
@@ -119,6 +121,8 @@ TForm1::TForm1(ProgramConfig& config, InstanceMarker& marker, Prompter& prompter
     view_.hooks().checkRight = [this](int entry) { return login_.checkRight(entry); };
     view_.hooks().editingChanged = [this](bool editing) { editingChanged(editing); };
     journalPage_->modeChanged = [this] { editingChanged(view_.editing()); };
+    registerQuickEntry(*journalPage_, view_, model_, messageLog(), [this] { return plants_->currentText().toStdString(); });
+    registerRemarks(*journalPage_, view_, model_, messageLog());
     journalPage_->pageHeightChanged = [this](int lines) { config_.setListboxZeilen(lines); };
     model_.hooks().selectiveDisplayAvailable = [this](bool on) { journalPage_->setSelectiveAvailable(on); };
     connect(plants_, &QComboBox::activated, this, [this](int pos) {
@@ -201,6 +205,7 @@ void TForm1::registerSubsystemMenus() {
     // One line per subsystem.
     ui::registerExportMenus(menus_);
     ui::registerMonthlyMenus(menus_);
+    ui::registerRemarksMenus(menus_);
     ui::registerStatsMenus(menus_);
     ui::registerAnnualMenus(menus_, link_);
     ui::registerReportDesignerMenus(menus_);

@@ -5,6 +5,7 @@
 
 #include "core/bytes.h"
 #include "core/dates.h"
+#include "core/ini.h"
 #include "core/numtext.h"
 #include "core/text.h"
 
@@ -149,6 +150,20 @@ std::string aqsDefaultParameterName(int i) {
 }
 
 int clampAqsParameterCount(int n) { return std::clamp(n, 1, kAqsMaxOldParameters); }
+
+AqsOldSettings readAqsOldSettings(IniFile& ini) {
+    AqsOldSettings s;
+    s.textFile = ini.readBool("AQS", "Textdatei", false);
+    const int n = clampAqsParameterCount(ini.readInteger("AQS", "nPar", 6));
+    ini.writeInteger("AQS", "nPar", n);
+    for (int i = 1; i <= n; ++i) {
+        const std::string key = "Par_" + std::to_string(i);
+        std::string name = ini.readString("AQS", key, aqsDefaultParameterName(i));
+        ini.writeString("AQS", key, name);
+        s.names.push_back(std::move(name));
+    }
+    return s;
+}
 
 AqsParameterList parseAqsParameterList(std::string_view text) {
     AqsParameterList list;

@@ -18,6 +18,8 @@
 
 namespace orv {
 
+class IniFile;
+
 // ---- file names --------------------------------------------------------------
 std::string aqsOldFileName(int year, bool textFile);  // "AQS32_<year>.BDV" / ".TXT"
 std::string aqsOldRemarkFileName(int year, int column);  // "AQS<year>_<k>.TXT", k = 1..6
@@ -74,6 +76,15 @@ AqsOldTable aqsOldFromGrid(const TextTable& grid, int parameters, std::vector<st
 // Parameter names of the settings (`Par_`i), defaults for missing keys.
 std::string aqsDefaultParameterName(int i);
 int clampAqsParameterCount(int n);  // 1..20
+
+// Section `AQS` of the program settings (old format): `Textdatei`, `nPar`
+// (clamped to 1..20) and `Par_1`..`Par_n`; `nPar` and every name are written
+// back on each read, as the settings file documents what is in use.
+struct AqsOldSettings {
+    bool textFile = false;
+    std::vector<std::string> names;  // n names
+};
+AqsOldSettings readAqsOldSettings(IniFile& settings);
 
 // ---- the new entry list --------------------------------------------------------
 inline constexpr std::size_t kAqsEntrySize = 1792;

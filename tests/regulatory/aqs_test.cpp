@@ -9,6 +9,7 @@
 
 #include "core/bytes.h"
 #include "core/dates.h"
+#include "core/ini.h"
 #include "core/numtext.h"
 #include "core/recording_canvas.h"
 #include "core/text.h"
@@ -106,6 +107,25 @@ TEST(AqsOld, TextTableWithNGesInRowThirteenHasEightParameters) {
     EXPECT_EQ(aqsOldFromGrid(aqsOldGrid(six, names), 6).parameters, 6);
     EXPECT_EQ(clampAqsParameterCount(0), 1);
     EXPECT_EQ(clampAqsParameterCount(25), 20);
+}
+
+TEST(AqsOld, SettingsSectionIsWrittenBack) {
+    const struct { const char* text; bool textFile; std::size_t n; const char* first; const char* last; } cases[] = {
+        {"", false, 6, "BSB", "P-Ges"},
+        {"[AQS]\nTextdatei=1\nnPar=9\nPar_1=CSB\n", true, 9, "CSB", "---"},
+        {"[AQS]\nnPar=40\n", false, 20, "BSB", "---"},
+        {"[AQS]\nnPar=0\n", false, 1, "BSB", "BSB"},
+    };
+    for (const auto& c : cases) {
+        IniFile ini = IniFile::fromText(c.text);
+        const AqsOldSettings s = readAqsOldSettings(ini);
+        EXPECT_EQ(s.textFile, c.textFile) << c.text;
+        ASSERT_EQ(s.names.size(), c.n) << c.text;
+        EXPECT_EQ(s.names.front(), c.first);
+        EXPECT_EQ(s.names.back(), c.last);
+        EXPECT_EQ(ini.readInteger("AQS", "nPar", -1), static_cast<int>(c.n));
+        EXPECT_EQ(ini.readString("AQS", "Par_" + std::to_string(c.n), ""), c.last);
+    }
 }
 
 // One entry record as another program would write it, field by field.
