@@ -53,7 +53,7 @@ void TForm1::serverWechseln() {
         if (!login_.checkRight(kRightExterneServer)) return;
         platform::NmcliDialUp dialUp;
         ui::ServerListHooks hooks;
-        hooks.currentServer = [this] { return link_.settings().server; };
+        hooks.currentServer = [this] { return link_.session().server(); };
         hooks.releaseServer = [this] {
             if (login_.loggedIn()) model_.saveLimitsToServer();
             if (link_.connected()) {
@@ -75,7 +75,7 @@ bool TForm1::Server_umschalten(const std::string& address, const std::string& po
         const std::string newAddress = trim(address);
         // 1. Nothing new chosen.
         if (newAddress.empty() || !newPort ||
-            (newAddress == link_.settings().server && *newPort == link_.settings().port)) {
+            (newAddress == link_.session().server() && *newPort == link_.session().port())) {
             prompter_.message("Keine neue Server-Verbindung gewählt.");
             return;
         }
@@ -93,9 +93,8 @@ bool TForm1::Server_umschalten(const std::string& address, const std::string& po
         link_.logout();
         link_.closeConnection();
         pauseMs(500);
-        // 3. The new server; month file names follow its address.
+        // 3. The new server; month file names follow its address (the model reads the Session).
         link_.useServer(newAddress, *newPort);
-        model_.env().serverName = newAddress;
         // The plant loaded now belongs to the old server: nothing of it may be saved to the new one.
         model_.catalogue().clear();
         // 4. Connect, or end the program orderly.
@@ -115,7 +114,6 @@ bool TForm1::Server_umschalten(const std::string& address, const std::string& po
         model_.env().refreshMinutes = link_.settings().aktualisierung;
         const double now = clock().now();
         link_.setJournalDate(now);
-        model_.env().journalDate = now;
         link_.setCurrentPlant("@_ANL1");
         applyDisplaySettings();
         Anlagen_eintragen();

@@ -9,7 +9,7 @@
 #include "core/numtext.h"
 #include "core/prompter.h"
 #include "model/plant_model.h"
-#include "model/server_access.h"
+#include "net/server_access.h"
 #include "model/value_text.h"
 
 namespace orv {

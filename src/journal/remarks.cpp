@@ -10,7 +10,7 @@
 #include "core/log.h"
 #include "core/prompter.h"
 #include "model/model_env.h"
-#include "model/server_access.h"
+#include "net/server_access.h"
 
 namespace orv {
 
