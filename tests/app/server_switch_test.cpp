@@ -79,7 +79,7 @@ TEST_F(ServerSwitchTest, NoNewChoiceAndASwitchWithoutThePassword) {
 
     ASSERT_TRUE(form_->Server_umschalten(b_->host(), std::to_string(b_->port())))
         << ::testing::PrintToString(prompter_.messages());
-    EXPECT_EQ(form_->link().settings().port, b_->port());
+    EXPECT_EQ(form_->link().session().port(), b_->port());
     // The login of the old server was not replayed on the new one.
     EXPECT_FALSE(form_->link().loggedIn());
     EXPECT_FALSE(form_->login().loggedIn());

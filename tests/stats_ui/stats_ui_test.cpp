@@ -46,8 +46,8 @@ protected:
     void SetUp() override {
         messageLog().reset();
         link_ = std::make_unique<ServerLink>(transport_, pump_, prompter_);
-        link_->settings().server = server_->host();
-        link_->settings().port = server_->port();
+        link_->session().setServer(server_->host());
+        link_->session().setPort(server_->port());
         link_->settings().programDir = dir_.path();
         link_->setJournalDate(encodeDate(2012, 7, 3));
         ASSERT_EQ(link_->ConnectToServer(1), 0);
@@ -55,8 +55,7 @@ protected:
         env.server = link_.get();
         env.prompter = &prompter_;
         env.programDir = dir_.path();
-        env.serverName = server_->host();
-        env.journalDate = link_->journalDate();
+        env.session = &link_->session();
         model_ = std::make_unique<PlantModel>(env);
         ini_ = std::make_unique<IniFile>(dir_.file("ORVENTIX.INI"));
         model_->setPlant(1);
