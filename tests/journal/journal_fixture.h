@@ -58,6 +58,7 @@ struct JournalRig {
     platform::QtEventPump pump;
     ScriptedPrompter prompter;
     ServerLink link;
+    ServerAccess& access = link;  // the link is the server access
     CountingAccess counting{link};
     PlantModel model;
     RightsTable rights;
