@@ -14,7 +14,7 @@ namespace orv {
 class PlantModel;
 
 struct GraphPeriod {
-    DayValues days;          // from .. requested to (days after the data range stay missing)
+    GraphDays days;          // from .. requested to (days after the data range stay missing)
     double lastDay = 0;      // last day that could hold data (the cut)
     bool ok = false;         // false: error holds the message
     std::string error;

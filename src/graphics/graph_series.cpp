@@ -12,9 +12,9 @@ int weatherKey(const DayRecord& r) {
     return k >= 0 && k <= 7 ? static_cast<int>(k) : 0;
 }
 
-DayValues collectDays(const std::vector<DayRecord>& records, double from, double to,
+GraphDays collectDays(const std::vector<DayRecord>& records, double from, double to,
                       const std::vector<int>& parameters) {
-    DayValues d;
+    GraphDays d;
     d.from = std::floor(from);
     d.days = to >= from ? static_cast<int>(std::floor(to) - d.from) + 1 : 0;
     d.parameters = parameters;

@@ -16,7 +16,7 @@ int weatherKey(const DayRecord& r);
 inline bool isDryWeather(int key) { return key == 1 || key == 2; }
 inline bool isWetWeather(int key) { return key >= 3 && key <= 7; }
 
-struct DayValues {
+struct GraphDays {
     double from = 0;   // first day (date Double)
     int days = 0;      // from .. from + days - 1
     std::vector<int> parameters;
@@ -27,7 +27,7 @@ struct DayValues {
 };
 
 // Places every record of `records` by its date into from..to.
-DayValues collectDays(const std::vector<DayRecord>& records, double from, double to,
+GraphDays collectDays(const std::vector<DayRecord>& records, double from, double to,
                       const std::vector<int>& parameters);
 
 // Statistics of a series: the first value sets minimum and maximum; without

@@ -64,7 +64,7 @@ MultiLayout multiLayout(const Canvas& canvas, const MultiView& v) {
     const double bandH = (top - bottom) / n;
     for (int b = 0; b < n; ++b) {
         const double bt = top - b * bandH - kTitleRoom;
-        const double bb = top - (b + 1) * bandH + (v.cumulative ? 55 : 12);
+        const double bb = top - (b + 1) * bandH + (v.cumulative ? 55 : std::clamp(v.bandGap - 38, 5.0, bandH / 2));
         l.bands.push_back({RectF{l.left, bt, l.right, std::min(bb, bt - 20)}});
     }
     return l;

@@ -35,6 +35,7 @@ struct MultiView {
     std::optional<double> userLower, userStep;  // "Skala ändern"
     bool showLimits = false;
     bool whiteBackground = true;
+    double bandGap = 50;      // "y-Skala Abstand [mm]": room between the bands (units)
     int firstDay = 0, lastDay = 0;  // zoom (1-based, inclusive); 0 = all
     int days() const { return series.empty() ? 0 : static_cast<int>(series.front().values.size()); }
 };

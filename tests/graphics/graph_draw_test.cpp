@@ -169,7 +169,7 @@ TEST(AnnualGraph, RecordsArePlacedByTheirDate) {
     }
     DayRecord undated;
     records.push_back(undated);
-    const DayValues dv = collectDays(records, encodeDate(2012, 1, 1), encodeDate(2012, 12, 31), {61});
+    const GraphDays dv = collectDays(records, encodeDate(2012, 1, 1), encodeDate(2012, 12, 31), {61});
     EXPECT_EQ(dv.days, 366);
     EXPECT_EQ(dv.recordsPlaced, 31);
     EXPECT_EQ(dv.undated, 1);
