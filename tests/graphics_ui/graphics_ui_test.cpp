@@ -10,15 +10,25 @@
 #include <QDateEdit>
 #include <QTableWidget>
 #include <QAction>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
 
 #include <filesystem>
 #include <fstream>
 
+#include "core/clock.h"
 #include "core/dates.h"
+#include "core/log.h"
+#include "journal/login.h"
+#include "journal/rights.h"
 #include "core/files.h"
 #include "core/ini.h"
 #include "core/prompter.h"
+#include "export/export_selection.h"
+#include "graphics/graph_selection.h"
 #include "graphics/ui/tfo_ganglinie.h"
+#include "graphics/ui/tfo_grafikeinstellungen.h"
 #include "graphics/ui/tfo_jgraf.h"
 #include "graphics/ui/tfo_multigrafik.h"
 #include "model/monthfile.h"
@@ -252,6 +262,71 @@ TEST_F(GraphWindows, IntradayEditorAndDisplay) {
     saveScreenshot(&g, "ganglinie");
     EXPECT_FALSE(ui::startGanglinieProgram((dir_ / "GANGLINIE.EXE").string()));
     EXPECT_EQ(ini_->readString("Programm", "Ganglinie-Pfad", ""), dir_.string() + "/GANGLINIE.EXE");
+}
+
+TEST_F(GraphWindows, GraphSettingsDialogAndStoredSelection) {
+    GraphRecords records{};
+    records[61].selection = 0;
+    records[42].selection = 1;
+    {
+        // Closing by the frame with a bad name stores nothing.
+        ui::TFo_Grafikeinstellungen dlg(model_->catalogue(), records, prompter_, "");
+        dlg.show();
+        dlg.groupEdit()->setText("a.b");
+        dlg.close();
+        EXPECT_FALSE(dlg.chosenName());
+        EXPECT_EQ(prompter_.messages().back(), "Name mit . nicht erlaubt !");
+    }
+    ui::TFo_Grafikeinstellungen dlg(model_->catalogue(), records, prompter_, "");
+    dlg.show();
+    int row = -1;
+    for (int r = 0; r < dlg.list()->count(); ++r)
+        if (dlg.list()->item(r)->text().startsWith("61 ")) row = r;
+    ASSERT_GE(row, 0);
+    dlg.list()->setCurrentRow(row);
+    EXPECT_TRUE(dlg.modeButton(0)->isChecked());
+    dlg.modeButton(2)->click();
+    EXPECT_FALSE(dlg.list()->isEnabled());  // locked until "Speichern" or "Abbrechen"
+    dlg.upperEdit()->setText("16000");
+    dlg.lowerEdit()->setText("2000");
+    dlg.stepEdit()->setText("2000");
+    dlg.storeSetting();
+    EXPECT_TRUE(dlg.list()->isEnabled());
+    const BandSettings s = bandSettingsOf(records[61]);
+    EXPECT_EQ(s.mode, 2);
+    EXPECT_EQ(s.upper, 16000);
+    EXPECT_EQ(s.lower, 2000);
+    EXPECT_EQ(s.step, 2000);
+
+    dlg.groupEdit()->setText(" a ");
+    dlg.saveGroup();
+    EXPECT_EQ(prompter_.messages().back(), "Name soll mind. 2 Zeichen haben !");
+    EXPECT_TRUE(dlg.isVisible());
+    dlg.groupEdit()->setText("Regen");
+    dlg.saveGroup();
+    ASSERT_TRUE(dlg.chosenName());
+    EXPECT_EQ(*dlg.chosenName(), "Regen");
+
+    // Stored on the server (storing needs a login) and fetched back equal.
+    RightsTable rights;
+    ASSERT_GE(Rechte_senden(*link_, rights, prompter_, messageLog()), 0);
+    LoginSession session(*link_, rights, prompter_, messageLog(), clock());
+    session.dialogShown();
+    ASSERT_TRUE(session.submit({server_->options().adminName, server_->options().adminPassword, ""}));
+    ASSERT_TRUE(storeSelectionFile(model_->env(), model_->plant(), "Regen.CxG", encodeGraphSelection(records)))
+        << prompter_.messages().back();
+    EXPECT_EQ(fs::file_size(dir_ / "Regen.CxG"), 253u * 28u);
+    fs::remove(dir_ / "Regen.CxG");
+    GraphRecords back{};
+    ASSERT_TRUE(applyGraphSelection(model_->env(), model_->plant(), "Regen", back));
+    EXPECT_EQ(encodeGraphSelection(back), encodeGraphSelection(records));
+    EXPECT_EQ(selectedGraphSeries(back, model_->catalogue()), (std::vector<int>{42, 61}));
+
+    // The multi-graph takes the stored limits of a band whose values fit them.
+    ui::TFo_Multigrafik w(*model_, prompter_, *ini_, {61}, {bandSettingsOf(back[61])}, encodeDate(2012, 5, 31));
+    ASSERT_TRUE(w.loaded());
+    EXPECT_FALSE(w.figures().series[0].scale.automatic);
+    EXPECT_EQ(w.figures().series[0].scale.upper, 16000);
 }
 
 }  // namespace
