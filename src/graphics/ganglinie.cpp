@@ -165,11 +165,8 @@ GangCurve gangCurve(const GangTable& table, const std::string& fileName) {
 void drawGanglinie(Canvas& c, const std::vector<GangCurve>& curves, const std::string& plantName, double viewFrom,
                    double viewTo) {
     const SizeF page = c.pageSize();
-    const int size = std::max(1, c.baseSize());
-    const FontSpec fHead = fontFromFlags(c.baseFace(), size * 8.0, kBold);
-    const FontSpec fTitle = fontFromFlags(c.baseFace(), size * 6.5, kBold);
-    const FontSpec fText = fontFromFlags(c.baseFace(), size * 6.0, 0);
-    const FontSpec fSmall = fontFromFlags(c.baseFace(), size * 5.5, 0);
+    const GraphFonts fonts = graphFonts(c);
+    const FontSpec &fHead = fonts.head, &fTitle = fonts.title, &fText = fonts.text, &fSmall = fonts.small;
     constexpr Colour kFrame{0, 0, 255};
     constexpr Colour kGrid{200, 200, 200};
     c.fillRect(RectF::page(page), kWhite);

@@ -1,7 +1,10 @@
 #include "graphics/graph_series.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
+
+#include "core/text_output.h"
 
 namespace orv {
 
@@ -63,6 +66,31 @@ SeriesStats seriesStats(const std::vector<double>& values, const std::vector<int
     if (s.count > 0) s.mean = s.sum / s.count;
     if (s.dryCount > 0) s.dryMean = drySum / s.dryCount;
     return s;
+}
+
+DaySpan zoomDays(int days, int first, int last, int centre, double factor) {
+    if (days < 1) return {};
+    if (first < 1 || last < first || last > days) first = 1, last = days;
+    const int n = last - first + 1;
+    if (centre < first || centre > last) centre = (first + last) / 2;
+    const int newN = std::clamp(static_cast<int>(std::lround(n * factor)), std::min(5, days), days);
+    int nf = centre - static_cast<int>(std::lround(double(centre - first) * newN / n));
+    nf = std::clamp(nf, 1, days - newN + 1);
+    if (nf == 1 && newN == days) return {};
+    return {nf, nf + newN - 1};
+}
+
+DaySpan panDays(int days, int first, int last, int shift) {
+    if (first < 1 || last < first || last > days) return {};
+    const int n = last - first + 1;
+    const int nf = std::clamp(first + shift, 1, days - n + 1);
+    return {nf, nf + n - 1};
+}
+
+GraphFonts graphFonts(const Canvas& c) {
+    const int size = std::max(1, c.baseSize());
+    return {fontFromFlags(c.baseFace(), size * 8.0, kBold), fontFromFlags(c.baseFace(), size * 6.5, kBold),
+            fontFromFlags(c.baseFace(), size * 6.0, 0), fontFromFlags(c.baseFace(), size * 5.5, 0)};
 }
 
 Colour curveColour(int n) {

@@ -47,6 +47,22 @@ struct GraphLimits {
     std::optional<double> permit;  // 999 in the settings means none
 };
 
+// The days a zoomed graph shows (1-based, inclusive); 0, 0 = the whole period.
+struct DaySpan {
+    int first = 0, last = 0;
+};
+// Zooms the shown days first..last of a period of `days` by `factor` (< 1 closer)
+// around `centre` (a shown day; 0 = the middle); at least 5 days stay shown.
+DaySpan zoomDays(int days, int first, int last, int centre, double factor);
+// Moves the shown days by `shift` days, inside the period.
+DaySpan panDays(int days, int first, int last, int shift);
+
+// The fonts of the band graphs (multi-graph, intraday curves) from the canvas's base font.
+struct GraphFonts {
+    FontSpec head, title, text, small;
+};
+GraphFonts graphFonts(const Canvas& canvas);
+
 // Colours of the graphs.
 inline constexpr Colour kGraphBlue{0, 0, 255};
 inline constexpr Colour kGraphGreen{0, 160, 0};   // dry days: dark enough to read on white

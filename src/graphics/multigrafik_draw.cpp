@@ -101,11 +101,8 @@ MultiResult drawMultigrafik(Canvas& c, const MultiView& v) {
     MultiResult res = computeMultigrafik(v);
     const MultiLayout lay = multiLayout(c, v);
     const SizeF page = c.pageSize();
-    const int size = std::max(1, c.baseSize());
-    const FontSpec fHead = fontFromFlags(c.baseFace(), size * 8.0, kBold);
-    const FontSpec fTitle = fontFromFlags(c.baseFace(), size * 6.5, kBold);
-    const FontSpec fText = fontFromFlags(c.baseFace(), size * 6.0, 0);
-    const FontSpec fSmall = fontFromFlags(c.baseFace(), size * 5.5, 0);
+    const GraphFonts fonts = graphFonts(c);
+    const FontSpec &fHead = fonts.head, &fTitle = fonts.title, &fText = fonts.text, &fSmall = fonts.small;
 
     if (v.whiteBackground) c.fillRect(RectF::page(page), kWhite);
     const double hy = -kMargin - fHead.height;

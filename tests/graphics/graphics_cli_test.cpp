@@ -27,11 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string field(const std::string& json, const std::string& key, std::size_t from = 0) {
-    const std::string k = "\"" + key + "\": ";
-    const auto at = json.find(k, from);
-    if (at == std::string::npos) return "<missing " + key + ">";
-    const auto start = at + k.size();
-    return json.substr(start, json.find_first_of(",}]", start) - start);
+    return jsonField(json, key, from);
 }
 
 class GraphicsCli : public ::testing::Test {

@@ -32,9 +32,12 @@ public:
     explicit GraphArea(QWidget* parent = nullptr);
     void setDraw(Draw d) { draw_ = std::move(d); update(); }
     void setTip(Tip t) { tip_ = std::move(t); }
-    void setZoom(Zoom z) { zoom_ = std::move(z); }
-    void setPan(Pan p) { pan_ = std::move(p); }
-    void setReset(std::function<void()> r) { reset_ = std::move(r); }
+    // Wheel zoom, drag pan and the double click's reset.
+    void setNavigation(Zoom z, Pan p, std::function<void()> reset) {
+        zoom_ = std::move(z);
+        pan_ = std::move(p);
+        reset_ = std::move(reset);
+    }
     void setBaseFont(std::string face, int size) { face_ = std::move(face); size_ = size; update(); }
     void setWhiteBackground(bool on) { white_ = on; update(); }
 

@@ -71,9 +71,8 @@ TFo_Ganglinie::TFo_Ganglinie(Prompter& prompter, IniFile& programIni, std::strin
     bar->addWidget(back);
     area_ = new GraphArea;
     area_->setDraw([this](Canvas& c) { drawGanglinie(c, curves_, plantName_, viewFrom_, viewTo_); });
-    area_->setZoom([this](double f, double x) { zoom(f, x); });
-    area_->setPan([this](double dx) { pan(dx); });
-    area_->setReset([this] { resetView(); });
+    area_->setNavigation([this](double f, double x) { zoom(f, x); }, [this](double dx) { pan(dx); },
+                         [this] { resetView(); });
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
     layout->addWidget(area_, 1);

@@ -81,14 +81,13 @@ TFo_JGraf::TFo_JGraf(PlantModel& model, Prompter& prompter, IniFile& programIni,
     for (QPushButton* b : {print_, image, pdf, reset, back}) bar->addWidget(b);
 
     area_ = new GraphArea;
-    area_->setBaseFont(options_.reportFont, 6);
+    area_->setBaseFont(options_.output.reportFont, 6);
     // "Grafikhintergrund weiß": white page, else the window's colour with a grey grid.
     area_->setWhiteBackground(options_.whiteBackground);
     area_->setDraw([this](Canvas& c) { drawOn(c, false); });
     area_->setTip([this](double x, double y) { return tipAt(x, y); });
-    area_->setZoom([this](double f, double x) { zoom(f, x); });
-    area_->setPan([this](double dx) { pan(dx); });
-    area_->setReset([this] { resetView(); });
+    area_->setNavigation([this](double f, double x) { zoom(f, x); }, [this](double dx) { pan(dx); },
+                         [this] { resetView(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
@@ -182,7 +181,7 @@ void TFo_JGraf::drawOn(Canvas& c, bool paper) {
 
 JGrafLayout TFo_JGraf::layout() const {
     RecordingCanvas probe(kGraphPage);
-    probe.setBaseFont(options_.reportFont, 6);
+    probe.setBaseFont(options_.output.reportFont, 6);
     JGrafView v = view_;
     v.paper = false;
     return jgrafLayout(probe, v);
@@ -207,14 +206,9 @@ QString TFo_JGraf::tipAt(double x, double) const {
 void TFo_JGraf::zoom(double factor, double atX) {
     if (!drawn_) return;
     const JGrafLayout l = layout();
-    const int n = l.lastDay - l.firstDay + 1;
-    const int centre = l.dayAt(atX) ? l.dayAt(atX) : (l.firstDay + l.lastDay) / 2;
-    const int newN = std::clamp(static_cast<int>(std::lround(n * factor)), 5, l.days);
-    int first = centre - static_cast<int>(std::lround(double(centre - l.firstDay) * newN / n));
-    first = std::clamp(first, 1, l.days - newN + 1);
-    view_.firstDay = first;
-    view_.lastDay = first + newN - 1;
-    if (view_.firstDay == 1 && view_.lastDay == l.days) view_.firstDay = view_.lastDay = 0;
+    const DaySpan s = zoomDays(l.days, l.firstDay, l.lastDay, l.dayAt(atX), factor);
+    view_.firstDay = s.first;
+    view_.lastDay = s.last;
     area_->update();
 }
 
@@ -223,10 +217,9 @@ void TFo_JGraf::pan(double dx) {
     const JGrafLayout l = layout();
     const int shift = -static_cast<int>(std::lround(dx / l.C));
     if (shift == 0) return;
-    const int n = l.lastDay - l.firstDay + 1;
-    const int first = std::clamp(l.firstDay + shift, 1, l.days - n + 1);
-    view_.firstDay = first;
-    view_.lastDay = first + n - 1;
+    const DaySpan s = panDays(l.days, l.firstDay, l.lastDay, shift);
+    view_.firstDay = s.first;
+    view_.lastDay = s.last;
     area_->update();
 }
 
@@ -236,11 +229,8 @@ void TFo_JGraf::resetView() {
 }
 
 GraphOutput TFo_JGraf::output() const {
-    GraphOutput o;
+    GraphOutput o = options_.output;
     o.title = "Jahresgrafik " + jgrafPeriodTitle(view_.month, year_);
-    o.reportFont = options_.reportFont;
-    o.printerName = options_.printerName;
-    o.printFile = options_.printFile;
     return o;
 }
 

@@ -31,9 +31,7 @@ namespace orv::ui {
 struct JGrafOptions {
     bool whiteBackground = false;   // "Grafikhintergrund weiß"
     bool weatherKeyPage = false;    // page "Messwerte" in front: the weather key gets its 1..7 scale
-    std::string reportFont = "Arial";
-    std::string printerName;
-    std::string printFile;          // tests: printing writes this PDF
+    GraphOutput output;             // report font, printer (tests: a print file)
 };
 
 class TFo_JGraf : public QDialog {

@@ -107,7 +107,7 @@ TFo_Multigrafik::TFo_Multigrafik(PlantModel& model, Prompter& prompter, IniFile&
     connect(bar->addAction(QStringLiteral("   Zurück   ")), &QAction::triggered, this, &QDialog::reject);
 
     area_ = new GraphArea;
-    area_->setBaseFont(options_.reportFont, 6);
+    area_->setBaseFont(options_.output.reportFont, 6);
     area_->setWhiteBackground(options_.whiteBackground);
     area_->setDraw([this](Canvas& c) {
         if (!loaded_) return;
@@ -116,9 +116,8 @@ TFo_Multigrafik::TFo_Multigrafik(PlantModel& model, Prompter& prompter, IniFile&
         drawMultigrafik(c, v);
     });
     area_->setTip([this](double x, double y) { return tipAt(x, y); });
-    area_->setZoom([this](double f, double x) { zoom(f, x); });
-    area_->setPan([this](double dx) { pan(dx); });
-    area_->setReset([this] { resetView(); });
+    area_->setNavigation([this](double f, double x) { zoom(f, x); }, [this](double dx) { pan(dx); },
+                         [this] { resetView(); });
     auto* layout = new QVBoxLayout(this);
     layout->setMenuBar(bar);
     layout->addWidget(area_, 1);
@@ -253,14 +252,9 @@ void TFo_Multigrafik::zoom(double factor, double atX) {
     if (!loaded_ || view_.cumulative) return;
     RecordingCanvas probe(kGraphPage);
     const MultiLayout l = multiLayout(probe, view_);
-    const int n = l.lastDay - l.firstDay + 1;
-    const int centre = l.dayAt(atX) ? l.dayAt(atX) : (l.firstDay + l.lastDay) / 2;
-    const int newN = std::clamp(static_cast<int>(std::lround(n * factor)), 5, l.days);
-    int first = centre - static_cast<int>(std::lround(double(centre - l.firstDay) * newN / n));
-    first = std::clamp(first, 1, l.days - newN + 1);
-    view_.firstDay = first;
-    view_.lastDay = first + newN - 1;
-    if (view_.firstDay == 1 && view_.lastDay == l.days) view_.firstDay = view_.lastDay = 0;
+    const DaySpan s = zoomDays(l.days, l.firstDay, l.lastDay, l.dayAt(atX), factor);
+    view_.firstDay = s.first;
+    view_.lastDay = s.last;
     area_->update();
 }
 
@@ -271,9 +265,9 @@ void TFo_Multigrafik::pan(double dx) {
     const int n = l.lastDay - l.firstDay + 1;
     const int shift = -static_cast<int>(std::lround(dx / ((l.right - l.left) / n)));
     if (shift == 0) return;
-    const int first = std::clamp(l.firstDay + shift, 1, l.days - n + 1);
-    view_.firstDay = first;
-    view_.lastDay = first + n - 1;
+    const DaySpan s = panDays(l.days, l.firstDay, l.lastDay, shift);
+    view_.firstDay = s.first;
+    view_.lastDay = s.last;
     area_->update();
 }
 
@@ -283,11 +277,8 @@ void TFo_Multigrafik::resetView() {
 }
 
 GraphOutput TFo_Multigrafik::output() const {
-    GraphOutput o;
+    GraphOutput o = options_.output;
     o.title = "Multigrafik " + view_.periodTitle;
-    o.reportFont = options_.reportFont;
-    o.printerName = options_.printerName;
-    o.printFile = options_.printFile;
     return o;
 }
 

@@ -31,9 +31,7 @@ namespace orv::ui {
 
 struct MultiOptions {
     bool whiteBackground = true;
-    std::string reportFont = "Arial";
-    std::string printerName;
-    std::string printFile;  // tests: printing writes this PDF
+    GraphOutput output;     // report font, printer (tests: a print file)
     // "Zeitraum …": asks for a period (first and last day); unset = the entry is disabled.
     std::function<std::optional<std::pair<double, double>>()> choosePeriod;
     // The cumulative frequency table window, opened with the view's figures.
