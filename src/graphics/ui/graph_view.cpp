@@ -1,5 +1,6 @@
 #include "graphics/ui/graph_view.h"
 
+#include <QFileDialog>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -138,6 +139,23 @@ bool saveGraphImage(const std::string& path, const GraphOutput& out, Prompter& p
         return false;
     }
     return true;
+}
+
+bool GraphExport::print() const { return printGraph(output_(), prompter_, draw_); }
+bool GraphExport::saveImage(const std::string& path) const { return saveGraphImage(path, output_(), prompter_, draw_); }
+bool GraphExport::savePdf(const std::string& path) const { return saveGraphPdf(path, output_(), prompter_, draw_); }
+
+void GraphExport::askImage(QWidget* parent, const std::string& proposed) const {
+    const QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Bild speichern"),
+                                                      QString::fromStdString(proposed),
+                                                      QStringLiteral("PNG-Bild (*.png);;SVG-Grafik (*.svg)"));
+    if (!path.isEmpty()) saveImage(path.toStdString());
+}
+
+void GraphExport::askPdf(QWidget* parent, const std::string& proposed) const {
+    const QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("PDF speichern"),
+                                                      QString::fromStdString(proposed), QStringLiteral("PDF (*.pdf)"));
+    if (!path.isEmpty()) savePdf(path.toStdString());
 }
 
 }  // namespace orv::ui

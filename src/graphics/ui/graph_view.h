@@ -76,6 +76,25 @@ struct GraphOutput {
     std::string printFile;      // non-empty: "printing" writes this PDF (tests)
 };
 
+// The outputs of one window's graph: the window says what its output is and
+// how the page is drawn for paper; buttons and menu entries call these.
+class GraphExport {
+public:
+    GraphExport(Prompter& prompter, std::function<GraphOutput()> output, GraphArea::Draw paperDraw)
+        : prompter_(prompter), output_(std::move(output)), draw_(std::move(paperDraw)) {}
+    bool print() const;
+    bool saveImage(const std::string& path) const;
+    bool savePdf(const std::string& path) const;
+    // "Bild speichern" / "PDF speichern" with the file choice, proposing `proposed`.
+    void askImage(QWidget* parent, const std::string& proposed) const;
+    void askPdf(QWidget* parent, const std::string& proposed) const;
+
+private:
+    Prompter& prompter_;
+    std::function<GraphOutput()> output_;
+    GraphArea::Draw draw_;
+};
+
 // "Drucken": one landscape page on the printer; false after a message.
 bool printGraph(const GraphOutput& out, Prompter& prompter, const GraphArea::Draw& draw);
 // "Bild speichern": PNG (150 dpi) or SVG by the name's ending; false after a message.

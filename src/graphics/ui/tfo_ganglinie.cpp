@@ -52,7 +52,9 @@ bool startGanglinieProgram(const std::string& path) {
 TFo_Ganglinie::TFo_Ganglinie(Prompter& prompter, IniFile& programIni, std::string programDir, std::string plantName,
                              std::vector<std::string> files, QWidget* parent)
     : QDialog(parent), prompter_(prompter), ini_(programIni), programDir_(std::move(programDir)),
-      plantName_(std::move(plantName)) {
+      plantName_(std::move(plantName)),
+      export_(prompter, [this] { return output(); },
+              [this](Canvas& c) { drawGanglinie(c, curves_, plantName_, viewFrom_, viewTo_); }) {
     setWindowTitle(QStringLiteral("Ganglinie"));
     auto* bar = new QHBoxLayout;
     auto* open = new QPushButton(QStringLiteral("Öffnen"));
@@ -86,18 +88,8 @@ TFo_Ganglinie::TFo_Ganglinie(Prompter& prompter, IniFile& programIni, std::strin
     });
     connect(external, &QPushButton::clicked, this, [this, program] { startGanglinieProgram(program); });
     connect(print, &QPushButton::clicked, this, [this] { this->print(); });
-    connect(image, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Bild speichern"),
-                                                          QString::fromStdString(joinPath(programDir_, "Ganglinie.png")),
-                                                          QStringLiteral("PNG-Bild (*.png);;SVG-Grafik (*.svg)"));
-        if (!path.isEmpty()) saveImage(path.toStdString());
-    });
-    connect(pdf, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("PDF speichern"),
-                                                          QString::fromStdString(joinPath(programDir_, "Ganglinie.pdf")),
-                                                          QStringLiteral("PDF (*.pdf)"));
-        if (!path.isEmpty()) savePdf(path.toStdString());
-    });
+    connect(image, &QPushButton::clicked, this, [this] { export_.askImage(this, joinPath(programDir_, "Ganglinie.png")); });
+    connect(pdf, &QPushButton::clicked, this, [this] { export_.askPdf(this, joinPath(programDir_, "Ganglinie.pdf")); });
     connect(reset, &QPushButton::clicked, this, [this] { resetView(); });
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
     for (const auto& f : files) addFile(f);
@@ -164,17 +156,9 @@ GraphOutput TFo_Ganglinie::output() const {
     return o;
 }
 
-bool TFo_Ganglinie::print() {
-    return printGraph(output(), prompter_, [this](Canvas& c) { drawGanglinie(c, curves_, plantName_, viewFrom_, viewTo_); });
-}
-bool TFo_Ganglinie::saveImage(const std::string& path) {
-    return saveGraphImage(path, output(), prompter_,
-                          [this](Canvas& c) { drawGanglinie(c, curves_, plantName_, viewFrom_, viewTo_); });
-}
-bool TFo_Ganglinie::savePdf(const std::string& path) {
-    return saveGraphPdf(path, output(), prompter_,
-                        [this](Canvas& c) { drawGanglinie(c, curves_, plantName_, viewFrom_, viewTo_); });
-}
+bool TFo_Ganglinie::print() { return export_.print(); }
+bool TFo_Ganglinie::saveImage(const std::string& path) { return export_.saveImage(path); }
+bool TFo_Ganglinie::savePdf(const std::string& path) { return export_.savePdf(path); }
 
 // ---- The editor -----------------------------------------------------------
 

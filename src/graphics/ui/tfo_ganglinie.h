@@ -54,6 +54,7 @@ private:
     std::string programDir_;
     std::string plantName_;
     std::string printFile_;
+    GraphExport export_;
     std::vector<GangCurve> curves_;
     double viewFrom_ = 0, viewTo_ = 0;
     GraphArea* area_ = nullptr;

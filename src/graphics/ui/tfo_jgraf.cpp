@@ -43,7 +43,8 @@ std::string plantTitle(PlantModel& model) {
 TFo_JGraf::TFo_JGraf(PlantModel& model, Prompter& prompter, IniFile& programIni, std::vector<int> curves,
                      double journalDate, JGrafOptions options, QWidget* parent)
     : QDialog(parent), model_(model), prompter_(prompter), ini_(programIni), curves_(std::move(curves)),
-      options_(std::move(options)) {
+      options_(std::move(options)),
+      export_(prompter, [this] { return output(); }, [this](Canvas& c) { drawOn(c, true); }) {
     if (curves_.size() > 7) curves_.resize(7);
     setWindowTitle(QStringLiteral("Jahresgrafik"));
     setModal(true);
@@ -105,18 +106,8 @@ TFo_JGraf::TFo_JGraf(PlantModel& model, Prompter& prompter, IniFile& programIni,
         redraw();
     });
     connect(print_, &QPushButton::clicked, this, [this] { print(); });
-    connect(image, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Bild speichern"),
-                                                          QString::fromStdString(model_.env().programDir + "Jahresgrafik.png"),
-                                                          QStringLiteral("PNG-Bild (*.png);;SVG-Grafik (*.svg)"));
-        if (!path.isEmpty()) saveImage(path.toStdString());
-    });
-    connect(pdf, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("PDF speichern"),
-                                                          QString::fromStdString(model_.env().programDir + "Jahresgrafik.pdf"),
-                                                          QStringLiteral("PDF (*.pdf)"));
-        if (!path.isEmpty()) savePdf(path.toStdString());
-    });
+    connect(image, &QPushButton::clicked, this, [this] { export_.askImage(this, model_.env().path("Jahresgrafik.png")); });
+    connect(pdf, &QPushButton::clicked, this, [this] { export_.askPdf(this, model_.env().path("Jahresgrafik.pdf")); });
     connect(reset, &QPushButton::clicked, this, [this] { resetView(); });
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -234,20 +225,9 @@ GraphOutput TFo_JGraf::output() const {
     return o;
 }
 
-bool TFo_JGraf::print() {
-    if (!drawn_) return false;
-    return printGraph(output(), prompter_, [this](Canvas& c) { drawOn(c, true); });
-}
-
-bool TFo_JGraf::saveImage(const std::string& path) {
-    if (!drawn_) return false;
-    return saveGraphImage(path, output(), prompter_, [this](Canvas& c) { drawOn(c, true); });
-}
-
-bool TFo_JGraf::savePdf(const std::string& path) {
-    if (!drawn_) return false;
-    return saveGraphPdf(path, output(), prompter_, [this](Canvas& c) { drawOn(c, true); });
-}
+bool TFo_JGraf::print() { return drawn_ && export_.print(); }
+bool TFo_JGraf::saveImage(const std::string& path) { return drawn_ && export_.saveImage(path); }
+bool TFo_JGraf::savePdf(const std::string& path) { return drawn_ && export_.savePdf(path); }
 
 void TFo_JGraf::contextMenuEvent(QContextMenuEvent* e) {
     // The legend as the context menu of the window.

@@ -78,6 +78,7 @@ private:
     std::vector<int> curves_;
     int year_ = 0;
     JGrafOptions options_;
+    GraphExport export_;
     JGrafView view_;
     JGrafResult result_;
     bool drawn_ = false;

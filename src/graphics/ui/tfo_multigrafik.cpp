@@ -36,7 +36,8 @@ TFo_Multigrafik::TFo_Multigrafik(PlantModel& model, Prompter& prompter, IniFile&
                                  std::vector<BandSettings> settings, double journalDate, MultiOptions options,
                                  QWidget* parent)
     : QDialog(parent), model_(model), prompter_(prompter), ini_(programIni), series_(std::move(series)),
-      settings_(std::move(settings)), options_(std::move(options)) {
+      settings_(std::move(settings)), options_(std::move(options)),
+      export_(prompter, [this] { return output(); }, [this](Canvas& c) { drawMultigrafik(c, view_); }) {
     if (series_.size() > 7) series_.resize(7);
     settings_.resize(series_.size());
     setWindowTitle(QStringLiteral("   Grafik"));
@@ -92,18 +93,10 @@ TFo_Multigrafik::TFo_Multigrafik(PlantModel& model, Prompter& prompter, IniFile&
         view_.showLimits = on;
         area_->update();
     });
-    connect(bar->addAction(QStringLiteral("Bild speichern")), &QAction::triggered, this, [this] {
-        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Bild speichern"),
-                                                          QString::fromStdString(model_.env().programDir + "Multigrafik.png"),
-                                                          QStringLiteral("PNG-Bild (*.png);;SVG-Grafik (*.svg)"));
-        if (!path.isEmpty()) saveImage(path.toStdString());
-    });
-    connect(bar->addAction(QStringLiteral("PDF speichern")), &QAction::triggered, this, [this] {
-        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("PDF speichern"),
-                                                          QString::fromStdString(model_.env().programDir + "Multigrafik.pdf"),
-                                                          QStringLiteral("PDF (*.pdf)"));
-        if (!path.isEmpty()) savePdf(path.toStdString());
-    });
+    connect(bar->addAction(QStringLiteral("Bild speichern")), &QAction::triggered, this,
+            [this] { export_.askImage(this, model_.env().path("Multigrafik.png")); });
+    connect(bar->addAction(QStringLiteral("PDF speichern")), &QAction::triggered, this,
+            [this] { export_.askPdf(this, model_.env().path("Multigrafik.pdf")); });
     connect(bar->addAction(QStringLiteral("   Zurück   ")), &QAction::triggered, this, &QDialog::reject);
 
     area_ = new GraphArea;
@@ -282,19 +275,8 @@ GraphOutput TFo_Multigrafik::output() const {
     return o;
 }
 
-bool TFo_Multigrafik::print() {
-    if (!loaded_) return false;
-    return printGraph(output(), prompter_, [this](Canvas& c) { drawMultigrafik(c, view_); });
-}
-
-bool TFo_Multigrafik::saveImage(const std::string& path) {
-    if (!loaded_) return false;
-    return saveGraphImage(path, output(), prompter_, [this](Canvas& c) { drawMultigrafik(c, view_); });
-}
-
-bool TFo_Multigrafik::savePdf(const std::string& path) {
-    if (!loaded_) return false;
-    return saveGraphPdf(path, output(), prompter_, [this](Canvas& c) { drawMultigrafik(c, view_); });
-}
+bool TFo_Multigrafik::print() { return loaded_ && export_.print(); }
+bool TFo_Multigrafik::saveImage(const std::string& path) { return loaded_ && export_.saveImage(path); }
+bool TFo_Multigrafik::savePdf(const std::string& path) { return loaded_ && export_.savePdf(path); }
 
 }  // namespace orv::ui

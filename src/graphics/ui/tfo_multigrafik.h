@@ -83,6 +83,7 @@ private:
     std::vector<BandSettings> settings_;
     int year_ = 0;
     MultiOptions options_;
+    GraphExport export_;
     SumSettings sum_;
     MultiView view_;
     MultiResult figures_;
