@@ -9,48 +9,28 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScreen>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "app/app_options.h"
+#include "app/systemparameter_page.h"
 #include "core/dates.h"
 #include "core/ui/fo_meldungen.h"
 #include "core/ui/geometry.h"
 #include "core/log.h"
 #include "core/prompter.h"
+#include "export/ui/export_run.h"
 #include "journal/ui/journal_page.h"
 #include "journal/ui/password_dlg.h"
 #include "model/month_cache.h"
 #include "model/ui/auswahl_page.h"
+#include "monthly/ui/month_report_menu.h"
 
 namespace orv {
-
-// While a request is outstanding: the hourglass, and mouse and keys go nowhere,
-// without greying the window out.
-class InputBlocker : public QObject {
-public:
-    bool active = false;
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (active) {
-            switch (e->type()) {
-                case QEvent::MouseButtonPress:
-                case QEvent::MouseButtonRelease:
-                case QEvent::MouseButtonDblClick:
-                case QEvent::KeyPress:
-                case QEvent::KeyRelease:
-                case QEvent::Wheel:
-                case QEvent::Shortcut:
-                    return true;
-                default: break;
-            }
-        }
-        return QObject::eventFilter(o, e);
-    }
-};
 
 TForm1::TForm1(ProgramConfig& config, InstanceMarker& marker, Prompter& prompter, AppOptions options)
     : config_(config),
@@ -67,25 +47,27 @@ TForm1::TForm1(ProgramConfig& config, InstanceMarker& marker, Prompter& prompter
           return env;
       }()),
       login_(link_, rights_, prompter, messageLog(), clock()),
-      view_(model_, messageLog()),
-      blocker_(std::make_unique<InputBlocker>()) {
+      view_(model_, messageLog()) {
     setObjectName("Form1");
     setWindowTitle("ORVENTIX 7");
 
     // ---- top panel: plant title and chooser, close button ----
     auto* central = new QWidget(this);
-    auto* top = new QHBoxLayout;
-    title_ = new QLabel(central);
+    topPanel_ = new QWidget(central);
+    topPanel_->setObjectName("Panel4");
+    auto* top = new QHBoxLayout(topPanel_);
+    top->setContentsMargins(6, 4, 6, 4);
+    title_ = new QLabel(topPanel_);
     QFont tf = title_->font();
     tf.setBold(true);
     tf.setPointSize(tf.pointSize() + 6);
     title_->setFont(tf);
-    plants_ = new QComboBox(central);
+    plants_ = new QComboBox(topPanel_);
     plants_->setMinimumWidth(220);
-    closeButton_ = new QPushButton("  Abmelden / Beenden", central);
+    closeButton_ = new QPushButton("  Abmelden / Beenden", topPanel_);
     top->addWidget(title_);
     top->addStretch();
-    top->addWidget(new QLabel("Anlage :", central));
+    top->addWidget(new QLabel("Anlage :", topPanel_));
     top->addWidget(plants_);
     top->addSpacing(12);
     top->addWidget(closeButton_);
@@ -95,11 +77,27 @@ TForm1::TForm1(ProgramConfig& config, InstanceMarker& marker, Prompter& prompter
     auswahlPage_ = new AuswahlPage(model_, pages_);
     pages_->addTab(journalPage_, "Messwerte");
     pages_->addTab(auswahlPage_, "Auswahl");
+    systemPage_ = new SystemparameterPage(config_, model_, prompter_, pages_);
+    pages_->addTab(systemPage_, "Systemparameter");
+    systemPage_->checkRight = [this](int entry) { return login_.checkRight(entry); };
+    systemPage_->programConfigChanged = [this] { applyDisplaySettings(); };
+    connect(pages_, &QTabWidget::currentChanged, this, [this] { systemPage_->pageLeft(pages_->currentWidget()); });
 
     auto* layout = new QVBoxLayout(central);
-    layout->addLayout(top);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(topPanel_);
     layout->addWidget(pages_, 1);
-    setCentralWidget(central);
+    // "Laufleisten": the window scrolls when it is made smaller than its content.
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidget(central);
+    setCentralWidget(scroll_);
+    // The size the window is laid out for, the screen permitting; a stored
+    // geometry replaces it at the first show.
+    QSize design(1280, 800);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) design = design.boundedTo(screen->availableGeometry().size());
+    resize(design);
 
     status_ = new QLabel(this);
     progress_ = new QProgressBar(this);
@@ -113,7 +111,6 @@ TForm1::TForm1(ProgramConfig& config, InstanceMarker& marker, Prompter& prompter
     passwordDlg_ = new TPasswordDlg(this);
     meldungen_ = new ui::TFo_Meldungen(messageLog(), &config_.ini(), this);
     passwordDlg_->attach(login_);
-    qApp->installEventFilter(blocker_.get());
 
     view_.hooks().checkRight = [this](int entry) { return login_.checkRight(entry); };
     view_.hooks().editingChanged = [this](bool editing) { editingChanged(editing); };
@@ -126,11 +123,12 @@ TForm1::TForm1(ProgramConfig& config, InstanceMarker& marker, Prompter& prompter
     connect(closeButton_, &QPushButton::clicked, this, [this] { close(); });
 
     buildMenus();
+    registerSubsystemMenus();
+    finishMenus();
     wireLink();
 }
 
 TForm1::~TForm1() {
-    qApp->removeEventFilter(blocker_.get());
     if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
 }
 
@@ -145,16 +143,84 @@ void TForm1::registerEditLocked(QAction* action) {
     action->setEnabled(!view_.editing());
 }
 
+namespace {
+// The menu bar's order; a menu registered later takes its place in it.
+const QStringList kMenuOrder{"Tagebuch", "Tagebuchdatei", "Berichte", "Grafik", "Einstellungen", "Ansicht",
+                             "Online-Daten"};
+}  // namespace
+
+QMenu* TForm1::menuAt(const QString& path) {
+    const QStringList parts = path.split('/', Qt::SkipEmptyParts);
+    QMenu* menu = nullptr;
+    for (const QString& part : parts) {
+        const QList<QAction*> actions = menu ? menu->actions() : menuBar()->actions();
+        QMenu* found = nullptr;
+        for (QAction* a : actions)
+            if (a->menu() && a->text() == part) found = a->menu();
+        if (!found) {
+            found = new QMenu(part, menu ? static_cast<QWidget*>(menu) : menuBar());
+            if (menu) {
+                menu->addMenu(found);
+            } else {
+                // Before the first existing top-level menu that comes later in the order.
+                const int rank = kMenuOrder.indexOf(part);
+                QAction* before = nullptr;
+                for (QAction* a : actions) {
+                    const int r = kMenuOrder.indexOf(a->text());
+                    if (rank >= 0 && (r < 0 || r > rank)) {
+                        before = a;
+                        break;
+                    }
+                }
+                menuBar()->insertMenu(before, found);
+            }
+        }
+        menu = found;
+    }
+    return menu;
+}
+
+void TForm1::registerSubsystemMenus() {
+    menus_.window = this;
+    menus_.model = &model_;
+    menus_.prompter = &prompter_;
+    menus_.config = &config_;
+    menus_.auswahl = auswahlPage_;
+    menus_.menu = [this](const QString& path) { return menuAt(path); };
+    menus_.editLocked = [this](QAction* a) { registerEditLocked(a); };
+    menus_.checkRight = [this](int entry) { return login_.checkRight(entry); };
+    menus_.journalDate = [this] { return view_.selectedDate(); };
+    menus_.whiteBackground = [this] { return whiteBackground_ && whiteBackground_->isChecked(); };
+    menus_.auswahlInFront = [this] { return pages_->currentWidget() == auswahlPage_; };
+    menus_.showAuswahl = [this] { pages_->setCurrentWidget(auswahlPage_); };
+
+    // One line per subsystem.
+    ui::registerExportMenus(menus_);
+    ui::registerMonthlyMenus(menus_);
+}
+
+void TForm1::finishMenus() {
+    QMenu* tagebuch = menuAt("Tagebuch");
+    QAction* backup = tagebuch->addAction("Datensicherung", this, [this] {
+        // The data live on the server; this server has no backup menu of its own.
+        prompter_.message("Die Datensicherung erfolgt auf dem ORVENTIX-Datenserver :\r\n"
+                          "Sichern Sie dessen Datenverzeichnis bei angehaltenem Server, oder\r\n"
+                          "exportieren Sie jede Anlage mit  orventix-server export DIR ANLAGE DATEI.csv");
+    });
+    registerEditLocked(backup);
+    tagebuch->addSeparator();
+    tagebuch->addAction("  Abmelden / Beenden", this, [this] { close(); });
+}
+
 void TForm1::buildMenus() {
-    QMenu* tagebuch = menuBar()->addMenu("Tagebuch");
+    QMenu* tagebuch = menuAt("Tagebuch");
     tagebuch->addAction("Lesen", this, [this] { journalPage_->lesen(); });
     tagebuch->addAction("Ändern", this, [this] { journalPage_->aendern(); });
     tagebuch->addAction("Neueingabe", this, [this] { journalPage_->neueingabe(); });
     tagebuch->addAction("Speichern", this, [this] { journalPage_->speichern(); });
     tagebuch->addSeparator();
-    tagebuch->addAction("  Abmelden / Beenden", this, [this] { close(); });
 
-    QMenu* settings = menuBar()->addMenu("Einstellungen");
+    QMenu* settings = menuAt("Einstellungen");
     QMenu* basic = settings->addMenu("Grundeinstellungen");
     basic->addAction("Passwort ändern", this, [this] { passwortAendern(); });
     basic->addSeparator();
@@ -183,7 +249,7 @@ void TForm1::buildMenus() {
     });
     registerEditLocked(settings->menuAction());
 
-    QMenu* file = menuBar()->addMenu("Tagebuchdatei");
+    QMenu* file = menuAt("Tagebuchdatei");
     file->addAction("Überprüfen", this, [this] {
         prompter_.message("Die Datenprüfung ist nur auf dem Server möglich.\r\nBitte wenden Sie sich an den "
                           "System-Administrator.");
@@ -194,13 +260,10 @@ void TForm1::buildMenus() {
     });
     registerEditLocked(file->menuAction());
 
-    QMenu* view = menuBar()->addMenu("Ansicht");
-    view->addAction("Meldungen", this, [this] {
-        meldungen_->show();
-        meldungen_->raise();
-    });
+    buildViewMenus(menuAt("Ansicht"));
+    buildColourMenus(menuAt("Einstellungen/Farben"));
 
-    QMenu* online = menuBar()->addMenu("Online-Daten");
+    QMenu* online = menuAt("Online-Daten");
     online->addAction("QUALIDAT-Daten neu abrufen", this, [this] { onlineData("DE", "QUALIDAT-Daten"); });
     online->addAction("Kanaldaten abrufen", this, [this] { onlineData("DK", "Kanal-Daten"); });
     registerEditLocked(online->menuAction());
@@ -239,9 +302,11 @@ void TForm1::wireLink() {
         progress_->setRange(0, std::max(1, max));
         progress_->setValue(std::clamp(value, 0, std::max(1, max)));
     };
+    // The hourglass while a request is outstanding; the link's pump holds mouse
+    // and keys until the reply is handled (platform/qt_link.h), nothing is greyed.
     c.busy = [this](bool busy) {
-        if (busy == blocker_->active) return;
-        blocker_->active = busy;
+        if (busy == busy_) return;
+        busy_ = busy;
         if (busy)
             QApplication::setOverrideCursor(Qt::WaitCursor);
         else if (QApplication::overrideCursor())
@@ -254,7 +319,7 @@ void TForm1::applyDisplaySettings() {
     QFont f(QString::fromStdString(s.schriftart), s.schriftgroesse > 0 ? std::clamp(s.schriftgroesse, 6, 30) : 14);
     // The window's own font; the journal list keeps its fixed-pitch font.
     title_->setFont(QFont(f.family(), f.pointSize() + 4, QFont::Bold));
-    journalPage_->setColours({s.farbeWechseln, s.block1, s.block2});
+    applyColours();
     view_.setTimeoutMinutes(s.aendernTimeout);
     view_.setWarnings(s.warnungen);
     warnings_->setChecked(s.warnungen);

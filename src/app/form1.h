@@ -2,7 +2,9 @@
 // TForm1, the main window of orventix: the plant title and chooser, the pages
 // "Messwerte" and "Auswahl", the menus, the status bar with the network
 // progress, start-up steps 11..17 and the first show, and the close sequence.
+#include <QColor>
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +18,7 @@
 #include "model/intvar_record.h"
 #include "model/link_access.h"
 #include "model/plant_model.h"
+#include "model/ui/menu_context.h"
 #include "net/link.h"
 #include "platform/qt_link.h"
 
@@ -25,7 +28,9 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QTabWidget;
+
 
 namespace orv::ui {
 class TFo_Meldungen;
@@ -33,10 +38,10 @@ class TFo_Meldungen;
 
 namespace orv {
 
+class SystemparameterPage;
 class AuswahlPage;
 class JournalPage;
 class TPasswordDlg;
-class InputBlocker;
 
 // One run's choices from the command line: --server/--port replace the
 // configured ones for this run only.
@@ -64,8 +69,22 @@ public:
 
     // Switches to plant `number` (1-based), asking about unsaved changes first.
     bool choosePlant(int number);
-    // Later issues add their menu entries here; they are disabled while editing.
+    // An entry disabled while the journal is edited (Lies_und_Init).
     void registerEditLocked(QAction* action);
+    // The menu at a "/"-separated path from the menu bar, created when missing
+    // (top-level menus keep the order of kMenuOrder).
+    QMenu* menuAt(const QString& path);
+    // "Bildschirm drucken": the window scaled onto one page of the current
+    // printer; false after "Drucker ungeeignet !".
+    bool screenPrint();
+    // Tests and "Als PDF": the screen print goes into this PDF file instead.
+    void setScreenPrintFile(std::string path) { screenPrintFile_ = std::move(path); }
+    // The colour chooser of the colour menus (tests answer it); nullopt = cancelled.
+    using ColourChooser = std::function<std::optional<QColor>(const QColor& initial, const QString& title)>;
+    void setColourChooser(ColourChooser chooser) { colourChooser_ = std::move(chooser); }
+    SystemparameterPage& systemPage() { return *systemPage_; }
+    // What subsystems get when they add their menu entries.
+    const MenuContext& menuContext() const { return menus_; }
 
     // Reached by tests and by the first-command check.
     JournalView& view() { return view_; }
@@ -88,6 +107,11 @@ protected:
 
 private:
     void buildMenus();
+    void registerSubsystemMenus();
+    void buildViewMenus(QMenu* view);
+    void buildColourMenus(QMenu* colours);
+    void applyColours();
+    void finishMenus();
     void wireLink();
     void applyDisplaySettings();
     void Anlagen_eintragen();
@@ -128,8 +152,15 @@ private:
     ui::TFo_Meldungen* meldungen_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLabel* status_ = nullptr;
-    std::unique_ptr<InputBlocker> blocker_;
+    bool busy_ = false;
     std::vector<QAction*> editLocked_;
+    MenuContext menus_;
+    QWidget* topPanel_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    SystemparameterPage* systemPage_ = nullptr;
+    QAction* whiteBackground_ = nullptr;
+    std::string screenPrintFile_;
+    ColourChooser colourChooser_;
     QAction* fastStop_ = nullptr;
     QAction* warnings_ = nullptr;
 };

@@ -96,6 +96,8 @@ void TForm1::Anlagen_eintragen() {
 void TForm1::firstShow() {
     // 1. Geometry.
     guarded("FormShow", [&] { ui::restoreGeometry(this, config_.ini(), "Form1_v5"); });
+    // Visible before the tips and messages of the next steps, which belong on top of it.
+    show();
     // 2. Plants.
     Anlagen_eintragen();
     // 3. Printer.

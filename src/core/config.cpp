@@ -403,7 +403,7 @@ bool firstStartCheck(ProgramConfig& config, Prompter& prompter) {
     config.setPass1(pass);
     if (pass != "@|@") return true;
     return !prompter.askYesNo(
-        "Erster Start von ORVENTIX für Windows.\r\n"
+        "Erster Start von ORVENTIX für Linux.\r\n"
         "Ist Ihre Systemzeit (Datum !) richtig eingestellt ?\r\n"
         "Wenn nicht, beenden Sie Orventix jetzt !\r\n"
         "Orventix beenden ?",

@@ -2,6 +2,7 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 
@@ -43,6 +44,14 @@ bool XlsxWriter::text(int row, int column, std::string_view utf8) {
     if (worksheet_write_string(sheet_, static_cast<lxw_row_t>(row), static_cast<lxw_col_t>(column), clean.c_str(),
                                formatFor(row)) != LXW_NO_ERROR)
         ok_ = false;
+    // The heading row sets the column's width, so names and dates show whole
+    // ("31.12.2012" needs 11); a long title is not allowed to widen it without end.
+    if (ok_ && row == 0) {
+        double chars = 0;
+        for (unsigned char ch : clean) chars += (ch & 0xC0) != 0x80 ? 1 : 0;  // UTF-8 characters
+        worksheet_set_column(sheet_, static_cast<lxw_col_t>(column), static_cast<lxw_col_t>(column),
+                             std::clamp(chars + 2, 11.0, 30.0), nullptr);
+    }
     return ok_;
 }
 

@@ -142,6 +142,7 @@ void MonthRun::evaluate() {
     MonthEvalInput in = monthInputFromModel(model_, view, records, req_.month, req_.year);
     in.options.showStoredOverview = req_.showStoredOverview;
     in.options.storeReports = req_.store;
+    in.options.estimateMissingDryDays = req_.estimateMissingDryDays;
 
     if (model_.settings().pumpstation) {
         result_.pumpingStation = true;

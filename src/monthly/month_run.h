@@ -27,6 +27,7 @@ struct MonthRunRequest {
     // A run that only looks: the plant settings stay untouched (no estimate written back).
     bool settingsReadOnly = false;
     bool showStoredOverview = false;
+    bool estimateMissingDryDays = false;  // "Fehlende TW-Tage schätzen"
     Prompter* prompter = nullptr;
     TFo_Fremd* dialog = nullptr;
 };

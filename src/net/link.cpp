@@ -221,8 +221,9 @@ ServerReply ServerLink::run(const ServerRequest& request, bool fromBuffers) {
     guarded(log_, "ServerBefehl", [&] {
         if (phase_ != Phase::Idle) {
             // One request, one wait: a request from inside a wait would take the
-            // first one's reply. The pump keeps user input out of a wait and the
-            // timers' actions wait for idle, so this is a defence, not a path.
+            // first one's reply. The pump holds user input and window timers until
+            // the reply is handled (platform/qt_link.h) and the link's own timed
+            // actions wait for idle, so no path leads here; this is a defence.
             log_.error("ServerBefehl " + request.command + " : eine Anfrage läuft noch !");
             return;
         }

@@ -3,9 +3,16 @@
 #include <QAbstractSocket>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QPointer>
+#include <QThread>
 #include <QTimer>
+#include <QTimerEvent>
+#include <QVariant>
 
 #include <chrono>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace orv::platform {
 
@@ -43,6 +50,7 @@ namespace {
 class QtTimer : public Timer {
 public:
     QtTimer(int ms, std::function<void()> onTick) : interval_(ms), tick_(std::move(onTick)) {
+        serveDuringWaits(&timer_);
         timer_.setSingleShot(true);
         QObject::connect(&timer_, &QTimer::timeout, [this] { fire(); });
     }
@@ -82,10 +90,132 @@ private:
 
 }  // namespace
 
+namespace {
+
+constexpr char kServesWait[] = "orvServesWait";
+
+bool isUserInput(QEvent::Type t) {
+    switch (t) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::NonClientAreaMouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonRelease:
+        case QEvent::NonClientAreaMouseButtonDblClick:
+        case QEvent::NonClientAreaMouseMove:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+        case QEvent::ContextMenu:
+        case QEvent::InputMethod:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// An application timer: a QTimer or the object behind QTimer::singleShot.
+// Qt's own timers (cursor blink, animations) run on.
+bool isApplicationTimer(const QObject* o) {
+    if (o->property(kServesWait).isValid()) return false;
+    return o->inherits("QTimer") || qstrcmp(o->metaObject()->className(), "QSingleShotTimer") == 0;
+}
+
+// Holds input and application timers while the outermost reply wait runs at
+// the event loop level where it began; hands them back in order afterwards.
+class WaitHold : public QObject {
+public:
+    explicit WaitHold(QObject* parent) : QObject(parent) {}
+
+    void enter() {
+        if (depth_++ == 0) level_ = QThread::currentThread()->loopLevel();
+    }
+    void leave() {
+        if (--depth_ > 0) return;
+        std::vector<Held> held = std::move(held_);
+        held_.clear();
+        for (Held& h : held) {
+            if (!h.receiver) continue;
+            QEvent* e = h.event ? h.event.release() : new QTimerEvent(h.timerId);
+            QCoreApplication::postEvent(h.receiver, e);
+        }
+    }
+    bool holding() const { return depth_ > 0 && QThread::currentThread()->loopLevel() == level_; }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (depth_ == 0) return false;
+        const QEvent::Type t = e->type();
+        if (t == QEvent::Timer) {
+            if (!isApplicationTimer(o) || !holding()) return false;
+            const int id = static_cast<QTimerEvent*>(e)->timerId();
+            for (const Held& h : held_)
+                if (!h.event && h.receiver == o && h.timerId == id) return true;  // once is enough
+            held_.push_back({QPointer<QObject>(o), nullptr, id});
+            return true;
+        }
+        if (!isUserInput(t) || !holding()) return false;
+        held_.push_back({QPointer<QObject>(o), std::unique_ptr<QEvent>(e->clone()), 0});
+        return true;
+    }
+
+private:
+    struct Held {
+        QPointer<QObject> receiver;
+        std::unique_ptr<QEvent> event;  // null: a timer's tick
+        int timerId = 0;
+    };
+    int depth_ = 0;
+    int level_ = 0;
+    std::vector<Held> held_;
+};
+
+WaitHold* waitHold() {
+    static QPointer<WaitHold> hold;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!hold && app) {
+        hold = new WaitHold(app);
+        app->installEventFilter(hold);
+    }
+    return hold;
+}
+
+}  // namespace
+
+void serveDuringWaits(QObject* object) {
+    object->setProperty(kServesWait, true);
+}
+
+bool holdingForWait() {
+    WaitHold* h = waitHold();
+    return h && h->holding();
+}
+
 void QtEventPump::runUntil(const std::function<bool()>& done) {
+    if (done()) return;
+    WaitHold* hold = waitHold();
+    if (hold) hold->enter();
+    struct Leave {
+        WaitHold* h;
+        ~Leave() {
+            if (h) h->leave();
+        }
+    } leave{hold};
+    // Real input stays queued in the window system while we wait; the hold
+    // catches what is posted or sent to the objects directly.
     while (!done()) {
         if (terminating()) return;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents |
+                                        QEventLoop::ExcludeUserInputEvents);
     }
 }
 

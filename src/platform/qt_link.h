@@ -60,12 +60,31 @@ private:
     bool readPaused_ = false;            // a nested wait saw more bytes
 };
 
+// The reply wait of the link. While a request waits, the pump serves the
+// socket, repaints, the link's own timers and other non-input events; it holds
+//   - user input (keys, mouse, wheel, touch, shortcuts, context menus) and
+//   - the application's timers (QTimer, QTimer::singleShot)
+// until the outermost wait ends, then delivers them in their order (a timer
+// that fired several times during the wait fires once). Nothing is greyed.
+// So no click, key or window timer can start a second request inside a wait:
+// the one outstanding request is guaranteed by the pump, not refused later.
+// Modal dialogs opened inside a wait (a message of the link) run their own
+// event loop and get their input as usual. Rule for windows: never send a
+// request from a queued call (invokeMethod, singleShot(0)) that may run while
+// the link waits; start it from input or a QTimer instead.
+// The link's timers, and timers a test needs during a wait, are marked with
+// serveDuringWaits().
 class QtEventPump : public EventPump {
 public:
     void runUntil(const std::function<bool()>& done) override;
     std::unique_ptr<Timer> makeTimer(int intervalMs, std::function<void()> onTick) override;
     bool terminating() const override;
 };
+
+// Lets `object`'s timers fire during a reply wait (see QtEventPump).
+void serveDuringWaits(QObject* object);
+// True while a reply wait holds input and timers back.
+bool holdingForWait();
 
 // A socket error as the Windows socket error number users know from the log.
 int socketErrorCode(int qtSocketError);

@@ -11,21 +11,35 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QCheckBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <cstdio>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 
+#include "app/app_colours.h"
 #include "app/app_options.h"
+#include "app/systemparameter_page.h"
 #include "core/dates.h"
 #include "core/files.h"
 #include "core/log.h"
 #include "core/prompter.h"
 #include "journal/ui/journal_page.h"
 #include "journal/ui/password_dlg.h"
+#include "core/ui/date_controls.h"
+#include "core/ui/fo_datum.h"
+#include "export/ui/export_dialog.h"
 #include "model/ui/auswahl_page.h"
+#include "monthly/ui/run_dialog.h"
+#include "monthly/ui/tfo_fremd.h"
+#include "monthly/ui/tfo_moprt.h"
 #include "platform/widgets/german_ui.h"
 #include "server/demo/demo_catalogue.h"
 #include "support/gui_helpers.h"
@@ -281,6 +295,282 @@ TEST_F(Form1Test, ParsesItsOwnOptions) {
         EXPECT_FALSE(parseAppOptions(bad, x, error));
         EXPECT_FALSE(error.empty());
     }
+}
+
+// The report window of a menu entry: extraneous-water questions are answered
+// with the old value; once evaluated, `act` runs and the window closes.
+void driveReportWindow(std::function<void(ui::TFo_MoPrt&)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (auto* fremd = dynamic_cast<ui::QtFremdDialog*>(w)) {
+            fremd->reject();
+        } else if (auto* report = dynamic_cast<ui::TFo_MoPrt*>(w); report && report->evaluated()) {
+            timer->stop();
+            timer->deleteLater();
+            act(*report);
+            report->accept();
+        }
+    });
+    timer->start();
+}
+
+QStringList menuTitles(QMenuBar* bar) {
+    QStringList out;
+    for (QAction* a : bar->actions())
+        if (a->menu()) out << a->text();
+    return out;
+}
+
+TEST_F(Form1Test, SubsystemMenusTakeTheirPlaceAndLockWhileEditing) {
+    start(1);
+    const QStringList titles = menuTitles(form_->menuBar());
+    ASSERT_FALSE(titles.isEmpty());
+    EXPECT_EQ(titles.first(), "Tagebuch");
+    EXPECT_LT(titles.indexOf("Tagebuchdatei"), titles.indexOf("Berichte"));
+    EXPECT_LT(titles.indexOf("Berichte"), titles.indexOf("Einstellungen"));
+    EXPECT_LT(titles.indexOf("Einstellungen"), titles.indexOf("Ansicht"));
+    // A path reaches the same menu again, and a new top-level menu takes its place in the order.
+    EXPECT_EQ(form_->menuAt("Einstellungen/Berichte"), form_->menuAt("Einstellungen/Berichte"));
+    form_->menuAt("Grafik");
+    const QStringList withGraphs = menuTitles(form_->menuBar());
+    EXPECT_EQ(withGraphs.indexOf("Grafik"), withGraphs.indexOf("Berichte") + 1);
+    const QList<QAction*> tagebuch = form_->menuAt("Tagebuch")->actions();
+    EXPECT_EQ(tagebuch.last()->text(), "  Abmelden / Beenden");
+
+    QAction* exp = form_->action("Export (.TXT)");
+    QAction* report = form_->menuAt("Berichte")->menuAction();
+    ASSERT_NE(exp, nullptr);
+    ASSERT_NE(form_->action("Monatsbericht lang"), nullptr);
+    answerLogin("ADMIN", "GEHEIM1");
+    page().aendern();
+    ASSERT_TRUE(form_->view().editing());
+    EXPECT_FALSE(exp->isEnabled());
+    EXPECT_FALSE(report->isEnabled());
+    EXPECT_FALSE(form_->action("Datensicherung")->isEnabled());
+    page().lesen();
+    EXPECT_TRUE(exp->isEnabled());
+    EXPECT_TRUE(report->isEnabled());
+
+    prompter_.asked.clear();
+    form_->action("Datensicherung")->trigger();
+    form_->action("Import (.TXT)")->trigger();
+    const auto shown = prompter_.messages();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_NE(shown[0].find("orventix-server export DIR ANLAGE DATEI.csv"), std::string::npos);
+    EXPECT_EQ(shown[1], "Der Import wird mit dem ORVENTIX-Datenserver vorgenommen !\r\nAufruf: orventix-server "
+                        "import DIR ANLAGE DATEI.csv");
+}
+
+TEST_F(Form1Test, ExportFromTheMenuWithTheAuswahlPageInExportMode) {
+    start(1);
+    const std::string none = "Sie haben keine Werte ausgewählt (s.Auswahl, Grafik u. Export) !";
+    // Journal in front: no selection; "Auswahl" comes to the front in "Export".
+    form_->action("Export (.TXT)")->trigger();
+    EXPECT_EQ(prompter_.messages(), std::vector<std::string>{none});
+    AuswahlPage& a = form_->auswahlPage();
+    EXPECT_EQ(form_->pages()->currentWidget(), &a);
+    EXPECT_EQ(a.purposeName(), "Export");
+    ASSERT_GE(a.chooser()->count(), 2);
+    EXPECT_EQ(a.chooser()->itemText(0), "Keine");
+    EXPECT_EQ(a.chooser()->itemText(1), "Variabel");
+
+    // Highlighting selects exactly these lines; the chooser reads "Variabel".
+    std::vector<int> picked;
+    for (int row : {1, 2, 3}) {
+        a.list()->item(row)->setSelected(true);
+        picked.push_back(a.list()->item(row)->data(Qt::UserRole).toInt());
+    }
+    EXPECT_EQ(a.chooser()->currentText(), "Variabel");
+    std::vector<int> selected;
+    for (int i = 1; i <= kDayValues; ++i)
+        if (form_->model().graphRecords()[static_cast<std::size_t>(i)].selected()) selected.push_back(i);
+    std::sort(picked.begin(), picked.end());
+    EXPECT_EQ(selected, picked);
+    testing::saveScreenshot(form_.get(), "auswahl_export");
+
+    // The period, then "Export von Daten" as a text file with the date column.
+    prompter_.asked.clear();
+    testing::onNextModal([](QWidget* w) {
+        auto* period = dynamic_cast<ui::TFo_Datum*>(w);
+        ASSERT_NE(period, nullptr);
+        period->startSide().show({2012, 2, 1});
+        period->endSide().show({2012, 2, 3});
+        testing::onNextModal([](QWidget* w2) {
+            auto* dlg = dynamic_cast<ui::ExportDialog*>(w2);
+            ASSERT_NE(dlg, nullptr);
+            dlg->setFormat(ExportFormat::Text);
+            dlg->dateColumnBox()->setChecked(true);
+            dlg->accept();
+        });
+        period->select();
+    });
+    form_->action("Export (.TXT)")->trigger();
+    const auto shown = prompter_.messages();
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[0], "3 Werte werden exportiert.\r\nWählen Sie im nächsten Dialog den Zeitraum.");
+    EXPECT_NE(shown[1].find("BDV_EXP.TXT < wurde geschrieben."), std::string::npos) << shown[1];
+    std::ifstream in(dir_ / "ORVENTIX_EXPORT" / "BDV_EXP.TXT", std::ios::binary);
+    std::string heading;
+    std::getline(in, heading);
+    EXPECT_EQ(heading, "Datum;" + std::to_string(picked[0]) + ";" + std::to_string(picked[1]) + ";" +
+                           std::to_string(picked[2]) + "\r");
+    std::string line;
+    int days = 0;
+    while (std::getline(in, line)) ++days;
+    EXPECT_EQ(days, 3);
+
+    // The report selection shows; the invisible graph selection counts as none.
+    ASSERT_TRUE(a.setPurpose(AuswahlPage::kReports));
+    prompter_.asked.clear();
+    form_->action("Export (.TXT)")->trigger();
+    EXPECT_EQ(prompter_.messages(), std::vector<std::string>{none});
+    EXPECT_EQ(a.purposeName(), "Export");
+}
+
+TEST_F(Form1Test, MonthlyReportFromTheMenus) {
+    start(1);
+    // "Monatsbericht lang": the run dialog picks May 2012, which becomes the report month.
+    bool runDialogSeen = false;
+    testing::onNextModal([&](QWidget* w) {
+        auto* dlg = dynamic_cast<ui::TFo_Monatsbericht_einstellen*>(w);
+        ASSERT_NE(dlg, nullptr);
+        runDialogSeen = true;
+        dlg->years()->setCurrentIndex(dlg->years()->findText("2012"));
+        dlg->months()->setCurrentRow(4);
+        testing::saveScreenshot(dlg, "monatsbericht_einstellen");
+        dlg->create();
+    });
+    QString title;
+    driveReportWindow([&](ui::TFo_MoPrt& w) {
+        title = w.windowTitle();
+        testing::saveScreenshot(&w, "form1_monatsbericht");
+    });
+    form_->action("Monatsbericht lang")->trigger();
+    EXPECT_TRUE(runDialogSeen);
+    EXPECT_EQ(title, "Monatsbericht für Mai 2012");
+
+    // "Monatsbericht": the save question, "Nein", then the same report month.
+    prompter_.asked.clear();
+    prompter_.yesNoAnswers = {false};
+    title.clear();
+    driveReportWindow([&](ui::TFo_MoPrt& w) { title = w.windowTitle(); });
+    form_->menuAt("Berichte")->actions().first()->trigger();
+    ASSERT_FALSE(prompter_.asked.empty());
+    EXPECT_EQ(prompter_.asked.front().text, "Monatsbericht nach der Anzeige speichern ?");
+    EXPECT_EQ(title, "Monatsbericht für Mai 2012");
+}
+
+TEST_F(Form1Test, ColourMenusStoreWindowsColourValues) {
+    const QColor face(10, 20, 30);
+    struct Case {
+        int stored;
+        QColor colour;
+    } cases[] = {{33023, QColor(0xFF, 0x80, 0x00)}, {16752706, QColor(0x42, 0xA0, 0xFF)}, {0xFFFF, QColor(255, 255, 0)},
+                 {0, QColor(0, 0, 0)}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(colourFromStored(c.stored, face), c.colour) << c.stored;
+        EXPECT_EQ(storedFromColour(c.colour), c.stored);
+    }
+    EXPECT_EQ(colourFromStored(kSystemButtonFace, face), face);
+
+    start(1);
+    std::vector<QString> asked;
+    form_->setColourChooser([&](const QColor&, const QString& title) -> std::optional<QColor> {
+        asked.push_back(title);
+        if (title == "Schrift") return std::nullopt;  // cancelled
+        return QColor(0x12, 0x34, 0x56);
+    });
+    for (QAction* a : form_->menuAt("Einstellungen/Farben")->actions())
+        if (a->text() == "Klärwerk" || a->text() == "Liste Block 1" || a->text() == "Schrift") a->trigger();
+    EXPECT_EQ(asked.size(), 3u);
+    const int expected = 0x56 * 65536 + 0x34 * 256 + 0x12;
+    const IniFile ini((dir_ / "ORVENTIX.INI").string());
+    EXPECT_EQ(ini.readInteger("Hauptform", "FarbeLabel", -1), expected);
+    EXPECT_EQ(ini.readInteger("Farben", "Block1", -1), expected);
+    EXPECT_EQ(ini.readInteger("Hauptform", "FarbeSchrift", -1), -1);  // cancelled: nothing stored
+    EXPECT_EQ(form_->plantTitle()->palette().color(QPalette::Window), QColor(0x12, 0x34, 0x56));
+    testing::saveScreenshot(form_.get(), "form1_farben");
+}
+
+TEST_F(Form1Test, SystemparameterEditsOnlyTheProgramConfiguration) {
+    start(1);
+    SystemparameterPage& s = form_->systemPage();
+    form_->pages()->setCurrentWidget(&s);
+    EXPECT_NE(s.text()->toPlainText().indexOf("[Security]"), -1);
+    EXPECT_TRUE(s.text()->isReadOnly());
+    ASSERT_TRUE(form_->login().submit({"ADMIN", "GEHEIM1", ""}));
+
+    // LIMITS.INI is shown, never editable.
+    s.showFile(1);
+    s.allowChanges(true);
+    EXPECT_FALSE(s.allowBox()->isChecked());
+    EXPECT_TRUE(s.text()->isReadOnly());
+
+    // ORVENTIX.INI: editable; another file first needs the changes saved.
+    s.showFile(0);
+    s.allowChanges(true);
+    ASSERT_TRUE(s.allowBox()->isChecked());
+    EXPECT_FALSE(s.text()->isReadOnly());
+    prompter_.asked.clear();
+    s.showFile(1);
+    EXPECT_EQ(prompter_.messages(), std::vector<std::string>{
+                                        "Speichern Sie erst Ihre Änderungen, indem Sie \r\ndie Karteikarte "
+                                        ">Systemparameter< verlassen."});
+    EXPECT_EQ(s.fileChooser()->currentIndex(), 0);
+    testing::saveScreenshot(form_.get(), "form1_systemparameter");
+
+    // Leaving the page saves and reads the configuration again.
+    QString text = s.text()->toPlainText();
+    text.replace("Startverschiebung=1", "Startverschiebung=4");
+    s.text()->setPlainText(text);
+    form_->pages()->setCurrentWidget(&form_->journalPage());
+    EXPECT_FALSE(s.allowBox()->isChecked());
+    EXPECT_EQ(config_->settings().startverschiebung, 4);
+    EXPECT_EQ(IniFile((dir_ / "ORVENTIX.INI").string()).readInteger("Programm", "Startverschiebung", 0), 4);
+}
+
+TEST_F(Form1Test, ScreenPrintPutsTheWindowOnOnePage) {
+    start(1);
+    const std::string pdf = (dir_ / "bildschirm.pdf").string();
+    form_->setScreenPrintFile(pdf);
+    EXPECT_TRUE(form_->screenPrint());
+    ASSERT_TRUE(fs::exists(pdf));
+    std::ifstream in(pdf, std::ios::binary);
+    std::string head(4, '\0');
+    in.read(head.data(), 4);
+    EXPECT_EQ(head, "%PDF");
+    // A file that cannot be written is an unsuitable printer.
+    form_->setScreenPrintFile((dir_ / "fehlt" / "x.pdf").string());
+    prompter_.asked.clear();
+    EXPECT_FALSE(form_->screenPrint());
+    EXPECT_EQ(prompter_.messages(), std::vector<std::string>{"Drucker ungeeignet !"});
+}
+
+TEST_F(Form1Test, ServerMessageShownAndASilentServerFreesTheWindow) {
+    start(1, "[TCP/IP]\r\nTimeOut=2\r\n");
+    prompter_.asked.clear();
+    std::string out;
+    ASSERT_EQ(server_->admin("nachricht", {"Wartung um 18 Uhr"}, &out), 0) << out;
+    const std::string want = "Nachricht vom Server : Wartung um 18 Uhr";
+    auto shown = [&] {
+        const auto m = prompter_.messages();
+        return std::find(m.begin(), m.end(), want) != m.end();
+    };
+    for (int i = 0; i < 1500 && !shown(); ++i) QTest::qWait(10);
+    EXPECT_TRUE(shown());
+
+    // A server that stops answering: the day change gives up after the time-out,
+    // shows no values it does not have, and the window takes input again.
+    ASSERT_FALSE(form_->view().lines().empty());
+    ::kill(server_->pid(), SIGSTOP);
+    page().step(-1);
+    ::kill(server_->pid(), SIGCONT);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(form_->isEnabled());
+    EXPECT_TRUE(form_->view().lines().empty());
+    EXPECT_EQ(page().list()->count(), 0);
 }
 
 }  // namespace

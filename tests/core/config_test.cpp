@@ -100,7 +100,7 @@ TEST_F(StartTest, FirstStartQuestionCanEndTheProgram) {
     prompter_.yesNoAnswers = {true};
     EXPECT_EQ(start(config), StartResult::Terminate);
     ASSERT_EQ(prompter_.asked.size(), 1u);
-    EXPECT_EQ(prompter_.asked[0].text.substr(0, 39), "Erster Start von ORVENTIX für Windows.");
+    EXPECT_EQ(prompter_.asked[0].text.substr(0, 37), "Erster Start von ORVENTIX für Linux.");
 
     // After a successful connection the question is not asked again.
     ProgramConfig again(dir_.path(), dir_.path());

@@ -12,6 +12,8 @@
 #include "core/dates.h"
 #include "core/prompter.h"
 #include "core/tempdir.h"
+#include "core/ui/date_controls.h"
+#include "core/ui/fo_datum.h"
 #include "export/ui/export_dialog.h"
 #include "export/ui/export_run.h"
 #include "model/catalogue.h"
@@ -74,18 +76,25 @@ TEST(ExportDialog, TheFormatSetsTheMissingValueOption) {
     screenshot(dialog, "export_dialog");
 }
 
+// The export asks for its period with the shared "Zeitraum auswählen".
 TEST(ExportDialog, PeriodStartAfterEndIsRefused) {
     ensureApp();
     ScriptedPrompter prompter;
-    ui::PeriodDialog period(encodeDate(2012, 2, 3), encodeDate(2012, 2, 1), prompter);
-    period.accept();
-    EXPECT_NE(period.result(), QDialog::Accepted);
+    ui::TFo_Datum period(prompter);
+    period.prepare({encodeDate(2010, 1, 1), encodeDate(2012, 12, 31)}, encodeDate(2012, 2, 3));
+    period.show();
+    period.startSide().show({2012, 2, 3});
+    period.endSide().show({2012, 2, 1});
+    period.select();
+    EXPECT_TRUE(period.isVisible());  // stays open
     EXPECT_EQ(prompter.messages(), std::vector<std::string>{"Datumsauswahl ist nicht korrekt !"});
-    period.setPeriod(encodeDate(2012, 2, 1), encodeDate(2012, 2, 1));
-    period.accept();
-    EXPECT_EQ(period.result(), QDialog::Accepted);
-    EXPECT_EQ(period.from(), encodeDate(2012, 2, 1));
+    period.endSide().show({2012, 2, 4});
     screenshot(period, "export_period");
+    period.select();
+    EXPECT_FALSE(period.isVisible());
+    EXPECT_FALSE(period.result().cancelled);
+    EXPECT_EQ(period.result().startDate(), encodeDate(2012, 2, 3));
+    EXPECT_EQ(period.result().endDate(), encodeDate(2012, 2, 4));
 }
 
 TEST(ExportMenuUi, NoSelectionBringsTheSelectionPageWithoutAnyDialog) {

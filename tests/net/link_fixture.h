@@ -43,6 +43,7 @@ public:
         // Safety net only: a wait that never ends would hang the suite. When it
         // fires, the test fails on watchdogFired.
         QTimer watchdog;
+        platform::serveDuringWaits(&watchdog);
         watchdog.setSingleShot(true);
         bool expired = false;
         QObject::connect(&watchdog, &QTimer::timeout, [&] { expired = true; });

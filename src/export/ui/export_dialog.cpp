@@ -1,9 +1,7 @@
 #include "export/ui/export_dialog.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QDialogButtonBox>
-#include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,17 +13,6 @@
 #include "core/prompter.h"
 
 namespace orv::ui {
-
-namespace {
-
-QDate toQDate(double serial) {
-    const CivilDate d = decodeDate(serial);
-    return QDate(d.year, d.month, d.day);
-}
-
-double fromQDate(const QDate& d) { return encodeDate(d.year(), d.month(), d.day()); }
-
-}  // namespace
 
 ExportDialog::ExportDialog(int parameterCount, double from, double to, QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Export von Daten"));
@@ -111,46 +98,6 @@ ExportOptions ExportDialog::options() const {
     o.dateColumn = dateColumn_->isChecked();
     o.missingAsZero = missing_->isChecked();
     return o;
-}
-
-PeriodDialog::PeriodDialog(double from, double to, Prompter& prompter, QWidget* parent)
-    : QDialog(parent), prompter_(prompter) {
-    setWindowTitle(QStringLiteral("Zeitraum"));
-    auto* layout = new QVBoxLayout(this);
-    auto* form = new QFormLayout();
-    from_ = new QDateEdit(this);
-    to_ = new QDateEdit(this);
-    for (QDateEdit* e : {from_, to_}) {
-        e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-        e->setCalendarPopup(true);
-        e->setMinimumDate(QDate(1901, 1, 1));
-    }
-    form->addRow(QStringLiteral("von"), from_);
-    form->addRow(QStringLiteral("bis"), to_);
-    layout->addLayout(form);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &PeriodDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
-    setPeriod(from, to);
-}
-
-void PeriodDialog::setPeriod(double from, double to) {
-    from_->setDate(toQDate(from));
-    to_->setDate(toQDate(to));
-}
-
-double PeriodDialog::from() const { return fromQDate(from_->date()); }
-double PeriodDialog::to() const { return fromQDate(to_->date()); }
-
-void PeriodDialog::accept() {
-    if (from() > to()) {
-        prompter_.message("Datumsauswahl ist nicht korrekt !", MessageKind::Warning);
-        return;
-    }
-    QDialog::accept();
 }
 
 }  // namespace orv::ui

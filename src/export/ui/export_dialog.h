@@ -1,17 +1,12 @@
 #pragma once
-// The dialog "Export von Daten" and the small period question before it.
+// The dialog "Export von Daten".
 #include <QDialog>
 #include <optional>
 
 #include "export/day_export.h"
 
 class QCheckBox;
-class QDateEdit;
 class QRadioButton;
-
-namespace orv {
-class Prompter;
-}
 
 namespace orv::ui {
 
@@ -40,23 +35,6 @@ private:
     QRadioButton* indices_ = nullptr;
     QCheckBox* dateColumn_ = nullptr;
     QCheckBox* missing_ = nullptr;
-};
-
-// Start and end day of the export (date Doubles, whole days); a start after the
-// end shows "Datumsauswahl ist nicht korrekt !" and keeps the dialog open.
-class PeriodDialog : public QDialog {
-    Q_OBJECT
-public:
-    PeriodDialog(double from, double to, Prompter& prompter, QWidget* parent = nullptr);
-    double from() const;
-    double to() const;
-    void setPeriod(double from, double to);
-    void accept() override;
-
-private:
-    Prompter& prompter_;
-    QDateEdit* from_ = nullptr;
-    QDateEdit* to_ = nullptr;
 };
 
 }  // namespace orv::ui

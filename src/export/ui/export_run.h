@@ -5,12 +5,14 @@
 #include <optional>
 #include <string>
 
+#include "core/period.h"
 #include "export/day_export.h"
 
 class QWidget;
 
 namespace orv {
 class Catalogue;
+struct MenuContext;
 }
 
 namespace orv::ui {
@@ -23,7 +25,8 @@ struct ExportMenuContext {
     ExportMenuState state;         // the page "Auswahl" in front, in which mode
     std::function<void()> showSelectionForExport;
     std::string exportDirectory;   // ends in '/'
-    double from = 0, to = 0;       // the period proposed
+    DateRange range;               // the plant's data range, for the period question
+    double journalDate = 0;        // the period question starts from its year
 };
 
 // Runs the whole menu item; nullopt when it ended before exporting (no
@@ -33,5 +36,10 @@ std::optional<ExportOutcome> runExportMenu(QWidget* parent, const ExportMenuCont
 // The export itself with a progress dialog for long periods ("Abbrechen" stops
 // after the current month; the file is ended properly).
 ExportOutcome runExportWithProgress(QWidget* parent, const ModelEnv& env, ExportJob job);
+
+// "Tagebuch" > "Export (.TXT)" and "Import (.TXT)", and "Auswahl für" = "Export"
+// on the page "Auswahl" (the graph selection: a click selects exactly the
+// highlighted lines, the chooser then reads "Variabel"; saved as ".CxG").
+void registerExportMenus(const MenuContext& context);
 
 }  // namespace orv::ui

@@ -1,6 +1,7 @@
 #include "model/ui/auswahl_page.h"
 
 #include <QComboBox>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -17,7 +18,6 @@ namespace orv {
 
 AuswahlPage::AuswahlPage(PlantModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     purpose_ = new QComboBox(this);
-    purpose_->addItem("Berichte");
     chooser_ = new QComboBox(this);
     chooser_->setMinimumWidth(220);
     save_ = new QPushButton("  Auswahl als Vorlage speichern", this);
@@ -42,11 +42,83 @@ AuswahlPage::AuswahlPage(PlantModel& model, QWidget* parent) : QWidget(parent), 
     layout->addLayout(top);
     layout->addWidget(list_, 1);
 
+    addPurpose(reportPurpose());
+    connect(purpose_, &QComboBox::currentIndexChanged, this, [this] {
+        if (updating_) return;
+        fillChooser();
+        showSelection();
+    });
     connect(chooser_, &QComboBox::activated, this, [this](int pos) { choose(chooser_->itemText(pos)); });
     connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
-        if (!updating_) takeFlagsFromList();
+        if (!updating_) listChanged();
     });
     connect(save_, &QPushButton::clicked, this, [this] { saveSelection(); });
+}
+
+AuswahlPage::Purpose AuswahlPage::reportPurpose() {
+    Purpose p;
+    p.name = kReports;
+    p.chooserItems = [this] {
+        QStringList items{"Alle", "Keine"};
+        for (const std::string& name : readSelectionNames(model_.env().path("CxP.TXT")))
+            if (!items.contains(QString::fromStdString(name))) items << QString::fromStdString(name);
+        return items;
+    };
+    p.selected = [this] {
+        std::vector<int> out;
+        const ReportFlags& flags = model_.reportFlags();
+        for (int i = 1; i <= kDayValues; ++i)
+            if (flags[static_cast<std::size_t>(i)] == 1) out.push_back(i);
+        return out;
+    };
+    p.listChanged = [this](const std::vector<int>& highlighted) {
+        ReportFlags& flags = model_.reportFlags();
+        for (int i = 0; i < list_->count(); ++i) {
+            const int index = list_->item(i)->data(Qt::UserRole).toInt();
+            if (index >= 1 && index <= kDayValues) flags[static_cast<std::size_t>(index)] = 0;
+        }
+        for (int index : highlighted)
+            if (index >= 1 && index <= kDayValues) flags[static_cast<std::size_t>(index)] = 1;
+        return QString();
+    };
+    p.choose = [this](const QString& name) {
+        return applyReportSelection(model_.env(), model_.plant(), name.toStdString(), model_.reportFlags());
+    };
+    p.save = [this]() -> std::optional<QString> {
+        const auto name = model_.env().prompter->input("Berichtsauswahl speichern", "Auswahl speichern als ?", "");
+        if (!name) return std::nullopt;
+        const std::string n = trim(*name);
+        if (!storeReportSelection(model_.env(), model_.plant(), n, model_.reportFlags())) return std::nullopt;
+        return QString::fromStdString(n);
+    };
+    return p;
+}
+
+void AuswahlPage::addPurpose(Purpose purpose) {
+    for (auto& p : purposes_)
+        if (p.name == purpose.name) {
+            p = std::move(purpose);
+            return;
+        }
+    const bool wasUpdating = updating_;
+    updating_ = true;
+    purpose_->addItem(purpose.name);
+    purposes_.push_back(std::move(purpose));
+    updating_ = wasUpdating;
+}
+
+bool AuswahlPage::setPurpose(const QString& name) {
+    const int pos = purpose_->findText(name);
+    if (pos < 0) return false;
+    purpose_->setCurrentIndex(pos);  // refills through currentIndexChanged
+    return true;
+}
+
+QString AuswahlPage::purposeName() const { return purpose_->currentText(); }
+
+const AuswahlPage::Purpose& AuswahlPage::current() const {
+    const int pos = std::max(0, purpose_->currentIndex());
+    return purposes_[static_cast<std::size_t>(std::min<int>(pos, static_cast<int>(purposes_.size()) - 1))];
 }
 
 void AuswahlPage::reload() {
@@ -58,49 +130,56 @@ void AuswahlPage::reload() {
         item->setData(Qt::UserRole, index);
         list_->addItem(item);
     }
-    chooser_->clear();
-    chooser_->addItem("Alle");
-    chooser_->addItem("Keine");
-    for (const std::string& name : readSelectionNames(model_.env().path("CxP.TXT")))
-        if (chooser_->findText(QString::fromStdString(name)) < 0) chooser_->addItem(QString::fromStdString(name));
-    chooser_->setCurrentIndex(0);
     updating_ = false;
-    showFlags();
+    fillChooser();
+    showSelection();
 }
 
-void AuswahlPage::showFlags() {
+void AuswahlPage::fillChooser() {
     updating_ = true;
-    const ReportFlags& flags = model_.reportFlags();
+    chooser_->clear();
+    if (current().chooserItems) chooser_->addItems(current().chooserItems());
+    chooser_->setCurrentIndex(chooser_->count() > 0 ? 0 : -1);
+    updating_ = false;
+}
+
+void AuswahlPage::showSelection() {
+    updating_ = true;
+    std::vector<int> selected;
+    if (current().selected) selected = current().selected();
     for (int i = 0; i < list_->count(); ++i) {
         const int index = list_->item(i)->data(Qt::UserRole).toInt();
-        list_->item(i)->setSelected(index >= 1 && index <= kDayValues && flags[static_cast<std::size_t>(index)] == 1);
+        list_->item(i)->setSelected(std::find(selected.begin(), selected.end(), index) != selected.end());
     }
     updating_ = false;
 }
 
-void AuswahlPage::takeFlagsFromList() {
-    ReportFlags& flags = model_.reportFlags();
-    for (int i = 0; i < list_->count(); ++i) {
-        const int index = list_->item(i)->data(Qt::UserRole).toInt();
-        if (index >= 1 && index <= kDayValues) flags[static_cast<std::size_t>(index)] = list_->item(i)->isSelected();
-    }
+void AuswahlPage::listChanged() {
+    std::vector<int> highlighted;
+    for (int i = 0; i < list_->count(); ++i)
+        if (list_->item(i)->isSelected()) highlighted.push_back(list_->item(i)->data(Qt::UserRole).toInt());
+    if (!current().listChanged) return;
+    const QString show = current().listChanged(highlighted);
+    if (show.isEmpty()) return;
+    updating_ = true;
+    if (chooser_->findText(show) < 0) chooser_->addItem(show);
+    chooser_->setCurrentIndex(chooser_->findText(show));
+    updating_ = false;
 }
 
 void AuswahlPage::choose(const QString& name) {
     const int pos = chooser_->findText(name);
     if (pos >= 0) chooser_->setCurrentIndex(pos);
-    if (applyReportSelection(model_.env(), model_.plant(), name.toStdString(), model_.reportFlags())) showFlags();
+    if (current().choose && current().choose(name)) showSelection();
 }
 
 void AuswahlPage::saveSelection() {
     guarded("Bt_SpeichernClick", [&] {
-        const auto name = model_.env().prompter->input("Berichtsauswahl speichern", "Auswahl speichern als ?", "");
+        if (!current().save) return;
+        const auto name = current().save();
         if (!name) return;
-        const std::string n = trim(*name);
-        if (!storeReportSelection(model_.env(), model_.plant(), n, model_.reportFlags())) return;
-        const QString q = QString::fromStdString(n);
-        if (chooser_->findText(q) < 0) chooser_->addItem(q);
-        chooser_->setCurrentIndex(chooser_->findText(q));
+        if (chooser_->findText(*name) < 0) chooser_->addItem(*name);
+        chooser_->setCurrentIndex(chooser_->findText(*name));
     });
 }
 

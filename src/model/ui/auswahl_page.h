@@ -1,8 +1,13 @@
 #pragma once
-// The page "Auswahl" of the main window: the parameter list of the plant and
-// the report selection ("Auswahl für" = "Berichte"): "Alle", "Keine" or a saved
-// selection, and "  Auswahl als Vorlage speichern".
+// The page "Auswahl" of the main window: the parameter list of the plant and,
+// by "Auswahl für", what the highlighted lines select. "Berichte" is built in
+// (the report flags: "Alle", "Keine" or a saved ".CxP"); other subsystems add
+// their purpose ("Export", "Grafik") with addPurpose.
+#include <QStringList>
 #include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
 
 class QComboBox;
 class QListWidget;
@@ -14,10 +19,34 @@ class PlantModel;
 
 class AuswahlPage : public QWidget {
 public:
+    // One entry of "Auswahl für": how the list and the chooser behave in it.
+    struct Purpose {
+        QString name;
+        // The chooser's entries for the current plant.
+        std::function<QStringList()> chooserItems;
+        // The parameter indices the list shows highlighted.
+        std::function<std::vector<int>()> selected;
+        // The user changed the highlighted lines; returns the chooser text to show
+        // (empty: leave it).
+        std::function<QString(const std::vector<int>& highlighted)> listChanged;
+        // A chooser entry was picked; true when the selection changed.
+        std::function<bool(const QString& name)> choose;
+        // "  Auswahl als Vorlage speichern"; the name stored, for the chooser.
+        std::function<std::optional<QString>()> save;
+    };
+
+    static constexpr const char* kReports = "Berichte";
+
     AuswahlPage(PlantModel& model, QWidget* parent = nullptr);
 
-    // After a plant was loaded: the parameter list, the chooser with "Alle",
-    // "Keine" and the names of "CxP.TXT", lines selected by the report flags.
+    void addPurpose(Purpose purpose);
+    // Switches "Auswahl für" ("Berichte", "Export", ...); false when unknown.
+    bool setPurpose(const QString& name);
+    QString purposeName() const;
+    bool reportMode() const { return purposeName() == kReports; }
+
+    // After a plant was loaded: the parameter list, the chooser of the current
+    // purpose, the lines of its selection highlighted.
     void reload();
     // A chooser entry as the user picks it.
     void choose(const QString& name);
@@ -29,10 +58,14 @@ public:
     QComboBox* purpose() const { return purpose_; }
 
 private:
-    void showFlags();
-    void takeFlagsFromList();
+    Purpose reportPurpose();
+    const Purpose& current() const;
+    void fillChooser();
+    void showSelection();
+    void listChanged();
 
     PlantModel& model_;
+    std::vector<Purpose> purposes_;
     QComboBox* purpose_;
     QComboBox* chooser_;
     QListWidget* list_;

@@ -1,7 +1,16 @@
 #include "monthly/ui/month_report_menu.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QTimer>
+#include <memory>
 
+#include "core/config.h"
+#include "core/dates.h"
+#include "core/report_formats.h"
+#include "model/ui/menu_context.h"
+#include "monthly/ui/run_dialog.h"
+#include "monthly/ui/tfo_fremd.h"
 #include "core/files.h"
 #include "core/prompter.h"
 #include "model/plant_model.h"
@@ -12,7 +21,7 @@
 namespace orv::ui {
 
 MonthRunOutcome Monatsbericht_anzeigen(const MonthReportMenu& m, int month, int year, bool askSave, bool store,
-                                       bool showStored) {
+                                       bool showStored, bool estimateMissing) {
     if (askSave) {
         store = false;
         if (m.prompter->askYesNo("Monatsbericht nach der Anzeige speichern ?"))
@@ -25,6 +34,7 @@ MonthRunOutcome Monatsbericht_anzeigen(const MonthReportMenu& m, int month, int 
     req.store = store;
     // The menu entry switches "Bei vorhandenen Berichten die Übersicht anzeigen" off.
     req.showStoredOverview = !askSave && showStored;
+    req.estimateMissingDryDays = estimateMissing;
     req.prompter = m.prompter;
     req.dialog = m.fremd;
     MonthRun run(*m.model, req);
@@ -54,6 +64,63 @@ bool Monatsbericht_einstellen(const MonthReportMenu& m, const std::function<void
     if (fileExists(m.model->env().path(kFile)) && !uploadProgramFile(*m.model, kFile))
         m.prompter->message(std::string(kFile) + " konnte nicht gespeichert werden !", MessageKind::Error);
     return accepted;
+}
+
+namespace {
+
+// The menu's view of the main window at the moment an entry is chosen.
+MonthReportMenu menuFor(const MenuContext& c, TFo_Fremd& fremd) {
+    MonthReportMenu m;
+    m.model = c.model;
+    m.prompter = c.prompter;
+    m.programIni = &c.config->ini();
+    m.fremd = &fremd;
+    m.flags = c.model->reportFlags();
+    m.options.whiteBackground = c.whiteBackground && c.whiteBackground();
+    m.options.printerName = currentPrinter().name;
+    m.options.exportDir = c.config->settings().exportverzeichnis;
+    m.checkRight = c.checkRight;
+    m.parent = c.window;
+    return m;
+}
+
+}  // namespace
+
+void registerMonthlyMenus(const MenuContext& c) {
+    // The report month: the journal's month until "Monatsbericht lang" chooses another.
+    auto reportMonth = std::make_shared<std::pair<int, int>>(0, 0);
+    auto current = [c, reportMonth] {
+        if (reportMonth->second < 1901) {
+            const CivilDate d = decodeDate(c.journalDate ? c.journalDate() : 0);
+            return std::pair{d.month, d.year};
+        }
+        return *reportMonth;
+    };
+    QMenu* berichte = c.menu("Berichte");
+    berichte->addAction(QStringLiteral("Monatsbericht"), c.window, [c, current] {
+        QtFremdDialog fremd(c.window);
+        const auto [month, year] = current();
+        Monatsbericht_anzeigen(menuFor(c, fremd), month, year, true);
+    });
+    berichte->addAction(QStringLiteral("Monatsbericht lang"), c.window, [c, current, reportMonth] {
+        PlantModel& model = *c.model;
+        TFo_Monatsbericht_einstellen dlg(model.limits(), *c.prompter, model.dataRange(), current().second, false,
+                                         false, model.roles().gesamtzulaufHochrechnen,
+                                         [c] { return c.checkRight && c.checkRight(kRightMonatsprotokollSpeichern); },
+                                         c.window);
+        dlg.exec();
+        const RunDialogChoice& choice = dlg.choice();
+        if (choice.year < 1901 || choice.month < 1) return;
+        *reportMonth = {choice.month, choice.year};
+        QtFremdDialog fremd(c.window);
+        Monatsbericht_anzeigen(menuFor(c, fremd), choice.month, choice.year, false, choice.store, choice.showStored,
+                               choice.estimateMissing);
+    });
+    c.editLocked(berichte->menuAction());
+    c.menu("Einstellungen/Berichte")->addAction(QStringLiteral("Monatsbericht"), c.window, [c] {
+        QtFremdDialog fremd(c.window);
+        Monatsbericht_einstellen(menuFor(c, fremd));
+    });
 }
 
 }  // namespace orv::ui

@@ -9,6 +9,10 @@
 
 class QWidget;
 
+namespace orv {
+struct MenuContext;
+}
+
 namespace orv::ui {
 
 struct MonthReportMenu {
@@ -28,13 +32,20 @@ struct MonthReportMenu {
 
 // askSave: the menu entry asks "Monatsbericht nach der Anzeige speichern ?";
 // otherwise store and showStored are the run dialog's choices (rights already checked).
+// estimateMissing: the run option "Fehlende TW-Tage schätzen".
 MonthRunOutcome Monatsbericht_anzeigen(const MonthReportMenu& m, int month, int year, bool askSave,
-                                       bool store = false, bool showStored = false);
+                                       bool store = false, bool showStored = false, bool estimateMissing = false);
 
 // "Einstellungen" > "Berichte" > "Monatsbericht": rights entry 4, "Monat_Opt_1.bdv"
 // fetched before and uploaded after TFo_MonBerEinstell (a failed upload is shown).
 // onDialog (optional) drives the dialog in tests.
 class TFo_MonBerEinstell;
 bool Monatsbericht_einstellen(const MonthReportMenu& m, const std::function<void(TFo_MonBerEinstell&)>& onDialog = {});
+
+// The monthly report's entries of the main menu: "Berichte" > "Monatsbericht"
+// (the report month, with the save question), "Berichte" > "Monatsbericht lang"
+// (the run dialog chooses the month and the run options; that month becomes
+// the report month) and "Einstellungen" > "Berichte" > "Monatsbericht".
+void registerMonthlyMenus(const MenuContext& context);
 
 }  // namespace orv::ui
