@@ -24,6 +24,7 @@
 #include "core/log.h"
 #include "core/prompter.h"
 #include "export/ui/export_run.h"
+#include "graphics/ui/graphics_menu.h"
 #include "journal/ui/journal_page.h"
 #include "journal/ui/password_dlg.h"
 #include "model/month_cache.h"
@@ -193,10 +194,13 @@ void TForm1::registerSubsystemMenus() {
     menus_.whiteBackground = [this] { return whiteBackground_ && whiteBackground_->isChecked(); };
     menus_.auswahlInFront = [this] { return pages_->currentWidget() == auswahlPage_; };
     menus_.showAuswahl = [this] { pages_->setCurrentWidget(auswahlPage_); };
+    menus_.currentParameter = [this] { return view_.currentIndex(); };
+    menus_.messwerteInFront = [this] { return pages_->currentWidget() == journalPage_; };
 
     // One line per subsystem.
     ui::registerExportMenus(menus_);
     ui::registerMonthlyMenus(menus_);
+    ui::registerGraphicsMenus(menus_);
 }
 
 void TForm1::finishMenus() {

@@ -27,7 +27,12 @@
 #include "core/prompter.h"
 #include "export/export_selection.h"
 #include "graphics/graph_selection.h"
+#include "core/config.h"
+#include "graphics/ui/graphics_menu.h"
 #include "graphics/ui/tfo_ganglinie.h"
+#include "model/ui/auswahl_page.h"
+#include <QMainWindow>
+#include <QMenuBar>
 #include "graphics/ui/tfo_grafikeinstellungen.h"
 #include "graphics/ui/tfo_jgraf.h"
 #include "graphics/ui/tfo_multigrafik.h"
@@ -327,6 +332,71 @@ TEST_F(GraphWindows, GraphSettingsDialogAndStoredSelection) {
     ASSERT_TRUE(w.loaded());
     EXPECT_FALSE(w.figures().series[0].scale.automatic);
     EXPECT_EQ(w.figures().series[0].scale.upper, 16000);
+}
+
+TEST_F(GraphWindows, MenusAndTheGraphSelectionPage) {
+    QMainWindow main;
+    ProgramConfig config(dir_.string() + "/", dir_.string() + "/");
+    config.open();
+    AuswahlPage auswahl(*model_);
+    MenuContext ctx;
+    ctx.window = &main;
+    ctx.model = model_.get();
+    ctx.prompter = &prompter_;
+    ctx.config = &config;
+    ctx.auswahl = &auswahl;
+    ctx.menu = [&main](const QString& path) {
+        QMenu* m = nullptr;
+        for (const QString& part : path.split('/')) {
+            QMenu* found = nullptr;
+            const auto actions = m ? m->actions() : main.menuBar()->actions();
+            for (QAction* a : actions)
+                if (a->menu() && a->text() == part) found = a->menu();
+            if (!found) found = m ? m->addMenu(part) : main.menuBar()->addMenu(part);
+            m = found;
+        }
+        return m;
+    };
+    ctx.editLocked = [](QAction*) {};
+    ctx.checkRight = [](int) { return true; };
+    ctx.journalDate = [] { return encodeDate(2012, 5, 31); };
+    ctx.whiteBackground = [] { return true; };
+    ctx.auswahlInFront = [] { return true; };
+    ctx.showAuswahl = [] {};
+    ctx.currentParameter = [] { return 61; };
+    ctx.messwerteInFront = [] { return false; };
+    ui::registerGraphicsMenus(ctx);
+    auto action = [&main](const QString& text) -> QAction* {
+        for (QAction* a : main.findChildren<QAction*>())
+            if (a->text() == text) return a;
+        return nullptr;
+    };
+    for (const char* t : {"Einzelwert-Grafik", "Multi-Grafik", "Percentil (Summenhäufigkeit)", "Ganglinie",
+                          "Ganglinien eingeben", "Anzahl der Intervalle = 16", "Percentil 1 = 90 %"})
+        EXPECT_NE(action(t), nullptr) << t;
+
+    action("Percentil (Summenhäufigkeit)")->trigger();
+    EXPECT_EQ(prompter_.messages().back().rfind("Diese Funktion erreichen Sie über die Multi-Grafik.\r\n", 0), 0u);
+    prompter_.inputAnswers = {std::string("4")};
+    action("Anzahl der Intervalle = 16")->trigger();
+    EXPECT_EQ(prompter_.messages().back(), "Nur 5..30 Intervalle erlaubt! Wert wird auf 16 gesetzt.");
+    prompter_.inputAnswers = {std::string("95")};
+    action("Percentil 1 = 90 %")->trigger();
+    EXPECT_NE(action("Percentil 1 = 95 %"), nullptr);
+    EXPECT_EQ(config.ini().readInteger("Multigrafik", "SummenGrenze", 0), 95);
+
+    // "Auswahl für" = "Grafik": eight highlighted lines are refused on saving.
+    ASSERT_TRUE(auswahl.setPurpose("Grafik"));
+    auswahl.reload();
+    QListWidget* list = auswahl.list();
+    ASSERT_GE(list->count(), 8);
+    for (int i = 0; i < 8; ++i) list->item(i)->setSelected(true);
+    EXPECT_EQ(countSelected(model_->graphRecords()), 8);
+    EXPECT_EQ(auswahl.chooser()->currentText(), "Variabel");
+    auswahl.saveSelection();
+    EXPECT_EQ(prompter_.messages().back(), "Mehr als 7 Werte für Grafik ausgewählt !");
+    // The graphs take the first seven.
+    EXPECT_EQ(selectedGraphSeries(model_->graphRecords(), model_->catalogue()).size(), 7u);
 }
 
 }  // namespace
