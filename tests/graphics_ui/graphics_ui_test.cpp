@@ -32,6 +32,7 @@
 #include "graphics/ui/tfo_ganglinie.h"
 #include "model/ui/auswahl_page.h"
 #include <QMainWindow>
+#include <QPushButton>
 #include <QMenuBar>
 #include "graphics/ui/tfo_grafikeinstellungen.h"
 #include "graphics/ui/tfo_jgraf.h"
@@ -397,6 +398,24 @@ TEST_F(GraphWindows, MenusAndTheGraphSelectionPage) {
     EXPECT_EQ(prompter_.messages().back(), "Mehr als 7 Werte für Grafik ausgewählt !");
     // The graphs take the first seven.
     EXPECT_EQ(selectedGraphSeries(model_->graphRecords(), model_->catalogue()).size(), 7u);
+
+    // "Vorlage bearbeiten" (no limit of seven) stores under the dialog's name.
+    RightsTable rights;
+    ASSERT_GE(Rechte_senden(*link_, rights, prompter_, messageLog()), 0);
+    LoginSession session(*link_, rights, prompter_, messageLog(), clock());
+    session.dialogShown();
+    ASSERT_TRUE(session.submit({server_->options().adminName, server_->options().adminPassword, ""}));
+    ASSERT_TRUE(auswahl.editButton()->isEnabled());
+    onNextModal([](QWidget* w) {
+        auto* dlg = dynamic_cast<ui::TFo_Grafikeinstellungen*>(w);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->groupEdit()->text(), "Variabel");
+        dlg->groupEdit()->setText("Acht");
+        dlg->saveGroup();
+    });
+    auswahl.editSelection();
+    EXPECT_EQ(auswahl.chooser()->currentText(), "Acht");
+    EXPECT_EQ(fs::file_size(dir_ / "Acht.CxG"), 253u * 28u);
 }
 
 }  // namespace

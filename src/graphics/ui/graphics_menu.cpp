@@ -131,7 +131,20 @@ AuswahlPage::Purpose graphPurpose(const MenuContext& ctx) {
     p.choose = [model](const QString& name) {
         return applyGraphSelection(model->env(), model->plant(), name.toStdString(), model->graphRecords());
     };
-    p.save = [model, prompter, window]() -> std::optional<QString> {
+    // Stores the selection under the name the dialog returns ("Keine" and "Variabel" are no names).
+    auto store = [model](const std::optional<std::string>& name) -> std::optional<QString> {
+        if (!name || *name == "Keine" || *name == "Variabel" || !isSafeSelectionName(*name)) return std::nullopt;
+        if (!storeSelectionFile(model->env(), model->plant(), *name + ".CxG", encodeGraphSelection(model->graphRecords())))
+            return std::nullopt;
+        return QString::fromStdString(*name);
+    };
+    // "Vorlage bearbeiten": the dialog with the shown name; no limit of seven here.
+    p.edit = [model, prompter, window, store](const QString& shown) -> std::optional<QString> {
+        TFo_Grafikeinstellungen dlg(model->catalogue(), model->graphRecords(), *prompter, shown.toStdString(), window);
+        dlg.exec();
+        return store(dlg.chosenName());
+    };
+    p.save = [model, prompter, window, store]() -> std::optional<QString> {
         const int n = countSelected(model->graphRecords());
         if (n > 7) {
             prompter->message("Mehr als " + std::to_string(7) + " Werte für Grafik ausgewählt !");
@@ -140,11 +153,7 @@ AuswahlPage::Purpose graphPurpose(const MenuContext& ctx) {
         if (n == 0) return std::nullopt;
         TFo_Grafikeinstellungen dlg(model->catalogue(), model->graphRecords(), *prompter, "", window);
         dlg.exec();
-        const auto name = dlg.chosenName();
-        if (!name || *name == "Keine" || *name == "Variabel" || !isSafeSelectionName(*name)) return std::nullopt;
-        if (!storeSelectionFile(model->env(), model->plant(), *name + ".CxG", encodeGraphSelection(model->graphRecords())))
-            return std::nullopt;
-        return QString::fromStdString(*name);
+        return store(dlg.chosenName());
     };
     return p;
 }

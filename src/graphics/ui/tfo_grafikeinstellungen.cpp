@@ -53,8 +53,7 @@ TFo_Grafikeinstellungen::TFo_Grafikeinstellungen(const Catalogue& catalogue, Gra
     cancel_ = new QPushButton(QStringLiteral("Abbrechen"));
     store_->hide();
     cancel_->hide();
-    group_ = new QLineEdit(QString::fromStdString(name.empty() ? std::string() : name));
-    if (name.empty()) group_->setText(QString());
+    group_ = new QLineEdit(QString::fromStdString(name));
     saveGroup_ = new QPushButton(QStringLiteral("Gruppe speichern"));
 
     auto* right = new QVBoxLayout;
