@@ -16,100 +16,21 @@
 #include "core/dates.h"
 #include "core/numtext.h"
 #include "core/text.h"
+#include "admin_common.h"
 #include "csv.h"
 #include "demo/demo_plants.h"
 #include "model/dayrecord.h"
 #include "network.h"
+#include "plant_setup.h"
 #include "protocol.h"
 #include "security.h"
 #include "store.h"
 
 namespace orv::server {
 
+using namespace admin;
+
 namespace {
-
-// A refusal with its German message; exit code 1.
-struct AdminError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-// Wrong arguments; exit code 2 with the usage text.
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-struct Args {
-    std::vector<std::string> positional;
-    std::map<std::string, std::string> options;  // "--port" -> "28160"
-    std::map<std::string, bool> flags;           // "--demo"
-};
-
-Args parseArgs(const std::vector<std::string>& in, std::size_t from,
-               const std::vector<std::string>& valued, const std::vector<std::string>& flags) {
-    Args a;
-    for (std::size_t i = from; i < in.size(); ++i) {
-        const std::string& s = in[i];
-        if (s.starts_with("--")) {
-            if (std::find(flags.begin(), flags.end(), s) != flags.end()) {
-                a.flags[s] = true;
-            } else if (std::find(valued.begin(), valued.end(), s) != valued.end()) {
-                if (i + 1 >= in.size()) throw UsageError("Die Option " + s + " braucht einen Wert.");
-                a.options[s] = in[++i];
-            } else {
-                throw UsageError("Unbekannte Option " + s + ".");
-            }
-        } else {
-            a.positional.push_back(s);
-        }
-    }
-    return a;
-}
-
-std::int64_t todaySerial() { return static_cast<std::int64_t>(std::floor(clock().now())); }
-
-std::string dayText(std::int64_t day) { return formatDate(static_cast<double>(day)); }
-
-std::int64_t parseDay(const std::string& text) {
-    const auto d = parseDate(trim(text));
-    if (!d) throw AdminError("Ungültiges Datum \"" + text + "\" (erwartet T.M.JJJJ).");
-    return static_cast<std::int64_t>(std::floor(*d));
-}
-
-int parseInt(const std::string& text, int lo, int hi, const std::string& what) {
-    const auto v = parseNumber(text);
-    if (!v || *v != std::floor(*v) || *v < lo || *v > hi)
-        throw AdminError(what + " muss eine Zahl von " + std::to_string(lo) + " bis " + std::to_string(hi) +
-                         " sein.");
-    return static_cast<int>(*v);
-}
-
-// "1" or "@_ANL1" -> "@_ANL1".
-std::string plantId(const std::string& arg) {
-    if (arg.starts_with("@_ANL")) return arg;
-    return "@_ANL" + std::to_string(parseInt(arg, 1, 20, "Die Anlagennummer"));
-}
-
-PlantInfo requirePlant(Store& s, const std::string& arg) {
-    const std::string id = plantId(arg);
-    auto p = s.plant(id);
-    if (!p) throw AdminError("Die Anlage " + id + " existiert nicht.");
-    return *p;
-}
-
-Store openStore(const std::string& dir) {
-    if (!Store::isInitialised(dir))
-        throw AdminError("Das Datenverzeichnis " + dir + " ist nicht eingerichtet. Bitte zuerst \"orventix-server init " +
-                         dir + "\" ausführen.");
-    return Store(dir);
-}
-
-std::string readWholeFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) throw AdminError("Die Datei " + path + " kann nicht gelesen werden.");
-    std::ostringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
 std::string readLineNoEcho(std::istream& in, std::ostream& err, const std::string& prompt) {
     err << prompt << std::flush;
     const bool tty = &in == &std::cin && ::isatty(STDIN_FILENO);
@@ -163,11 +84,9 @@ std::string userName(const std::string& arg) {
     return name;
 }
 
-std::vector<std::uint8_t> toBytes(std::string_view s) { return {s.begin(), s.end()}; }
-
-std::string defaultServerIni() {
-    return utf8ToCp1252(
-        "[Multi]\r\nAnlage1=Kläranlage\r\n[Anlage]\r\nKlaerwerk=Kläranlage\r\nLandkreis=----\r\n");
+std::string defaultServerIni(const std::string& firstPlant) {
+    return utf8ToCp1252("[Multi]\r\nAnlage1=" + firstPlant + "\r\n[Anlage]\r\nKlaerwerk=" + firstPlant +
+                        "\r\nLandkreis=----\r\n");
 }
 
 void storeDemo(Store& s, std::int64_t today) {
@@ -187,12 +106,15 @@ void storeDemo(Store& s, std::int64_t today) {
 }
 
 int cmdInit(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
-    const Args a = parseArgs(args, 1, {"--admin", "--passwort-datei"}, {"--demo"});
+    const Args a = parseArgs(args, 1, {"--admin", "--passwort-datei", "--ausbaugroesse", "--name"}, {"--demo"});
     if (a.positional.size() != 1) throw UsageError("init braucht genau ein Datenverzeichnis.");
     const std::string dir = a.positional[0];
     if (Store::isInitialised(dir)) throw AdminError("Das Datenverzeichnis " + dir + " ist bereits eingerichtet.");
     const std::string admin = userName(a.options.count("--admin") ? a.options.at("--admin") : "ADMIN");
     const std::string pw = obtainPassword(a, in, err, admin);
+    const bool demo = a.flags.count("--demo") > 0;
+    const std::string firstName = plantName(a.options.count("--name") ? a.options.at("--name") : "Kläranlage");
+    const std::string capacity = demo ? "" : designCapacity(a, in, out, err);
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) throw AdminError("Das Verzeichnis " + dir + " kann nicht angelegt werden: " + ec.message());
@@ -203,11 +125,12 @@ int cmdInit(const std::vector<std::string>& args, std::istream& in, std::ostream
     Transaction tx(s.db());
     s.putFile(kServerScope, kRightsFile, encodeRights(defaultRights()));
     s.putUser({admin, 1, hash});
-    if (a.flags.count("--demo")) {
+    if (demo) {
         storeDemo(s, today);
     } else {
-        s.putFile(kServerScope, kServerIniFile, toBytes(defaultServerIni()));
-        s.putPlant({"@_ANL1", "Kläranlage", today, today});
+        // A real plant 1 with its settings and a starting catalogue: a client opens it at once.
+        s.putFile(kServerScope, kServerIniFile, toBytes(defaultServerIni(firstName)));
+        createPlant(s, 1, firstName, false, today, today, capacity);
     }
     s.putMeta("erstellt", dayText(today));
     s.putMeta("schema", "1");
@@ -408,11 +331,6 @@ std::string messageText(std::string_view in) {
     return out;
 }
 
-std::size_t characterCount(std::string_view utf8) {
-    std::size_t n = 0;
-    for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
-    return n;
-}
 
 int cmdMessage(const std::vector<std::string>& args, std::ostream& out) {
     const Args a = parseArgs(args, 1, {}, {});
@@ -433,7 +351,7 @@ int cmdMessage(const std::vector<std::string>& args, std::ostream& out) {
 
 std::string usageText() {
     return "Aufruf: orventix-server BEFEHL DATENVERZEICHNIS ...\n"
-           "  init DIR [--demo] [--admin NAME] [--passwort-datei DATEI]\n"
+           "  init DIR [--demo] [--admin NAME] [--passwort-datei DATEI] [--name ANLAGE] [--ausbaugroesse EW]\n"
            "  serve DIR [--port 28160] [--bind ADRESSE] [--max-verbindungen 256] [--max-pro-adresse 64]\n"
            "            [--rahmen-zeitlimit 30] [--leerlauf-zeitlimit 300]\n"
            "            [--dateien-pro-anlage 5000] [--speicher-pro-anlage 256]   (MB)\n"
@@ -447,7 +365,16 @@ std::string usageText() {
            "  entsperren DIR ANLAGE VON BIS\n"
            "  import DIR ANLAGE DATEI.csv\n"
            "  export DIR ANLAGE DATEI.csv [VON BIS]\n"
-           "  nachricht DIR TEXT\n";
+           "  nachricht DIR TEXT\n"
+           "  anlage DIR liste\n"
+           "  anlage DIR anlegen [NUMMER] NAME [--pumpwerk] [--ab T.M.JJJJ] [--ausbaugroesse EW]\n"
+           "  anlage DIR umbenennen NUMMER NAME\n"
+           "  anlage DIR entfernen NUMMER [--ja]\n"
+           "  datei DIR ANLAGE DATEI          (ANLAGE 0 = @_ANL0)\n"
+           "  katalog DIR ANLAGE export VERZ\n"
+           "  katalog DIR ANLAGE import VERZ [--werte-verwerfen] [--neu-berechnen VON BIS]\n"
+           "  sicherung DIR DATEI\n"
+           "  wiederherstellen DATEI DIR\n";
 }
 
 int runCommandLine(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
@@ -467,6 +394,11 @@ int runCommandLine(const std::vector<std::string>& args, std::istream& in, std::
         if (cmd == "import") return cmdImport(args, out);
         if (cmd == "export") return cmdExport(args, out);
         if (cmd == "nachricht") return cmdMessage(args, out);
+        if (cmd == "anlage") return cmdPlant(args, in, out, err);
+        if (cmd == "datei") return cmdFile(args, out);
+        if (cmd == "katalog") return cmdCatalogue(args, out);
+        if (cmd == "sicherung") return cmdBackup(args, out);
+        if (cmd == "wiederherstellen") return cmdRestore(args, out);
         throw UsageError("Unbekannter Befehl \"" + cmd + "\".");
     } catch (const UsageError& e) {
         err << e.what() << "\n" << usageText();

@@ -12,6 +12,7 @@
 #include "model/dayrecord.h"
 #include "records.h"
 #include "security.h"
+#include "uploads.h"
 
 namespace orv::server {
 
@@ -325,6 +326,12 @@ HandleResult Protocol::dispatch(Session& s, Request& r) {
         res = fileReply("B_" + twoDigits(d.month) + std::to_string(d.year) + r.h.plant + ".BDV", {});
     } else if (cmd == "WX" || cmd == "WB") {
         if (auto bad = checkFileName()) return *bad;
+        const auto ini = store_.file(kServerScope, kServerIniFile);
+        const auto decision =
+            classifyUpload(cmd, r.scope(), r.h.name,
+                           configuredNames(ini ? std::string_view(reinterpret_cast<const char*>(ini->data()), ini->size())
+                                               : std::string_view()));
+        if (!decision.permit) return r.refuse(decision.refusal.text);
         if (!s.loggedIn) {
             // The client uploads its settings at every close, logged in or not:
             // an unchanged file is no write, so it needs no login.
@@ -332,9 +339,7 @@ HandleResult Protocol::dispatch(Session& s, Request& r) {
             if (stored && std::equal(stored->begin(), stored->end(), payload.begin(), payload.end()))
                 return r.ok();
         }
-        if (auto no = mayWrite(0)) return *no;
-        if (isProtectedFile(r.h.name))
-            return r.refuse("Datei nur am Server änderbar !");
+        if (auto no = mayWrite(decision.permit->entry)) return *no;
         res = storeFile(r);
     } else if (cmd == "DI") {
         const PlantInfo& p = *r.plant;

@@ -89,6 +89,12 @@ std::vector<PlantInfo> Store::plants() {
     return out;
 }
 
+void Store::removePlant(std::string_view id) {
+    for (const char* sql : {"DELETE FROM plants WHERE id = ?1", "DELETE FROM files WHERE scope = ?1",
+                            "DELETE FROM days WHERE plant = ?1", "DELETE FROM results WHERE plant = ?1"})
+        db_->prepare(sql).bind(1, id).run();
+}
+
 void Store::putPlant(const PlantInfo& p) {
     db_->prepare("INSERT OR REPLACE INTO plants(id, name, first_day, last_day) VALUES(?1,?2,?3,?4)")
         .bind(1, p.id).bind(2, p.name).bind(3, p.firstDay).bind(4, p.lastDay).run();

@@ -66,6 +66,8 @@ public:
     std::optional<PlantInfo> plant(std::string_view id);
     std::vector<PlantInfo> plants();
     void putPlant(const PlantInfo& p);
+    // The plant with its files, days and results.
+    void removePlant(std::string_view id);
     void setRange(std::string_view id, std::int64_t firstDay, std::int64_t lastDay);
     // Lets the range reach `day` without shrinking it, whatever another process
     // stored meanwhile. True when it grew.

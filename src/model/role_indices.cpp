@@ -152,27 +152,43 @@ std::vector<std::string> missingRoleList(const RoleIndices& roles, int kind, con
 RoleInputCheck checkRoleInputs(int kind, const std::vector<std::string>& fields, const Catalogue& catalogue,
                                bool zeroMissing) {
     RoleInputCheck out;
-    for (const auto& text : fields) {
-        long long v = parseInteger(text).value_or(-1);
-        if (zeroMissing && v > 0 && v <= kDayValues && !catalogue.exists(static_cast<int>(v))) v = 0;
-        if (v >= kFirstReservedIndex && v <= kLastReservedIndex) {
-            out.message = "Indizes " + std::to_string(kFirstReservedIndex) + ".." +
-                          std::to_string(kLastReservedIndex) + " sind reserviert !";
-            return out;
-        }
-        if (!isAcceptableRoleIndex(v)) {
-            out.message = "Unzulässiger Index " + trim(text) + " (erlaubt: -1, 0, 1..249) !";
-            return out;
-        }
-        out.values.push_back(static_cast<int>(v));
-    }
     std::size_t expected = 0;
     for (RoleArrayId id : roleArraysOfDialog(kind)) expected += static_cast<std::size_t>(kRoleArrays[id].count);
-    if (out.values.size() != expected) {
+    if (expected == 0 || fields.size() != expected) {
         out.message = "Falscher Parameter in Indizes_speichern !";
-        out.values.clear();
         return out;
     }
+    std::size_t f = 0;
+    for (RoleArrayId id : roleArraysOfDialog(kind))
+        for (int n = 1; n <= kRoleArrays[id].count; ++n, ++f) {
+            const std::string text = trim(fields[f]);
+            // An emptied field means "not configured"; any other text must be a
+            // number, or the role would silently drop out of the evaluations.
+            long long v = -1;
+            if (!text.empty()) {
+                const auto parsed = parseInteger(text);
+                if (!parsed) {
+                    out.message = "Ungültiger Index bei " + std::string(kRoleArrays[id].listPrefix) +
+                                  std::string(kRoleArrays[id].names[static_cast<std::size_t>(n - 1)]) + " !";
+                    out.values.clear();
+                    return out;
+                }
+                v = *parsed;
+            }
+            if (zeroMissing && v > 0 && v <= kDayValues && !catalogue.exists(static_cast<int>(v))) v = 0;
+            if (v >= kFirstReservedIndex && v <= kLastReservedIndex) {
+                out.message = "Indizes " + std::to_string(kFirstReservedIndex) + ".." +
+                              std::to_string(kLastReservedIndex) + " sind reserviert !";
+                out.values.clear();
+                return out;
+            }
+            if (!isAcceptableRoleIndex(v)) {
+                out.message = "Unzulässiger Index " + text + " (erlaubt: -1, 0, 1..249) !";
+                out.values.clear();
+                return out;
+            }
+            out.values.push_back(static_cast<int>(v));
+        }
     out.ok = true;
     return out;
 }

@@ -66,7 +66,8 @@ struct RoleInputCheck {
     std::string message;
     std::vector<int> values;  // in field order, when ok
 };
-// The field texts in field order (a text that is no integer is -1). With
+// The field texts in field order: an empty field is -1 (not configured), a text
+// that is no integer is refused with "Ungültiger Index bei " + prefix + role + " !". With
 // `zeroMissing` (the box "Einträge auf >0< setzen" while the missing list is not
 // empty) an index above 0 without catalogue entry becomes 0.
 RoleInputCheck checkRoleInputs(int kind, const std::vector<std::string>& fields, const Catalogue& catalogue,

@@ -115,9 +115,12 @@ bool headerMarksValid(const std::uint8_t* p) {
 }
 
 double byteChecksum(std::span<const std::uint8_t> payload) {
-    double sum = 0;
+    // Summed as an integer: exact and equal to the Double sum for any payload
+    // (far below 2^53), and the compiler vectorises it; a chain of Double
+    // additions took longer than the round trip for a month file.
+    std::uint64_t sum = 0;
     for (std::uint8_t b : payload) sum += b;
-    return sum;
+    return static_cast<double>(sum);
 }
 
 double valueChecksum(std::span<const std::uint8_t> payload) {

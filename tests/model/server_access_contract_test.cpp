@@ -183,13 +183,13 @@ TEST_P(ServerAccessContract, FilesBothWays) {
     EXPECT_EQ(std::string(limits.payload.begin(), limits.payload.end()), local("LIMITS@_ANL1.INI"));
 
     const std::string text = "Zeile 1\r\nZeile 2\r\n";
-    const ServerReply up = send("WX", "@_ANL1", day, "NOTIZ.TXT", {text.begin(), text.end()});
+    const ServerReply up = send("WX", "@_ANL1", day, "EigUebOnline2024.TXT", {text.begin(), text.end()});
     ASSERT_TRUE(up.ok());
     EXPECT_EQ("OK", up.status);
-    const ServerReply down = send("CX", "@_ANL1", day, "NOTIZ.TXT");
+    const ServerReply down = send("CX", "@_ANL1", day, "EigUebOnline2024.TXT");
     ASSERT_TRUE(down.ok());
     EXPECT_EQ(text, std::string(down.payload.begin(), down.payload.end()));
-    EXPECT_EQ(text, local("NOTIZ.TXT"));
+    EXPECT_EQ(text, local("EigUebOnline2024.TXT"));
 }
 
 TEST_P(ServerAccessContract, RefusalAndSilence) {

@@ -192,7 +192,10 @@ TEST(RoleIndices, DialogInputs) {
     const struct { const char* text; bool ok; const char* message; int value; } cases[] = {
         {"34", true, "", 34},
         {"-1", true, "", -1},
-        {"abc", true, "", -1},
+        {"", true, "", -1},
+        {" ", true, "", -1},
+        {"abc", false, "Ungültiger Index bei Mess. Zulauf P-Ges !", 0},
+        {"3.5", false, "Ungültiger Index bei Mess. Zulauf P-Ges !", 0},
         {"185", false, "Indizes 181..189 sind reserviert !", 0},
         {"250", false, "Unzulässiger Index 250 (erlaubt: -1, 0, 1..249) !", 0},
         {"-2", false, "Unzulässiger Index -2 (erlaubt: -1, 0, 1..249) !", 0},

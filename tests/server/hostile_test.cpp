@@ -123,14 +123,17 @@ TEST_F(ServerHostile, SavedSelectionIsAddedToThePlantsListOnce) {
     ASSERT_EQ(c->request("WX", kPlant, "15.01.2024", "Zulauf.CxP", flags).header.status, "OK");
     ASSERT_EQ(c->request("WX", kPlant, "15.01.2024", "Ablauf März.cxp", flags).header.status, "OK");
     EXPECT_EQ(list("C1"), "Zulauf\r\n" + utf8ToCp1252("Ablauf März\r\n"));
-    // A list a client uploaded without a final line break is continued on a new line.
-    ASSERT_EQ(c->request("WX", kPlant, "15.01.2024", "CxG.TXT", bytesOf("Schlamm")).header.status, "OK");
+    // A list the administrator stored without a final line break is continued on a new line.
+    const std::string listFile = server_->dataDir() + "/../CxG.TXT";
+    std::ofstream(listFile, std::ios::binary) << "Schlamm";
+    std::string out;
+    ASSERT_EQ(server_->admin("datei", {"1", listFile}, &out), 0) << out;
     ASSERT_EQ(c->request("WX", kPlant, "15.01.2024", "Gas.CxG", graph).header.status, "OK");
     ASSERT_EQ(c->request("WX", kPlant, "15.01.2024", "schlamm.CxG", graph).header.status, "OK");
     EXPECT_EQ(list("C2"), "Schlamm\r\nGas\r\n");
     // The selection itself is stored as sent; other files leave the lists alone.
     EXPECT_EQ(c->request("CX", kPlant, "15.01.2024", "Zulauf.CxP").payload, flags);
-    ASSERT_EQ(c->request("WX", kPlant, "15.01.2024", "Notiz.TXT", bytesOf("x")).header.status, "OK");
+    ASSERT_EQ(c->request("WX", kPlant, "15.01.2024", "EKVO_Hessen.BDV", bytesOf("x")).header.status, "OK");
     EXPECT_EQ(list("C2"), "Schlamm\r\nGas\r\n");
 }
 
@@ -144,7 +147,7 @@ TEST_F(ServerHostile, FileNamesThatAliasOnWindowsAreRefused) {
         EXPECT_EQ(wx.header.name, "Ungültiger Dateiname !");
         EXPECT_NE(c->request("CX", kPlant, "15.01.2024", name).header.status, "OK");
     }
-    for (const char* name : {"CONFIG.INI", "COM10.TXT", "NULL", "Auswahl 1.CxP", ".profil"}) {
+    for (const char* name : {"CONFIG.CxP", "COM10.CxP", "NULL.CxG", "Auswahl 1.CxP", "LPT.CxP"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(c->request("WX", kPlant, "15.01.2024", name, bytesOf("x")).header.status, "OK");
     }
@@ -218,19 +221,19 @@ TEST(ServerStorage, FilesPerPlantAreBoundedInCountAndSize) {
     const std::string today = todayText();
     int stored = 0;
     for (int i = 0; i < 10; ++i)
-        stored += c.request("WX", kPlant, today, "F" + std::to_string(i) + ".TXT", small).header.status == "OK";
-    EXPECT_EQ(stored, 8);
-    const Frame full = c.request("WX", kPlant, today, "F9.TXT", small);
+        stored += c.request("WX", kPlant, today, "EigUebOnline200" + std::to_string(i) + ".TXT", small).header.status == "OK";
+    // The plant holds LIMITS.INI and its catalogue (four files) from `init`.
+    EXPECT_EQ(stored, 4);
+    const Frame full = c.request("WX", kPlant, today, "EigUebOnline2009.TXT", small);
     EXPECT_EQ(full.header.name, "Speicherplatz der Anlage erschöpft !");
-    EXPECT_TRUE(c.request("CX", kPlant, today, "F9.TXT").payload.empty());
+    EXPECT_TRUE(c.request("CX", kPlant, today, "EigUebOnline2009.TXT").payload.empty());
     // Replacing an existing file is no new file.
-    EXPECT_EQ(c.request("WX", kPlant, today, "F0.TXT", bytesOf("neu")).header.status, "OK");
-    // The server scope has its own bounds (two files from `init`); the size
-    // bound of 1 MB takes six of these.
-    int bigStored = 0;
+    EXPECT_EQ(c.request("WX", kPlant, today, "EigUebOnline2000.TXT", bytesOf("neu")).header.status, "OK");
+    // In the server scope a client writes only the internal variables file:
+    // however often, it is one file.
     for (int i = 0; i < 8; ++i)
-        bigStored += c.request("WX", "@_ANL0", today, "G" + std::to_string(i) + ".BIN", big).header.status == "OK";
-    EXPECT_EQ(bigStored, 6);
+        EXPECT_EQ(c.request("WX", "@_ANL0", today, "ORVENTIX_VARIABLE.BDV", big).header.status, "OK");
+    EXPECT_EQ(c.request("WX", "@_ANL0", today, "G0.BIN", big).header.name, "Dateiname nicht zulässig");
 }
 
 // Passwords the administrator sets have at least eight characters.

@@ -81,7 +81,7 @@ TEST_F(ServerProtocol, WritesNeedALoginAndSucceedAfterIt) {
         {"DW", kPlant, "17.01.2024", "", dayBytes(2024, 1, 17, {1})},
         {"DZ", kPlant, "18.01.2024", "", dayBytes(2024, 1, 18, {2})},
         {"WM", kPlant, "01.01.2024", "", std::vector<std::uint8_t>(11881, 7)},
-        {"WX", kPlant, "01.01.2024", "SELEKTION@_ANL1.BDV", bytesOf("1\r\n2\r\n")},
+        {"WX", kPlant, "01.01.2024", "Zulauf.CxP", std::vector<std::uint8_t>(253, 1)},
         {"WB", kPlant, "01.01.2024", "B_012024@_ANL1.BDV", bytesOf("{\\rtf1 Regen}")},
     };
     auto anonymous = client();
@@ -98,12 +98,11 @@ TEST_F(ServerProtocol, WritesNeedALoginAndSucceedAfterIt) {
     const Frame rm = anonymous->request("RM", kPlant, "01.01.2024");
     EXPECT_EQ(rm.header.name, "RM");
     EXPECT_EQ(rm.payload, cases[2].payload);
-    const Frame cx = anonymous->request("CX", kPlant, "01.01.2024", "SELEKTION@_ANL1.BDV");
-    EXPECT_EQ(cx.header.name, "SELEKTION@_ANL1.BDV");
+    const Frame cx = anonymous->request("CX", kPlant, "01.01.2024", "Zulauf.CxP");
+    EXPECT_EQ(cx.header.name, "Zulauf.CxP");
     EXPECT_EQ(cx.payload, cases[3].payload);
     // Uploading the unchanged file again (the client does so at every close) is no write.
-    EXPECT_EQ(anonymous->request("WX", kPlant, "01.01.2024", "SELEKTION@_ANL1.BDV", cases[3].payload).header.status,
-              "OK");
+    EXPECT_EQ(anonymous->request("WX", kPlant, "01.01.2024", "Zulauf.CxP", cases[3].payload).header.status, "OK");
 }
 
 TEST_F(ServerProtocol, WritesFollowTheUsersCurrentLevelNotTheOneAtLogin) {

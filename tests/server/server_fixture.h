@@ -1,14 +1,17 @@
 #pragma once
 // Helpers shared by the server's test files.
 #include <cmath>
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/clock.h"
 #include "core/dates.h"
 #include "model/dayrecord.h"
 #include "net/frame.h"
+#include "support/wire_client.h"
 
 namespace orv::testing {
 
@@ -29,5 +32,15 @@ inline bool wholeSentence(const std::string& name) {
 }
 
 inline std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
+
+// A running server notices a plant added or removed by an admin command
+// within its poll interval: wait for the answer "DI" gives.
+inline bool waitForPlant(WireClient& c, const std::string& plant, const std::string& status) {
+    for (int i = 0; i < 200; ++i) {
+        if (c.request("DI", plant, todayText()).header.status == status) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    return false;
+}
 
 }  // namespace orv::testing

@@ -1,0 +1,267 @@
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+
+#include "admin_common.h"
+#include "catalogue_admin.h"
+#include "core/ini.h"
+#include "journal/formula.h"
+#include "model/catalogue.h"
+#include "model/catalogue_builder.h"
+#include "model/dayrecord.h"
+
+namespace orv::server::admin {
+// ---- catalogue
+
+static void writeText(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << bytes;
+    f.close();
+    if (!f) throw AdminError("Die Datei " + path.string() + " kann nicht geschrieben werden.");
+}
+
+// The computed parameters of the days from..to, in date order, each day against
+// the day before as it now stands. Locked days are left alone and counted.
+struct Recomputed {
+    int changed = 0, locked = 0;
+};
+static Recomputed recomputeDays(Store& s, const PlantInfo& plant, const Catalogue& c, std::int64_t from, std::int64_t to) {
+    Recomputed r;
+    std::optional<DayRecord> previous;
+    if (auto before = s.day(plant.id, from - 1); before && before->size() == kDayRecordSize)
+        previous = DayRecord::decode(*before);
+    for (const auto& [day, bytes] : s.days(plant.id, from, to)) {
+        if (bytes.size() != kDayRecordSize) continue;
+        DayRecord rec = DayRecord::decode(bytes);
+        DayRecord prev;
+        if (previous && previous->dateValue() && *previous->dateValue() == static_cast<double>(day - 1)) prev = *previous;
+        else if (auto b = s.day(plant.id, day - 1); b && b->size() == kDayRecordSize) prev = DayRecord::decode(*b);
+        if (rec.locked()) {
+            ++r.locked;
+            previous = rec;
+            continue;
+        }
+        const DayRecord old = rec;
+        FormulaFaults faults;
+        // Like the journal: three passes, so a formula may use one computed later in the list.
+        for (int pass = 0; pass < 3; ++pass)
+            for (int slot = 1; slot <= c.slotCount(); ++slot) {
+                const SlotEntry& e = c.slot(slot);
+                if (isComputedFormula(e.formula)) evaluateFormula(e.index, e.formula, e.missingAsZero, rec, prev, faults);
+            }
+        if (!(rec == old)) {
+            s.putDay(plant.id, day, rec.encode());
+            ++r.changed;
+        }
+        previous = rec;
+    }
+    return r;
+}
+
+int cmdCatalogue(const std::vector<std::string>& args, std::ostream& out) {
+    // "--neu-berechnen VON BIS" takes two values.
+    std::vector<std::string> rest = args;
+    std::optional<std::pair<std::int64_t, std::int64_t>> recompute;
+    for (std::size_t i = 1; i < rest.size(); ++i) {
+        if (rest[i] != "--neu-berechnen") continue;
+        if (i + 2 >= rest.size()) throw UsageError("--neu-berechnen braucht VON und BIS.");
+        recompute.emplace(parseDay(rest[i + 1]), parseDay(rest[i + 2]));
+        if (recompute->second < recompute->first) throw AdminError("Das Ende des Zeitraums liegt vor seinem Anfang.");
+        rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(i), rest.begin() + static_cast<std::ptrdiff_t>(i) + 3);
+        break;
+    }
+    const Args a = parseArgs(rest, 1, {}, {"--werte-verwerfen"});
+    const auto& p = a.positional;
+    if (p.size() != 4) throw UsageError("katalog DIR ANLAGE export|import VERZ");
+    Store s = openStore(p[0]);
+    const PlantInfo plant = requirePlant(s, p[1]);
+    namespace fs = std::filesystem;
+    const fs::path dir = p[3];
+    const auto stored = [&](const char* name) {
+        auto f = s.file(plant.id, name);
+        return f ? *f : Bytes();
+    };
+    if (p[2] == "export") {
+        const CatalogueTexts t = exportCatalogue({stored("XNAM32.BDV"), stored("XGRUP.BDV"), stored("JPARM32.BDV")});
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        writeText(dir / kParameterCsv, t.parameter);
+        writeText(dir / kGruppenCsv, t.gruppen);
+        writeText(dir / kJahreszeilenCsv, t.jahreszeilen);
+        out << "Katalog von " << plant.id << " nach " << dir.string() << " geschrieben (" << kParameterCsv << ", "
+            << kGruppenCsv << ", " << kJahreszeilenCsv << ")." << std::endl;
+        return 0;
+    }
+    if (p[2] != "import") throw UsageError("katalog DIR ANLAGE export|import VERZ");
+    CatalogueTexts t;
+    t.parameter = readWholeFile((dir / kParameterCsv).string());
+    t.gruppen = readWholeFile((dir / kGruppenCsv).string());
+    t.jahreszeilen = readWholeFile((dir / kJahreszeilenCsv).string());
+    const auto limitsBytes = stored("LIMITS.INI");
+    const IniFile limits = IniFile::fromText(std::string_view(reinterpret_cast<const char*>(limitsBytes.data()), limitsBytes.size()));
+    CatalogueFiles files;
+    try {
+        files = importCatalogue(t, limits);
+    } catch (const CatalogueError& e) {
+        throw AdminError(std::string("Katalog nicht gespeichert. ") + e.what());
+    }
+    Transaction tx(s.db());
+    // A parameter that goes must not take stored values silently with it.
+    const auto kept = journalIndices(files.xnam);
+    std::vector<int> gone;
+    for (int i : journalIndices(stored("XNAM32.BDV")))
+        if (std::find(kept.begin(), kept.end(), i) == kept.end()) gone.push_back(i);
+    if (!gone.empty()) {
+        std::map<int, int> daysWithValues;
+        std::vector<std::pair<std::int64_t, DayRecord>> touched;
+        for (const auto& [day, bytes] : s.days(plant.id, plant.firstDay, plant.lastDay)) {
+            if (bytes.size() != kDayRecordSize) continue;
+            DayRecord rec = DayRecord::decode(bytes);
+            bool any = false;
+            for (int i : gone)
+                if (!isMissing(rec[i])) {
+                    ++daysWithValues[i];
+                    if (!rec.locked()) rec[i] = kMissing;
+                    any = true;
+                }
+            if (any && !rec.locked()) touched.emplace_back(day, rec);
+        }
+        if (!daysWithValues.empty() && !a.flags.count("--werte-verwerfen")) {
+            std::string list;
+            for (const auto& [i, n] : daysWithValues)
+                list += (list.empty() ? "" : ", ") + ("Index " + std::to_string(i) + " an " + std::to_string(n) + " Tagen");
+            throw AdminError("Katalog nicht gespeichert. Entfernte Parameter haben Werte (" + list +
+                             "). Mit --werte-verwerfen werden sie gelöscht.");
+        }
+        for (const auto& [day, rec] : touched) s.putDay(plant.id, day, rec.encode());
+        if (!touched.empty()) out << touched.size() << " Tage: Werte entfernter Parameter gelöscht." << std::endl;
+    }
+    s.putFile(plant.id, "XNAM32.BDV", files.xnam);
+    s.putFile(plant.id, "XGRUP.BDV", files.xgrup);
+    s.putFile(plant.id, "JPARM32.BDV", files.jparm);
+    if (recompute) {
+        Catalogue c;
+        CatalogueBuilder builder(c, limits, static_cast<int>(kMaxNameLimit));
+        std::vector<std::string> messages;
+        builder.readNames(files.xnam, messages);
+        const Recomputed r = recomputeDays(s, plant, c, std::max(recompute->first, plant.firstDay),
+                                           std::min(recompute->second, plant.lastDay));
+        out << r.changed << " Tage neu berechnet gespeichert";
+        if (r.locked) out << ", " << r.locked << " gesperrte Tage unverändert";
+        out << "." << std::endl;
+    }
+    tx.commit();
+    out << "Katalog von " << plant.id << " gespeichert." << std::endl;
+    return 0;
+}
+
+// ---- backup
+
+// Copies the whole database `from` into a new file `to` with SQLite's online
+// backup: one read transaction, so a running server keeps storing meanwhile and
+// the copy is the state of one moment.
+static void backupDatabase(sqlite3* from, const std::string& to) {
+    const std::string tmp = to + ".tmp~";
+    std::filesystem::remove(tmp);
+    sqlite3* dst = nullptr;
+    if (sqlite3_open_v2(tmp.c_str(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        sqlite3_close(dst);
+        throw AdminError("Die Datei " + to + " kann nicht angelegt werden.");
+    }
+    sqlite3_backup* b = sqlite3_backup_init(dst, "main", from, "main");
+    int rc = SQLITE_ERROR;
+    if (b) {
+        for (int tries = 0; tries < 600; ++tries) {
+            rc = sqlite3_backup_step(b, -1);
+            if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
+            ::usleep(100000);
+        }
+        sqlite3_backup_finish(b);
+    }
+    const std::string why = sqlite3_errmsg(dst);
+    const bool ok = rc == SQLITE_DONE && sqlite3_errcode(dst) == SQLITE_OK &&
+                    sqlite3_exec(dst, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(dst);
+    if (ok) {
+        // On disk before it takes its name.
+        const int fd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool synced = fd >= 0 && ::fsync(fd) == 0;
+        if (fd >= 0) ::close(fd);
+        std::error_code ec;
+        if (synced) std::filesystem::rename(tmp, to, ec);
+        if (synced && !ec) return;
+    }
+    std::filesystem::remove(tmp);
+    throw AdminError("Die Sicherung nach " + to + " ist fehlgeschlagen: " + why);
+}
+
+int cmdBackup(const std::vector<std::string>& args, std::ostream& out) {
+    const Args a = parseArgs(args, 1, {}, {});
+    if (a.positional.size() != 2) throw UsageError("sicherung DIR DATEI");
+    Store s = openStore(a.positional[0]);
+    const std::string& file = a.positional[1];
+    if (std::filesystem::exists(file)) throw AdminError("Die Datei " + file + " gibt es schon; nichts überschrieben.");
+    backupDatabase(s.db().handle(), file);
+    out << "Datenverzeichnis " << a.positional[0] << " nach " << file << " gesichert." << std::endl;
+    return 0;
+}
+
+int cmdRestore(const std::vector<std::string>& args, std::ostream& out) {
+    const Args a = parseArgs(args, 1, {}, {});
+    if (a.positional.size() != 2) throw UsageError("wiederherstellen DATEI DIR");
+    const std::string& file = a.positional[0];
+    const std::string& dir = a.positional[1];
+    if (!std::filesystem::is_regular_file(file)) throw AdminError("Die Sicherung " + file + " gibt es nicht.");
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) throw AdminError("Das Verzeichnis " + dir + " kann nicht angelegt werden: " + ec.message());
+    // The lock a serving server holds on its directory.
+    const std::string lockPath = (std::filesystem::path(dir) / "orventix-server.lock").string();
+    const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        if (lock >= 0) ::close(lock);
+        throw AdminError("Ein Server bedient " + dir + ": erst den Server beenden, dann wiederherstellen.");
+    }
+    struct Unlock {
+        int fd;
+        ~Unlock() { ::close(fd); }
+    } unlock{lock};
+    if (Store::isInitialised(dir))
+        throw AdminError("Das Datenverzeichnis " + dir +
+                         " ist bereits eingerichtet; bitte in ein neues Verzeichnis wiederherstellen.");
+    sqlite3* src = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &src, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(src);
+        throw AdminError("Die Sicherung " + file + " kann nicht geöffnet werden.");
+    }
+    struct Close {
+        sqlite3* db;
+        ~Close() { sqlite3_close(db); }
+    } close{src};
+    std::string check;
+    sqlite3_exec(
+        src, "PRAGMA integrity_check",
+        [](void* p, int, char** v, char**) {
+            *static_cast<std::string*>(p) += v[0] ? v[0] : "";
+            return 0;
+        },
+        &check, nullptr);
+    if (check != "ok") throw AdminError("Die Datei " + file + " ist keine unbeschädigte Sicherung.");
+    backupDatabase(src, Store::databasePath(dir));
+    if (!Store::isInitialised(dir)) {
+        std::filesystem::remove(Store::databasePath(dir));
+        throw AdminError("Die Datei " + file + " ist keine Sicherung eines ORVENTIX-Datenverzeichnisses.");
+    }
+    out << "Sicherung " << file << " nach " << dir << " wiederhergestellt." << std::endl;
+    return 0;
+}
+
+}  // namespace orv::server::admin

@@ -1,0 +1,90 @@
+#include "admin_common.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "core/clock.h"
+#include "core/dates.h"
+#include "core/numtext.h"
+#include "core/text.h"
+
+namespace orv::server::admin {
+
+Args parseArgs(const std::vector<std::string>& in, std::size_t from,
+               const std::vector<std::string>& valued, const std::vector<std::string>& flags) {
+    Args a;
+    for (std::size_t i = from; i < in.size(); ++i) {
+        const std::string& s = in[i];
+        if (s.starts_with("--")) {
+            if (std::find(flags.begin(), flags.end(), s) != flags.end()) {
+                a.flags[s] = true;
+            } else if (std::find(valued.begin(), valued.end(), s) != valued.end()) {
+                if (i + 1 >= in.size()) throw UsageError("Die Option " + s + " braucht einen Wert.");
+                a.options[s] = in[++i];
+            } else {
+                throw UsageError("Unbekannte Option " + s + ".");
+            }
+        } else {
+            a.positional.push_back(s);
+        }
+    }
+    return a;
+}
+
+std::int64_t todaySerial() { return static_cast<std::int64_t>(std::floor(clock().now())); }
+
+std::string dayText(std::int64_t day) { return formatDate(static_cast<double>(day)); }
+
+std::int64_t parseDay(const std::string& text) {
+    const auto d = parseDate(trim(text));
+    if (!d) throw AdminError("Ungültiges Datum \"" + text + "\" (erwartet T.M.JJJJ).");
+    return static_cast<std::int64_t>(std::floor(*d));
+}
+
+int parseInt(const std::string& text, int lo, int hi, const std::string& what) {
+    const auto v = parseNumber(text);
+    if (!v || *v != std::floor(*v) || *v < lo || *v > hi)
+        throw AdminError(what + " muss eine Zahl von " + std::to_string(lo) + " bis " + std::to_string(hi) +
+                         " sein.");
+    return static_cast<int>(*v);
+}
+
+// "1" or "@_ANL1" -> "@_ANL1".
+std::string plantId(const std::string& arg) {
+    if (arg.starts_with("@_ANL")) return arg;
+    return "@_ANL" + std::to_string(parseInt(arg, 1, 20, "Die Anlagennummer"));
+}
+
+PlantInfo requirePlant(Store& s, const std::string& arg) {
+    const std::string id = plantId(arg);
+    auto p = s.plant(id);
+    if (!p) throw AdminError("Die Anlage " + id + " existiert nicht.");
+    return *p;
+}
+
+Store openStore(const std::string& dir) {
+    if (!Store::isInitialised(dir))
+        throw AdminError("Das Datenverzeichnis " + dir + " ist nicht eingerichtet. Bitte zuerst \"orventix-server init " +
+                         dir + "\" ausführen.");
+    return Store(dir);
+}
+
+std::string readWholeFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) throw AdminError("Die Datei " + path + " kann nicht gelesen werden.");
+    std::ostringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+std::vector<std::uint8_t> toBytes(std::string_view s) { return {s.begin(), s.end()}; }
+
+std::size_t characterCount(std::string_view utf8) {
+    std::size_t n = 0;
+    for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+}  // namespace orv::server::admin

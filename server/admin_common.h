@@ -1,0 +1,61 @@
+#pragma once
+// What the administration commands of orventix-server share: argument parsing,
+// refusals, plant and date arguments; and the command groups kept in their own
+// files (plants, catalogue, backup).
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store.h"
+
+namespace orv::server::admin {
+
+// A refusal with its German message; exit code 1.
+struct AdminError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+// Wrong arguments; exit code 2 with the usage text.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct Args {
+    std::vector<std::string> positional;
+    std::map<std::string, std::string> options;  // "--port" -> "28160"
+    std::map<std::string, bool> flags;           // "--demo"
+};
+
+Args parseArgs(const std::vector<std::string>& in, std::size_t from, const std::vector<std::string>& valued,
+               const std::vector<std::string>& flags);
+std::int64_t todaySerial();
+std::string dayText(std::int64_t day);
+std::int64_t parseDay(const std::string& text);
+int parseInt(const std::string& text, int lo, int hi, const std::string& what);
+// "1" or "@_ANL1" -> "@_ANL1".
+std::string plantId(const std::string& arg);
+PlantInfo requirePlant(Store& s, const std::string& arg);
+Store openStore(const std::string& dir);
+std::string readWholeFile(const std::string& path);
+std::vector<std::uint8_t> toBytes(std::string_view s);
+// Characters of UTF-8 text.
+std::size_t characterCount(std::string_view utf8);
+
+// ---- plants (admin_plants.cpp)
+std::string plantName(const std::string& arg);
+std::string designCapacity(const Args& a, std::istream& in, std::ostream& out, std::ostream& err);
+void createPlant(Store& s, int number, const std::string& name, bool pump, std::int64_t firstDay,
+                 std::int64_t today, const std::string& ausbaugroesse);
+int cmdPlant(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
+int cmdFile(const std::vector<std::string>& args, std::ostream& out);
+
+// ---- catalogue and backup (admin_catalogue.cpp)
+int cmdCatalogue(const std::vector<std::string>& args, std::ostream& out);
+int cmdBackup(const std::vector<std::string>& args, std::ostream& out);
+int cmdRestore(const std::vector<std::string>& args, std::ostream& out);
+
+}  // namespace orv::server::admin
