@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev
   libbenchmark-dev
   libxlsxwriter-dev
+  nlohmann-json3-dev
   clang libclang-rt-14-dev
   fonts-liberation
   xvfb xauth poppler-utils

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScreen>
@@ -30,6 +31,7 @@
 #include "model/month_cache.h"
 #include "model/ui/auswahl_page.h"
 #include "monthly/ui/month_report_menu.h"
+#include "reportdesigner/ui/report_menu.h"
 
 namespace orv {
 
@@ -201,6 +203,8 @@ void TForm1::registerSubsystemMenus() {
     ui::registerExportMenus(menus_);
     ui::registerMonthlyMenus(menus_);
     ui::registerGraphicsMenus(menus_);
+    ui::registerReportDesignerMenus(menus_);
+    registerShellMenus();
 }
 
 void TForm1::finishMenus() {
@@ -344,6 +348,9 @@ void TForm1::applyDisplaySettings() {
 void TForm1::editingChanged(bool editing) {
     for (QAction* a : editLocked_) a->setEnabled(!editing);
     plants_->setEnabled(!editing);
+    // The journal's context menu: only when "Rechte Maustaste benutzen" is on, never while editing.
+    const bool contextMenu = !editing && rightMouse_ && rightMouse_->isChecked();
+    journalPage_->list()->setContextMenuPolicy(contextMenu ? Qt::ActionsContextMenu : Qt::NoContextMenu);
 }
 
 bool TForm1::choosePlant(int number) {

@@ -69,6 +69,11 @@ public:
 
     // Switches to plant `number` (1-based), asking about unsaved changes first.
     bool choosePlant(int number);
+    // "Server wechseln": login, right 9, the server list, then the switch.
+    void serverWechseln();
+    // Connects to the chosen server and reloads everything; false when nothing
+    // was switched (no new choice, cancelled, or the program ends).
+    bool Server_umschalten(const std::string& address, const std::string& port);
     // An entry disabled while the journal is edited (Lies_und_Init).
     void registerEditLocked(QAction* action);
     // The menu at a "/"-separated path from the menu bar, created when missing
@@ -108,6 +113,7 @@ protected:
 private:
     void buildMenus();
     void registerSubsystemMenus();
+    void registerShellMenus();  // settings dialogs, help, server switch (shell_menus.cpp)
     void buildViewMenus(QMenu* view);
     void buildColourMenus(QMenu* colours);
     void applyColours();
@@ -159,6 +165,7 @@ private:
     QScrollArea* scroll_ = nullptr;
     SystemparameterPage* systemPage_ = nullptr;
     QAction* whiteBackground_ = nullptr;
+    QAction* rightMouse_ = nullptr;
     std::string screenPrintFile_;
     ColourChooser colourChooser_;
     QAction* fastStop_ = nullptr;

@@ -46,12 +46,10 @@ void TForm1::buildViewMenus(QMenu* view) {
     });
     whiteBackground_ = view->addAction("Grafikhintergrund weiß");
     whiteBackground_->setCheckable(true);
-    QAction* rightMouse = view->addAction("Rechte Maustaste benutzen");
-    rightMouse->setCheckable(true);
-    rightMouse->setChecked(true);
-    connect(rightMouse, &QAction::toggled, this, [this](bool on) {
-        journalPage_->list()->setContextMenuPolicy(on ? Qt::ActionsContextMenu : Qt::NoContextMenu);
-    });
+    rightMouse_ = view->addAction("Rechte Maustaste benutzen");
+    rightMouse_->setCheckable(true);
+    rightMouse_->setChecked(true);
+    connect(rightMouse_, &QAction::toggled, this, [this] { editingChanged(view_.editing()); });
     journalPage_->list()->setContextMenuPolicy(Qt::ActionsContextMenu);
     view->addSeparator();
     view->addAction("Schriftart && Größe", this, [this] {

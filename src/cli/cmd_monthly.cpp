@@ -6,6 +6,7 @@
 
 #include "cli/context.h"
 #include "cli/command_support.h"
+#include "cli/report_jobs.h"
 #include "core/clock.h"
 #include "core/numtext.h"
 #include "core/text.h"
@@ -24,7 +25,7 @@ namespace {
 
 constexpr const char* kSynopsis =
     "monatsbericht MONAT JAHR [--anlage N] [--auswahl NAME] [--pdf DATEI] "
-    "[--speichern --benutzer NAME [--passwort-datei DATEI]] [--json]";
+    "[--speichern --benutzer NAME [--passwort-datei DATEI]] [--kurz [--vorlage DATEI]] [--json]";
 
 std::string num(double v, int decimals) { return formatFixed(v, 15, decimals); }
 
@@ -135,7 +136,8 @@ ReportFlags selectionFlags(PlantModel& model, const std::string& name) {
 
 int runMonatsbericht(CliContext& ctx, const std::vector<std::string>& argv) {
     ParsedArgs args =
-        parseArgs(argv, {"--anlage", "--benutzer", "--passwort-datei", "--auswahl", "--pdf"}, {"--speichern"});
+        parseArgs(argv, {"--anlage", "--benutzer", "--passwort-datei", "--auswahl", "--pdf", "--vorlage"},
+                  {"--speichern", "--kurz"});
     expectPositionals(args, 2, kSynopsis);
     const int month = parseIntArg(args.positional[0], "Monat");
     const int year = parseIntArg(args.positional[1], "Jahr");
@@ -185,7 +187,14 @@ int runMonatsbericht(CliContext& ctx, const std::vector<std::string>& argv) {
         extra += (i ? ", " : "") + std::to_string(report->columns[i].index);
     extra += "]";
     bool pdfFailed = false;
-    if (pdfPath) {
+    if (args.flag("--kurz")) {
+        // The designer monthly report; --pdf then holds its pages.
+        if (errorFlag) throw CliError("Der Monat konnte nicht ausgewertet werden, es gibt keinen Monatsbericht kurz.");
+        const MonthShortOutcome s = printMonthShortReportCli(ctx, *report, model, args.value("--vorlage"), pdfPath);
+        if (!s.ok) return 1;
+        pdfFailed = s.pdfFailed;
+        extra += ", \"bericht\": " + s.bericht;
+    } else if (pdfPath) {
         int pages = 0;
         std::optional<std::string> failure;
         if (errorFlag) {

@@ -170,6 +170,16 @@ void RecordingCanvas::replay(Canvas& target, std::size_t page) const {
     }
 }
 
+void RecordingCanvas::replaceInTexts(std::string_view from, std::string_view to) {
+    if (from.empty()) return;
+    for (auto& page : pages_)
+        for (auto& op : page) {
+            if (op.kind != CanvasOp::Text) continue;
+            for (std::size_t p = 0; (p = op.text.find(from, p)) != std::string::npos; p += to.size())
+                op.text.replace(p, from.size(), to);
+        }
+}
+
 void RecordingCanvas::clear() {
     pages_.clear();
     clips_.clear();

@@ -61,6 +61,10 @@ public:
     // Whether begin/end were balanced.
     bool pageOpen() const { return open_; }
 
+    // Replaces `from` by `to` in every recorded text (placeholders filled in
+    // once the whole document is known, e.g. the page count).
+    void replaceInTexts(std::string_view from, std::string_view to);
+
     // Draws the recorded page onto another canvas.
     void replay(Canvas& target, std::size_t page = 0) const;
 

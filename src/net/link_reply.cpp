@@ -289,12 +289,18 @@ bool ServerLink::writeProgramFile(const std::string& name, std::span<const std::
 
 int ServerLink::fetchMonthOverview(int month, int year) {
     const std::string name = "LEIST_" + std::to_string(month) + "_" + std::to_string(year) + ".zzz";
-    std::error_code ec;
-    fs::remove(programPath(name), ec);
     replyKind_.clear();
     ServerBefehl("RM", currentPlant_, encodeDate(year, month, 1));
     int result = 0;
-    if (replyKind_ == "RM" && !writeProgramFile(name, monthRecord_)) result = -1;
+    // Afterwards the local copy is the stored record or absent. Decided after the
+    // reply rather than deleting first: an unchanged month then costs no file
+    // system work (see writeProgramFile).
+    const bool stored = replyKind_ == "RM" && !errorFlag();
+    if (stored && !writeProgramFile(name, monthRecord_)) result = -1;
+    if (!stored || result != 0) {
+        std::error_code ec;
+        fs::remove(programPath(name), ec);
+    }
     replyKind_.clear();
     return result;
 }

@@ -35,6 +35,7 @@
 #include "journal/ui/password_dlg.h"
 #include "core/ui/date_controls.h"
 #include "core/ui/fo_datum.h"
+#include "core/ui/report_choice.h"
 #include "export/ui/export_dialog.h"
 #include "model/ui/auswahl_page.h"
 #include "monthly/ui/run_dialog.h"
@@ -349,9 +350,13 @@ TEST_F(Form1Test, SubsystemMenusTakeTheirPlaceAndLockWhileEditing) {
     EXPECT_FALSE(exp->isEnabled());
     EXPECT_FALSE(report->isEnabled());
     EXPECT_FALSE(form_->action("Datensicherung")->isEnabled());
+    EXPECT_EQ(page().list()->contextMenuPolicy(), Qt::NoContextMenu);
     page().lesen();
     EXPECT_TRUE(exp->isEnabled());
     EXPECT_TRUE(report->isEnabled());
+    EXPECT_EQ(page().list()->contextMenuPolicy(), Qt::ActionsContextMenu);
+    form_->action("Rechte Maustaste benutzen")->trigger();
+    EXPECT_EQ(page().list()->contextMenuPolicy(), Qt::NoContextMenu);
 
     prompter_.asked.clear();
     form_->action("Datensicherung")->trigger();
@@ -447,7 +452,9 @@ TEST_F(Form1Test, MonthlyReportFromTheMenus) {
         title = w.windowTitle();
         testing::saveScreenshot(&w, "form1_monatsbericht");
     });
-    form_->action("Monatsbericht lang")->trigger();
+    // Started from the report chooser "Bericht oder Auswertung wählen", as from "Monatsbericht lang".
+    ASSERT_TRUE(ui::reportChoices().enabled(2));
+    EXPECT_TRUE(ui::reportChoices().start(2));
     EXPECT_TRUE(runDialogSeen);
     EXPECT_EQ(title, "Monatsbericht für Mai 2012");
 
@@ -571,6 +578,39 @@ TEST_F(Form1Test, ServerMessageShownAndASilentServerFreesTheWindow) {
     EXPECT_TRUE(form_->isEnabled());
     EXPECT_TRUE(form_->view().lines().empty());
     EXPECT_EQ(page().list()->count(), 0);
+}
+
+TEST_F(Form1Test, PlantSettingsNotSavedAskBeforeClosing) {
+    start(1);
+    // Changed settings and nobody logged in: the upload at the close request fails.
+    form_->model().limits().writeString("Monatsbericht", "Textzusatz1", "geändert");
+    prompter_.asked.clear();
+    prompter_.yesNoAnswers = {false};
+    EXPECT_FALSE(form_->close());
+    EXPECT_TRUE(form_->isVisible());
+    ASSERT_FALSE(prompter_.asked.empty());
+    EXPECT_EQ(prompter_.asked.back().text, "LIMITS.INI wurde nicht gesichert. Trotzdem beenden ?");
+    prompter_.yesNoAnswers = {true};
+    EXPECT_TRUE(form_->close());
+}
+
+TEST_F(Form1Test, AnExportDirectoryThatCannotBeMadeLetsTheFirstShowGoOn) {
+    start(1);
+    const std::string bad = (dir_ / "fehlt" / "auch" / "EXPORT").string() + "/";
+    config_->settings().exportverzeichnis = bad;
+    config_->settings().tips = "Ja";
+    config_->ini().writeString("Programm", "Tips", "Ja");
+    QString tipsTitle;
+    testing::onNextModal([&](QWidget* w) {
+        tipsTitle = w->windowTitle();
+        qobject_cast<QDialog*>(w)->accept();
+    });
+    prompter_.asked.clear();
+    form_->firstShow();
+    EXPECT_EQ(prompter_.messages(),
+              std::vector<std::string>{"Export-Verzeichnis  > " + bad + " <  kann nicht erstellt werden !"});
+    // The steps after it still run: the tips window, then the internal variables.
+    EXPECT_EQ(tipsTitle, "Wichtige Tips zum ersten Start !");
 }
 
 }  // namespace

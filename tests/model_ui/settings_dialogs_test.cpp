@@ -251,9 +251,12 @@ TEST_F(SettingsDialogsTest, IndexDialogsLockCheckAndStore) {
     EXPECT_EQ(model_->roles().get(limits::kMesZul, 2), -1);
 
     // The close question: No closes without storing.
+    ASSERT_TRUE(model_->roles().set(limits::kZulauf, 3, absent));
     TFo_Ind2 two(*model_, prompter_, granted());
     two.prepare();
     two.show();
+    ASSERT_EQ(two.missingList()->count(), 1);
+    EXPECT_EQ(two.missingList()->item(0)->text().toStdString(), "Zulaufmenge Gesamt : " + std::to_string(absent));
     saveScreenshot(&two, "tfo_ind2");
     two.aendernButton()->click();
     two.fields()[0]->setText("139");

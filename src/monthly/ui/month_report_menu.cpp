@@ -4,10 +4,12 @@
 #include <QMenu>
 #include <QTimer>
 #include <memory>
+#include <string_view>
 
 #include "core/config.h"
 #include "core/dates.h"
 #include "core/report_formats.h"
+#include "core/ui/report_choice.h"
 #include "model/ui/menu_context.h"
 #include "monthly/ui/run_dialog.h"
 #include "monthly/ui/tfo_fremd.h"
@@ -68,6 +70,9 @@ bool Monatsbericht_einstellen(const MonthReportMenu& m, const std::function<void
 
 namespace {
 
+constexpr int kMonthlyReportChoice = 2;
+static_assert(std::string_view(kReportChoiceNames[kMonthlyReportChoice]) == "Monatsbericht");
+
 // The menu's view of the main window at the moment an entry is chosen.
 MonthReportMenu menuFor(const MenuContext& c, TFo_Fremd& fremd) {
     MonthReportMenu m;
@@ -102,7 +107,7 @@ void registerMonthlyMenus(const MenuContext& c) {
         const auto [month, year] = current();
         Monatsbericht_anzeigen(menuFor(c, fremd), month, year, true);
     });
-    berichte->addAction(QStringLiteral("Monatsbericht lang"), c.window, [c, current, reportMonth] {
+    const auto lang = [c, current, reportMonth] {
         PlantModel& model = *c.model;
         TFo_Monatsbericht_einstellen dlg(model.limits(), *c.prompter, model.dataRange(), current().second, false,
                                          false, model.roles().gesamtzulaufHochrechnen,
@@ -115,7 +120,10 @@ void registerMonthlyMenus(const MenuContext& c) {
         QtFremdDialog fremd(c.window);
         Monatsbericht_anzeigen(menuFor(c, fremd), choice.month, choice.year, false, choice.store, choice.showStored,
                                choice.estimateMissing);
-    });
+    };
+    berichte->addAction(QStringLiteral("Monatsbericht lang"), c.window, lang);
+    // The report chooser "Bericht oder Auswertung wählen" starts the long variant, too.
+    reportChoices().enable(kMonthlyReportChoice, lang);
     c.editLocked(berichte->menuAction());
     c.menu("Einstellungen/Berichte")->addAction(QStringLiteral("Monatsbericht"), c.window, [c] {
         QtFremdDialog fremd(c.window);
