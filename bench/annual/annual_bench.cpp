@@ -11,7 +11,12 @@
 
 #include <filesystem>
 
+#include "annual/annual_cells.h"
+#include "annual/annual_pages.h"
 #include "annual/annual_run.h"
+#include "core/recording_canvas.h"
+#include "platform/gui_app.h"
+#include "platform/pdf_document.h"
 #include "core/clock.h"
 #include "core/dates.h"
 #include "model/link_access.h"
@@ -77,6 +82,73 @@ void BM_AnnualComputation(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AnnualComputation)->Unit(benchmark::kMillisecond);
+
+// The report drawn from memory: the figures of the demo year computed once.
+const orv::AnnualReportData& reportData() {
+    static const orv::AnnualReportData data = [] {
+        const DemoYear& d = demoYear();
+        orv::AnnualInput in;
+        in.year = kYear;
+        in.settings = &d.settings;
+        in.catalogue = &d.plant.view;
+        in.rangeKnown = true;
+        in.firstDate = orv::encodeDate(2010, 1, 1);
+        in.lastDate = orv::clock().now();
+        in.yearDays = std::span<const orv::DayRecord>(d.year);
+        for (int m = 1; m <= 12; ++m) {
+            in.months[static_cast<std::size_t>(m)].records =
+                std::span<const orv::DayRecord>(d.months[static_cast<std::size_t>(m)]);
+            in.months[static_cast<std::size_t>(m)].overview = d.records[static_cast<std::size_t>(m)];
+        }
+        orv::EvalIO io(orv::EvalMode::BatchAll, nullptr, nullptr, nullptr);
+        static const orv::AnnualOutput out = orv::Jahr_berechnen(in, io);
+        static const orv::AnnualOptions options;
+        std::vector<orv::JparmRow> rows;
+        const auto& bytes = d.demo.plants.at(0).files.at("JPARM32.BDV");
+        for (std::size_t at = 0; at + orv::kJparmRowSize <= bytes.size(); at += orv::kJparmRowSize)
+            rows.push_back(orv::decodeJparmRow(std::span<const std::uint8_t>(bytes).subspan(at, orv::kJparmRowSize)));
+        const orv::AnnualCellInput cin{&out, &options, &d.plant.view, &d.settings.roles, kYear, nullptr};
+        orv::AnnualReportData r;
+        r.year = kYear;
+        r.head.plantName = "Musterstadt";
+        r.head.district = "Musterland";
+        r.columns = orv::annualColumns(rows, cin);
+        r.effluent = orv::effluentBlock(cin, d.settings.month.levelTables, [](const std::string&) {});
+        return r;
+    }();
+    return data;
+}
+
+// One screen page on the recording canvas: what a repaint while resizing costs
+// without the fonts (target: under 2 ms).
+void BM_AnnualPageFromMemory(benchmark::State& state) {
+    const orv::AnnualReportData& data = reportData();
+    const int pages = orv::annualPrintPages(static_cast<int>(data.columns.size()), 8, true);
+    orv::RecordingCanvas canvas;
+    for (auto _ : state) {
+        canvas.clear();
+        benchmark::DoNotOptimize(orv::drawAnnualPage(canvas, data, 1, pages, 8, {false, 8, 1.0}));
+    }
+}
+BENCHMARK(BM_AnnualPageFromMemory)->Unit(benchmark::kMicrosecond);
+
+// The whole printout of the demo year into a PDF file, from memory (target: under 1 s).
+void BM_AnnualPdfFromMemory(benchmark::State& state) {
+    if (!orv::platform::ensureGuiApplication()) {
+        state.SkipWithError("no GUI application");
+        return;
+    }
+    const orv::AnnualReportData& data = reportData();
+    const std::string path = (fs::temp_directory_path() / "orv_annual_bench.pdf").string();
+    for (auto _ : state) {
+        orv::platform::PdfDocument pdf(path, orv::Orientation::Landscape, "Jahresbericht");
+        orv::printAnnualReport(pdf.canvas(), data, orv::AnnualLayout{});
+        benchmark::DoNotOptimize(pdf.finish());
+    }
+    std::error_code ec;
+    fs::remove(path, ec);
+}
+BENCHMARK(BM_AnnualPdfFromMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The demo server with the twelve monthly records of the year stored.
 orv::testing::TestServer& server() {

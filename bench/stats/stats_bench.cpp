@@ -46,6 +46,9 @@ void BM_ReadDayRecordFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadDayRecordFile)->Unit(benchmark::kMillisecond);
 
+// The statistics window's work from the file on: read, Statistik_berechnen,
+// median and upper percentile of every parameter (K = 30). Target: at least a
+// quarter of BM_ReadDayRecordFile's records/s.
 void BM_PeriodStatistics(benchmark::State& state) {
     ParameterSelection sel{};
     sel.fill(true);
@@ -55,7 +58,22 @@ void BM_PeriodStatistics(benchmark::State& state) {
         auto f = readDayRecordFile(periodFile());
         PeriodStatistics s = Statistik_berechnen(f.records, encodeDate(2010, 1, 1), encodeDate(2019, 12, 31), sel, log);
         computePercentiles(s, sel, 30, 90);
-        // The multigraph's view: both percentiles again at its own class count.
+        benchmark::DoNotOptimize(s.params[2].p50);
+    }
+    state.SetItemsProcessed(state.iterations() * kDays);
+}
+BENCHMARK(BM_PeriodStatistics)->Unit(benchmark::kMillisecond);
+
+// The multigraph's cumulative-frequency view on series already in memory: the
+// class table and both percentiles of 248 series at its own class count.
+void BM_SumHaufSeries(benchmark::State& state) {
+    ParameterSelection sel{};
+    sel.fill(true);
+    sel[0] = false;
+    MessageLog log;
+    auto f = readDayRecordFile(periodFile());
+    const PeriodStatistics s = Statistik_berechnen(f.records, encodeDate(2010, 1, 1), encodeDate(2019, 12, 31), sel, log);
+    for (auto _ : state) {
         for (int p = 2; p <= kMaxJournalIndex; ++p) {
             const auto r = SumHauf(s.series[static_cast<std::size_t>(p)], 16);
             benchmark::DoNotOptimize(r.percentile(50).value);
@@ -64,7 +82,7 @@ void BM_PeriodStatistics(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kDays);
 }
-BENCHMARK(BM_PeriodStatistics)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SumHaufSeries)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

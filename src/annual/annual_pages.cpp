@@ -388,8 +388,11 @@ std::string drawAnnualPage(Canvas& canvas, const AnnualReportData& d, int page, 
         // With the population line the note would end 0.2 mm below the printable
         // area; it stays on the page's last line instead.
         const double y = std::max(w.y(r), -canvas.pageSize().height);
-        canvas.text(w.x(2320, 2320), y, "Fortsetzung Seite " + std::to_string(page + 1) + " >>>", w.font(kLabelFont),
-                    Align::BottomLeft);
+        const std::string note = "Fortsetzung Seite " + std::to_string(page + 1) + " >>>";
+        if (style.printing)
+            canvas.text(w.x(2320, 2320), y, note, w.font(kLabelFont), Align::BottomLeft);
+        else  // the larger screen font would run past the page's right edge
+            canvas.text(canvas.pageSize().width - 20, y, note, w.font(kLabelFont), Align::BottomRight);
     }
     return failure;
 }

@@ -145,7 +145,7 @@ std::string notStorableReason(const AnnualOutput& out, const AnnualPreparation& 
     return {};
 }
 
-AnnualRunOutcome runAnnualReport(PlantModel& model, AnnualServer& server, const AnnualRunRequest& req) {
+AnnualRunOutcome computeAnnualReport(PlantModel& model, AnnualServer& server, const AnnualRunRequest& req) {
     AnnualRunOutcome r;
     EvalIO io(req.mode, req.prompter, nullptr, &messageLog());
     auto box = [&](const std::string& t) { io.box(t); };
@@ -188,7 +188,15 @@ AnnualRunOutcome runAnnualReport(PlantModel& model, AnnualServer& server, const 
             r.out.abort = true;
         }
     }
+    r.log = io.batchLog();
+    return r;
+}
 
+void closeAnnualReport(PlantModel& model, AnnualServer& server, const AnnualRunRequest& req, AnnualRunOutcome& r) {
+    EvalIO io(req.mode, req.prompter, nullptr, &messageLog());
+    const std::string& dir = model.env().programDir;
+    const int year = req.year;
+    const std::string temp = joinPath(dir, kTempAnnualFile);
     // Closing: the year's record, then the DaBay statistics file.
     if (req.printed) {
         const std::string why = notStorableReason(r.out, r.prep, req.options, year);
@@ -219,7 +227,13 @@ AnnualRunOutcome runAnnualReport(PlantModel& model, AnnualServer& server, const 
             }
         }
     }
-    r.log = io.batchLog();
+    const auto more = io.batchLog();
+    r.log.insert(r.log.end(), more.begin(), more.end());
+}
+
+AnnualRunOutcome runAnnualReport(PlantModel& model, AnnualServer& server, const AnnualRunRequest& req) {
+    AnnualRunOutcome r = computeAnnualReport(model, server, req);
+    closeAnnualReport(model, server, req, r);
     return r;
 }
 

@@ -108,5 +108,9 @@ std::string notStorableReason(const AnnualOutput& out, const AnnualPreparation& 
                               int year);
 
 AnnualRunOutcome runAnnualReport(PlantModel& model, AnnualServer& server, const AnnualRunRequest& req);
+// The two halves a window uses: prepare and compute when it opens, the closing
+// (store with "WJ", the DaBay statistics file) after it has closed.
+AnnualRunOutcome computeAnnualReport(PlantModel& model, AnnualServer& server, const AnnualRunRequest& req);
+void closeAnnualReport(PlantModel& model, AnnualServer& server, const AnnualRunRequest& req, AnnualRunOutcome& run);
 
 }  // namespace orv

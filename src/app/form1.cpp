@@ -26,11 +26,15 @@
 #include "core/prompter.h"
 #include "export/ui/export_run.h"
 #include "graphics/ui/graphics_menu.h"
+#include "journal/ui/fo_bemerkungen.h"
+#include "journal/ui/fo_qgrid.h"
 #include "journal/ui/journal_page.h"
 #include "journal/ui/password_dlg.h"
 #include "model/month_cache.h"
 #include "model/ui/auswahl_page.h"
 #include "monthly/ui/month_report_menu.h"
+#include "stats/ui/stats_menu.h"
+#include "annual/ui/annual_menu.h"
 #include "reportdesigner/ui/report_menu.h"
 
 namespace orv {
@@ -118,6 +122,8 @@ TForm1::TForm1(ProgramConfig& config, InstanceMarker& marker, Prompter& prompter
     view_.hooks().checkRight = [this](int entry) { return login_.checkRight(entry); };
     view_.hooks().editingChanged = [this](bool editing) { editingChanged(editing); };
     journalPage_->modeChanged = [this] { editingChanged(view_.editing()); };
+    registerQuickEntry(*journalPage_, view_, model_, messageLog(), [this] { return plants_->currentText().toStdString(); });
+    registerRemarks(*journalPage_, view_, model_, messageLog());
     journalPage_->pageHeightChanged = [this](int lines) { config_.setListboxZeilen(lines); };
     model_.hooks().selectiveDisplayAvailable = [this](bool on) { journalPage_->setSelectiveAvailable(on); };
     connect(plants_, &QComboBox::activated, this, [this](int pos) {
@@ -203,6 +209,9 @@ void TForm1::registerSubsystemMenus() {
     ui::registerExportMenus(menus_);
     ui::registerMonthlyMenus(menus_);
     ui::registerGraphicsMenus(menus_);
+    ui::registerRemarksMenus(menus_);
+    ui::registerStatsMenus(menus_);
+    ui::registerAnnualMenus(menus_, link_);
     ui::registerReportDesignerMenus(menus_);
     registerShellMenus();
 }

@@ -3,6 +3,7 @@
 
 #include "annual/annual_cells.h"
 #include "annual/annual_pages.h"
+#include "annual/annual_report.h"
 #include "annual/annual_run.h"
 #include "cli/command_support.h"
 #include "cli/context.h"
@@ -243,22 +244,11 @@ int runJahresbericht(CliContext& ctx, const std::vector<std::string>& argv) {
     rep.options = options;
     rep.r = &r;
     rep.view = &view;
-    if (!r.out.abort) {
-        const AnnualRows rows = CheckJPARM(model.env(), model.plant());
-        const AnnualCellInput cin{&r.out, &options, &view, &r.settings.roles, year,
-                                  r.prep.previous ? &*r.prep.previous : nullptr};
-        rep.columns = annualColumns(rows.rows, cin);
-        if (!r.out.pumpingStation)
-            rep.effluent = effluentBlock(cin, r.settings.month.levelTables,
-                                         [&](const std::string& t) { ctx.err() << t << "\n"; });
-    }
-    AnnualReportData data;
-    data.year = year;
-    data.head = annualHead(model);
-    data.head.pumpingStation = r.out.pumpingStation;
-    data.movingMinimum = options.movingMinimum;
-    data.columns = rep.columns;
-    data.effluent = rep.effluent;
+    // The same figures the window and the table show.
+    const AnnualReportData data =
+        buildAnnualReportData(model, r, options, year, [&](const std::string& t) { ctx.err() << t << "\n"; });
+    rep.columns = data.columns;
+    rep.effluent = data.effluent;
     const bool noReport = r.out.abort || r.out.lastMonth < 1;
     std::string extra;
     bool pdfFailed = false;

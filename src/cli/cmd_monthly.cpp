@@ -120,20 +120,6 @@ void printText(CliContext& ctx, int plant, int month, int year, const MonthRunOu
     }
 }
 
-// The report's columns: "Alle", "Keine" or a saved report selection.
-ReportFlags selectionFlags(PlantModel& model, const std::string& name) {
-    ReportFlags flags{};
-    if (name == "Alle" || name == "Keine") {
-        flags.fill(name == "Alle" ? 1 : 0);
-        flags[0] = 0;
-        return flags;
-    }
-    AuswahlHolen(model.env(), model.plant());
-    if (!applyReportSelection(model.env(), model.plant(), name, flags))
-        throw CliError("Auswahl " + name + " konnte nicht angewendet werden !");
-    return flags;
-}
-
 int runMonatsbericht(CliContext& ctx, const std::vector<std::string>& argv) {
     ParsedArgs args =
         parseArgs(argv, {"--anlage", "--benutzer", "--passwort-datei", "--auswahl", "--pdf", "--vorlage"},

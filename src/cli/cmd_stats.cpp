@@ -1,5 +1,6 @@
 // Period statistics without a window: statistik VON BIS ...
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <ostream>
 #include <sstream>
@@ -8,21 +9,29 @@
 #include "cli/command_support.h"
 #include "cli/context.h"
 #include "core/dates.h"
+#include "core/ini.h"
 #include "core/log.h"
 #include "core/numtext.h"
 #include "export/grid_export.h"
 #include "model/month_cache.h"
 #include "model/monthfile.h"
+#include "monthly/report_source.h"
+#include "platform/gui_app.h"
+#include "platform/pdf_document.h"
 #include "stats/period_stats.h"
 #include "stats/stat_list.h"
+#include "stats/stat_page.h"
+#include "stats/day_protocol.h"
+#include "core/recording_canvas.h"
 #include "stats/sum_hauf.h"
+#include "stats/sum_hauf_report.h"
 
 namespace orv::cli {
 namespace {
 
-constexpr const char* kSynopsis = "statistik VON BIS [--anlage N] [--parameter IDX,...] [--json] [--csv DATEI]";
-constexpr int kStatClasses = 30;
-constexpr double kUpperPercent = 90;
+constexpr const char* kSynopsis =
+    "statistik VON BIS [--anlage N] [--parameter IDX,... | --auswahl NAME] [--json] [--pdf DATEI] [--csv DATEI] "
+    "[--xlsx DATEI]";
 
 double dayArg(const std::string& text) {
     const auto d = parseDate(text);
@@ -73,47 +82,199 @@ std::vector<DayRecord> readPeriod(PlantModel& model, double from, double to) {
     return std::move(file.records);
 }
 
+// The report selection of a command: --auswahl NAME (stored, or Alle/Keine),
+// --parameter IDX,..., else every catalogue parameter.
+ParameterSelection commandSelection(const ParsedArgs& args, PlantModel& model, const char* synopsis) {
+    const Catalogue& cat = model.catalogue();
+    if (args.value("--parameter") && args.value("--auswahl"))
+        throw CliError("Entweder --parameter oder --auswahl angeben.\nAufruf : orventix-cli " + std::string(synopsis));
+    if (const auto name = args.value("--auswahl")) {
+        if (name->empty()) throw CliError("--auswahl braucht einen Namen");
+        const ReportFlags flags = selectionFlags(model, *name);
+        ParameterSelection sel{};
+        for (int i = 1; i <= kMaxJournalIndex; ++i)
+            sel[static_cast<std::size_t>(i)] = flags[static_cast<std::size_t>(i)] != 0 && cat.exists(i);
+        return sel;
+    }
+    return selectionFrom(args.value("--parameter"), cat);
+}
+
+ProtocolHead protocolHead(PlantModel& model) {
+    const ReportHead h = reportHead(model);
+    return {h.plantName, h.district, h.subPlant};
+}
+
+constexpr const char* kProtocolSynopsis =
+    "tagesprotokoll DATUM [--anlage N] [--parameter IDX,... | --auswahl NAME] [--json] [--pdf DATEI] [--csv DATEI]";
+
+int runTagesprotokoll(CliContext& ctx, const std::vector<std::string>& argv) {
+    ParsedArgs args = parseArgs(argv, {"--anlage", "--parameter", "--auswahl", "--pdf", "--csv"}, {});
+    expectPositionals(args, 1, kProtocolSynopsis);
+    const double date = dayArg(args.positional[0]);
+    const std::optional<std::string> pdfPath = args.value("--pdf");
+    if (pdfPath && !platform::ensureGuiApplication())
+        throw CliError("PDF-Ausgabe ist in diesem Programmzustand nicht möglich !");
+    const int plant = plantNumber(args);
+    LoadedPlant lp(ctx, plant);
+    PlantModel& model = lp.model;
+    const ParameterSelection sel = commandSelection(args, model, kProtocolSynopsis);
+    DayRecord day;
+    for (const DayRecord& r : readPeriod(model, date, date))
+        if (r.dateValue() && *r.dateValue() == date) day = r;
+    const auto entries = protocolList(model.catalogue(), sel);
+    const DayProtocolLayout layout = readDayProtocolLayout(IniFile(ctx.programPath("ORVENTIX.INI")));
+    if (!layout.scaleMessage.empty()) ctx.err() << layout.scaleMessage << "\n";
+    const ProtocolHead head = protocolHead(model);
+
+    bool failed = false;
+    int pages = 0;
+    {
+        RecordingCanvas count({2840, 1990});
+        pages = printDayProtocol(count, entries, day, date, head, protocolPrintStyle(layout, 2840));
+    }
+    if (pdfPath) {
+        std::optional<std::string> failure;
+        if (entries.empty()) {
+            failure = "Sie haben keine Parameter ausgewählt !";
+        } else {
+            platform::PdfDocument pdf(*pdfPath, Orientation::Landscape, "Tagesprotokoll");
+            printDayProtocol(pdf.canvas(), entries, day, date, head,
+                             protocolPrintStyle(layout, pdf.canvas().pageSize().width));
+            failure = pdf.finish();
+        }
+        if (failure) {
+            ctx.err() << *failure << "\n";
+            failed = true;
+        }
+    }
+    if (const auto csv = args.value("--csv")) {
+        TextTable t{{"Gruppe", "Parameter", "Einheit", "Wert"}};
+        for (const auto& e : entries) {
+            const double v = day[e.index];
+            t.push_back({e.group, e.name, e.unit, isMissing(v) ? "" : trimmed(protocolValueText(v, e.decimals))});
+        }
+        if (!writeGridCsv(t, *csv)) {
+            ctx.err() << "Die Datei " << *csv << " konnte nicht geschrieben werden !\n";
+            failed = true;
+        }
+    }
+    std::ostream& out = ctx.out();
+    if (ctx.json()) {
+        out << "{\"anlage\": " << plant << ", \"datum\": " << jsonString(formatDate(date)) << ", \"seiten\": " << pages
+            << ", \"gruppen\": [";
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const auto& e = entries[i];
+            const bool opens = i == 0 || entries[i - 1].group != e.group;
+            if (opens) out << (i ? "]}, " : "") << "{\"name\": " << jsonString(e.group) << ", \"parameter\": [";
+            else out << ", ";
+            const double v = day[e.index];
+            out << "{\"index\": " << e.index << ", \"name\": " << jsonString(e.name)
+                << ", \"einheit\": " << jsonString(e.unit)
+                << ", \"wert\": " << (isMissing(v) || !std::isfinite(v) ? std::string("null") : jsonNumber(v)) << "}";
+        }
+        out << (entries.empty() ? "" : "]}") << "]}\n";
+    } else {
+        out << protocolTitle(date) << "\n";
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const auto& e = entries[i];
+            if (i == 0 || entries[i - 1].group != e.group) out << e.group << "\n";
+            out << "  " << e.name << " : " << trimmed(protocolValueText(day[e.index], e.decimals)) << " " << e.unit
+                << "\n";
+        }
+    }
+    return failed ? 1 : 0;
+}
+
+constexpr const char* kFormSynopsis =
+    "tagesformular STARTDATUM --pdf DATEI [--anzahl N] [--anlage N] [--parameter IDX,... | --auswahl NAME] [--json]";
+
+int runTagesformular(CliContext& ctx, const std::vector<std::string>& argv) {
+    ParsedArgs args = parseArgs(argv, {"--anlage", "--parameter", "--auswahl", "--pdf", "--anzahl"}, {});
+    expectPositionals(args, 1, kFormSynopsis);
+    const double start = dayArg(args.positional[0]);
+    const auto pdfPath = args.value("--pdf");
+    if (!pdfPath) throw CliError("--pdf fehlt.\nAufruf : orventix-cli " + std::string(kFormSynopsis));
+    const int count = args.value("--anzahl") ? parseIntArg(*args.value("--anzahl"), "--anzahl") : 1;
+    if (count < 1 || count > 31) throw CliError("Fehlerhafter Wert für --anzahl (1..31).");
+    if (!platform::ensureGuiApplication()) throw CliError("PDF-Ausgabe ist in diesem Programmzustand nicht möglich !");
+    const int plant = plantNumber(args);
+    LoadedPlant lp(ctx, plant);
+    PlantModel& model = lp.model;
+    const auto entries = protocolList(model.catalogue(), commandSelection(args, model, kFormSynopsis));
+    if (entries.empty()) throw CliError("Sie haben keine Parameter ausgewählt !");
+    IniFile ini(ctx.programPath("ORVENTIX.INI"));
+    const DayFormLayout layout = readDayFormLayout(ini);
+    const ProtocolHead head = protocolHead(model);
+    std::vector<int> perForm;
+    platform::PdfDocument pdf(*pdfPath, Orientation::Landscape, "Tagesformular");
+    const SheetStyle style = formStyle(layout, pdf.canvas().pageSize().width, pdf.canvas().pageSize().height);
+    for (int f = 0; f < count; ++f) perForm.push_back(printDayForms(pdf.canvas(), entries, start + f, 1, head, style));
+    if (auto failure = pdf.finish()) throw CliError(*failure);
+    std::ostream& out = ctx.out();
+    if (ctx.json()) {
+        out << "{\"formulare\": [";
+        for (int f = 0; f < count; ++f)
+            out << (f ? ", " : "") << "{\"datum\": " << jsonString(formatDate(start + f))
+                << ", \"titel\": " << jsonString(formTitle(start + f)) << ", \"seiten\": " << perForm[static_cast<std::size_t>(f)] << "}";
+        out << "], \"eintraege\": " << entries.size() << ", \"gruppen\": " << protocolGroups(entries) << "}\n";
+    } else {
+        for (int f = 0; f < count; ++f) out << formTitle(start + f) << " : " << perForm[static_cast<std::size_t>(f)] << " Seite(n)\n";
+    }
+    return 0;
+}
+
 int runStatistik(CliContext& ctx, const std::vector<std::string>& argv) {
-    ParsedArgs args = parseArgs(argv, {"--anlage", "--parameter", "--csv"}, {});
+    ParsedArgs args = parseArgs(argv, {"--anlage", "--parameter", "--auswahl", "--csv", "--xlsx", "--pdf"}, {});
     expectPositionals(args, 2, kSynopsis);
     const double from = dayArg(args.positional[0]);
     const double to = dayArg(args.positional[1]);
     if (from > to) throw CliError("Datumsauswahl ist nicht korrekt !");
+    const std::optional<std::string> pdfPath = args.value("--pdf");
+    // Fonts and PDF need a GUI application; it must exist before the link creates a core one.
+    if (pdfPath && !platform::ensureGuiApplication())
+        throw CliError("PDF-Ausgabe ist in diesem Programmzustand nicht möglich !");
     const int plant = plantNumber(args);
     LoadedPlant lp(ctx, plant);
     PlantModel& model = lp.model;
     const Catalogue& cat = model.catalogue();
-    const ParameterSelection sel = selectionFrom(args.value("--parameter"), cat);
+    const ParameterSelection sel = commandSelection(args, model, kSynopsis);
+    const StatLayout layout = readStatLayout(IniFile(ctx.programPath("ORVENTIX.INI")));
     const std::vector<DayRecord> records = readPeriod(model, from, to);
 
     MessageLog runLog;
-    PeriodStatistics s = Statistik_berechnen(records, from, to, sel, runLog);
-    computePercentiles(s, sel, kStatClasses, kUpperPercent);
-    const auto list = Statistik_Anzahl(cat, sel);
+    StatReport report = makeStatReport(cat, Statistik_berechnen(records, from, to, sel, runLog), sel, layout.summenGrenze);
+    const ReportHead head = reportHead(model);
+    report.plantName = head.plantName;
+    report.district = head.district;
+    report.subPlant = head.subPlant;
+    const PeriodStatistics& s = report.stats;
     if (!s.complete()) ctx.err() << s.stopMessage << "\n";
 
-    auto decimals = [&](int p) { return cat.index(p).decimals; };
-    if (const auto csv = args.value("--csv")) {
-        const std::string upper = "P" + formatFixed(kUpperPercent, 10, 0);
-        TextTable t{{"Gruppe", "Parameter", "Einheit", "Anz.", "Mit.", "Min.", "Max.", "Sum.", "P50", upper}};
-        for (const auto& e : list) {
-            const auto& ps = s.params[static_cast<std::size_t>(e.index)];
-            std::vector<std::string> row{trimmed(cat.groupName(e.group)), trimmed(cat.name(e.index)),
-                                         trimmed(cat.unit(e.index)), std::to_string(ps.stat.Count)};
-            if (ps.stat.Count > 0) {
-                const int d = decimals(e.index);
-                row.push_back(formatFixed(ps.stat.Mean, 10, d));
-                row.push_back(formatFixed(ps.stat.Min, 10, d));
-                row.push_back(formatFixed(ps.stat.Max, 10, d));
-                row.push_back(isSummable(cat, e.index) ? formatFixed(ps.stat.Sum, 10, d) : "");
-                row.push_back(ps.p50 ? formatFixed(*ps.p50, 10, 2) : "");
-                row.push_back(ps.pUpper ? formatFixed(*ps.pUpper, 10, 2) : "");
-            } else {
-                row.resize(10);
-            }
-            t.push_back(std::move(row));
+    bool failed = false;
+    const TextTable table = statTable(report);
+    if (const auto csv = args.value("--csv"); csv && !writeGridCsv(table, *csv)) {
+        ctx.err() << "Die Datei " << *csv << " konnte nicht geschrieben werden !\n";
+        failed = true;
+    }
+    if (const auto xlsx = args.value("--xlsx"); xlsx && !writeGridSpreadsheet(table, *xlsx, &ctx.prompter()))
+        failed = true;
+    std::string pdfJson;
+    if (pdfPath) {
+        int pages = 0;
+        std::optional<std::string> failure;
+        if (report.rows.empty()) {
+            failure = "Sie haben keine Parameter ausgewählt !";
+        } else {
+            platform::PdfDocument pdf(*pdfPath, Orientation::Portrait, "Statistik");
+            printStatistik(pdf.canvas(), report, layout);
+            failure = pdf.finish();
+            pages = pdf.pages();
         }
-        if (!writeGridCsv(t, *csv)) throw CliError("Die Datei " + *csv + " konnte nicht geschrieben werden !");
+        if (failure) {
+            ctx.err() << *failure << "\n";
+            failed = true;
+        }
+        pdfJson = ", \"pdf\": {\"datei\": " + jsonString(*pdfPath) + ", \"seiten\": " + std::to_string(pages) + "}";
     }
 
     std::ostream& out = ctx.out();
@@ -123,21 +284,20 @@ int runStatistik(CliContext& ctx, const std::vector<std::string>& argv) {
             << (s.readUntil ? jsonString(formatDate(*s.readUntil)) : "null")
             << ", \"fehler\": " << (s.complete() ? "false" : "true") << ", \"tw_tage\": " << s.dryDays
             << ", \"rw_tage\": " << s.wetDays << ", \"klassen\": " << kStatClasses
-            << ", \"grenze\": " << jsonNumber(kUpperPercent) << ", \"parameter\": [";
+            << ", \"grenze\": " << report.upperPercent << ", \"parameter\": [";
         bool first = true;
-        for (const auto& e : list) {
-            const auto& ps = s.params[static_cast<std::size_t>(e.index)];
-            out << (first ? "" : ", ") << "{\"index\": " << e.index
-                << ", \"gruppe\": " << jsonString(trimmed(cat.groupName(e.group)))
-                << ", \"name\": " << jsonString(trimmed(cat.name(e.index)))
-                << ", \"einheit\": " << jsonString(trimmed(cat.unit(e.index))) << ", \"anzahl\": " << ps.stat.Count;
+        for (const StatRow& row : report.rows) {
+            const auto& ps = s.params[static_cast<std::size_t>(row.index)];
+            out << (first ? "" : ", ") << "{\"index\": " << row.index << ", \"gruppe\": " << jsonString(row.group)
+                << ", \"name\": " << jsonString(row.name) << ", \"einheit\": " << jsonString(row.unit)
+                << ", \"anzahl\": " << ps.stat.Count;
             first = false;
             if (ps.stat.Count > 0) {
                 out << ", \"mittel\": " << jsonNumber(ps.stat.Mean) << ", \"min\": " << jsonNumber(ps.stat.Min)
                     << ", \"min_datum\": " << jsonString(formatDate(ps.minDate))
                     << ", \"max\": " << jsonNumber(ps.stat.Max)
                     << ", \"max_datum\": " << jsonString(formatDate(ps.maxDate));
-                if (isSummable(cat, e.index)) out << ", \"summe\": " << jsonNumber(ps.stat.Sum);
+                if (row.summable) out << ", \"summe\": " << jsonNumber(ps.stat.Sum);
                 if (ps.p50) out << ", \"p50\": " << jsonNumber(*ps.p50);
                 if (ps.pUpper) out << ", \"p_oben\": " << jsonNumber(*ps.pUpper);
             }
@@ -147,27 +307,25 @@ int runStatistik(CliContext& ctx, const std::vector<std::string>& argv) {
         std::vector<std::string> lines = runLog.lines();
         if (!s.complete()) lines.push_back(s.stopMessage);
         for (std::size_t i = 0; i < lines.size(); ++i) out << (i ? ", " : "") << jsonString(lines[i]);
-        out << "]}\n";
+        out << "]" << pdfJson << "}\n";
     } else {
         out << "Statistik vom " << formatDate(from) << " bis " << formatDate(to) << " : " << s.daysRead
-            << " Tage, " << list.size() << " Parameter\n";
-        for (const auto& e : list) {
-            const auto& ps = s.params[static_cast<std::size_t>(e.index)];
-            out << e.index << " " << trimmed(cat.name(e.index)) << " [" << trimmed(cat.unit(e.index)) << "] Anz. "
-                << ps.stat.Count;
-            if (ps.stat.Count > 0)
-                out << ", Mit. " << formatFixed(ps.stat.Mean, 10, decimals(e.index)) << ", P50 "
-                    << (ps.p50 ? formatFixed(*ps.p50, 10, 2) : "") << "\n";
-            else
-                out << "\n";
+            << " Tage, " << report.rows.size() << " Parameter\n";
+        for (std::size_t i = 0; i < report.rows.size(); ++i) {
+            const StatRow& row = report.rows[i];
+            const auto cells = statCells(report, i);
+            out << row.index << " " << row.name << " [" << row.unit << "] Anz. " << trimmed(cells[0]);
+            if (s.params[static_cast<std::size_t>(row.index)].stat.Count > 0)
+                out << ", Mit. " << trimmed(cells[1]) << ", P50 " << trimmed(cells[5]);
+            out << "\n";
         }
     }
-    return s.complete() ? 0 : 1;
+    return s.complete() && !failed ? 0 : 1;
 }
 
 
 constexpr const char* kPercentileSynopsis =
-    "perzentile VON BIS --parameter IDX,... (1..7) [--anlage N] [--klassen K] [--grenze G] [--json]";
+    "perzentile VON BIS --parameter IDX,... (1..7) [--anlage N] [--klassen K] [--grenze G] [--json] [--xlsx DATEI]";
 
 // "Mai 2012" for a whole month, "2012" for a whole year, else the two dates.
 std::string periodTitle(double from, double to) {
@@ -179,7 +337,7 @@ std::string periodTitle(double from, double to) {
 }
 
 int runPerzentile(CliContext& ctx, const std::vector<std::string>& argv) {
-    ParsedArgs args = parseArgs(argv, {"--anlage", "--parameter", "--klassen", "--grenze"}, {});
+    ParsedArgs args = parseArgs(argv, {"--anlage", "--parameter", "--klassen", "--grenze", "--xlsx"}, {});
     expectPositionals(args, 2, kPercentileSynopsis);
     const double from = dayArg(args.positional[0]);
     const double to = dayArg(args.positional[1]);
@@ -245,23 +403,45 @@ int runPerzentile(CliContext& ctx, const std::vector<std::string>& argv) {
         }
     }
     if (ctx.json()) out << "]}\n";
-    return s.complete() ? 0 : 1;
+    bool failed = false;
+    if (const auto xlsx = args.value("--xlsx")) {
+        // The cumulative frequency window's spreadsheet copy: one block per series.
+        std::vector<SumHaufSeries> data;
+        for (int p : series)
+            data.push_back({trimmed(cat.name(p)), trimmed(cat.unit(p)), s.series[static_cast<std::size_t>(p)]});
+        const SumHaufReport report = makeSumHaufReport(std::move(data), classes, upper, periodTitle(from, to));
+        failed = !writeGridSpreadsheet(sumHaufSpreadsheet(report), *xlsx, &ctx.prompter());
+    }
+    return s.complete() && !failed ? 0 : 1;
 }
 
 }  // namespace
 
+ORV_CLI_COMMAND({"tagesprotokoll", kProtocolSynopsis,
+                 "Tagesprotokoll eines Tages (T.M.JJJJ): die Werte der ausgewählten Parameter (ohne Auswahl alle des\n"
+                 "Katalogs) gruppenweise; \"wert\": null, wenn kein Wert vorliegt. --pdf druckt alle Seiten wie das\n"
+                 "Fenster (A4 quer, [Tagesprotokoll] Druckzeilen/Druckspalten), --csv schreibt die Liste.",
+                 &runTagesprotokoll});
+
+ORV_CLI_COMMAND({"tagesformular", kFormSynopsis,
+                 "Leere Tagesformulare ab STARTDATUM für --anzahl Tage (1..31, Vorgabe 1) als PDF (A4 quer,\n"
+                 "[Tagesvordruck] Druckspalten/Druckgroesse/Skalierung): je Parameter ein Feld zum Eintragen.",
+                 &runTagesformular});
+
 ORV_CLI_COMMAND({"statistik", kSynopsis,
                  "Statistik der Parameter (Indizes, ohne --parameter alle des Katalogs) vom Tag VON bis BIS\n"
                  "(T.M.JJJJ, im Datenbereich; ein einzelner Tag ist erlaubt): Anzahl, Mittel, Minimum und\n"
-                 "Maximum mit Datum, Summe (summierbare Parameter), Median und 90-%-Perzentil (30 Klassen),\n"
-                 "Trocken- und Regenwettertage. --csv schreibt die Tabelle als CSV. Exit-Status 1, wenn die\n"
-                 "Daten vorzeitig endeten.",
+                 "Maximum mit Datum, Summe (summierbare Parameter), Median und oberes Perzentil (30 Klassen,\n"
+                 "[Multigrafik] SummenGrenze, Vorgabe 90), Trocken- und Regenwettertage. --auswahl nimmt eine\n"
+                 "gespeicherte Berichtsauswahl (oder Alle). --pdf druckt alle Seiten (A4 hoch, \"Seite n von m\"),\n"
+                 "--csv und --xlsx schreiben die Tabelle. Exit-Status 1, wenn die Daten vorzeitig endeten.",
                  &runStatistik});
 
 ORV_CLI_COMMAND({"perzentile", kPercentileSynopsis,
                  "Summenhäufigkeit von 1 bis 7 Parametern vom Tag VON bis BIS (T.M.JJJJ): K gleich breite\n"
                  "Klassen zwischen Minimum und Maximum (--klassen 5..30, Vorgabe 16) mit Grenzwert, Anzahl,\n"
                  "Summe und Prozent, dazu 50 % - Wert und oberes Perzentil (--grenze 1..100, Vorgabe 90).\n"
+                 "--xlsx schreibt die Tabelle des Fensters \"Summenhäufigkeit\" (je Reihe ein Block).\n"
                  "Exit-Status 1, wenn die Daten vorzeitig endeten.",
                  &runPerzentile});
 

@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "journal/login.h"
 #include "journal/rights.h"
+#include "model/selections.h"
 #include "net/link.h"
 
 namespace orv::cli {
@@ -51,6 +52,19 @@ LoadedPlant::LoadedPlant(CliContext& ctx, int plant) : model(envFor(ctx)) {
     ctx.link().setCurrentPlant(plantId(plant));
     if (model.Init_Names_und_Groups() != 0)
         throw CliError("Die Anlage " + plantId(plant) + " konnte nicht geladen werden !");
+}
+
+ReportFlags selectionFlags(PlantModel& model, const std::string& name) {
+    ReportFlags flags{};
+    if (name == "Alle" || name == "Keine") {
+        flags.fill(name == "Alle" ? 1 : 0);
+        flags[0] = 0;
+        return flags;
+    }
+    AuswahlHolen(model.env(), model.plant());
+    if (!applyReportSelection(model.env(), model.plant(), name, flags))
+        throw CliError("Auswahl " + name + " konnte nicht angewendet werden !");
+    return flags;
 }
 
 }  // namespace orv::cli

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "model/plant_model.h"
+#include "model/selections.h"
 
 namespace orv::cli {
 
@@ -18,6 +19,10 @@ std::string readPassword(const std::optional<std::string>& file);
 // Logs the user in and checks rights entry `right`. CliError with the German
 // reason when the login fails or the level does not do.
 void loginWithRight(CliContext& ctx, const std::string& user, const std::string& password, int right);
+
+// The report flags of "Alle", "Keine" or a saved report selection of the
+// model's plant (fetched first); CliError when it cannot be applied.
+ReportFlags selectionFlags(PlantModel& model, const std::string& name);
 
 // The plant's catalogue and settings, loaded through the connected link.
 // CliError when the plant cannot be loaded.

@@ -269,6 +269,27 @@ bool JournalView::Speichern() {
     return true;
 }
 
+bool JournalView::Schnelleingabe() {
+    bool done = false;
+    guarded("Schnelleingabe", [&] {
+        touch();
+        if (!model_.canEdit()) return;
+        if (!confirmUnsaved()) return;
+        if (!hooks_.checkRight || !hooks_.checkRight(kRightSchnelleingabe)) return;
+        if (!model_.catalogue().selectiveOn()) {
+            Prompter& p = *model_.env().prompter;
+            p.message("Achtung ! Benutzen Sie die Schnelleingabe möglichst nur\r\nzum Nachtragen alter Werte und "
+                      "NICHT zur täglichen Eingabe.\r\nSie müssen evtl. eine Neuberechnung des Tagebuchs "
+                      "vornehmen,\r\num die korrekte Berechnung von Formelwerten zu gewährleisten.",
+                      MessageKind::Warning);
+            p.message("Achtung bei Fehleingaben : Es wird keine Grenzwertüberprüfung vorgenommen !",
+                      MessageKind::Warning);
+        }
+        done = true;
+    });
+    return done;
+}
+
 void JournalView::modeTimerTick() {
     if (!editing()) return;
     if (++inactivity_ > timeoutMinutes_) {

@@ -83,6 +83,11 @@ public:
     bool Aendern1Click();
     bool Neueingabe1Click();
     bool Speichern();
+    // The mode "Schnelleingabe": settles pending changes, checks rights entry 7
+    // (logging in when nobody is) and, unless selective display is on, shows the
+    // two notices. True when the quick entry grid may open; afterwards the caller
+    // re-reads the shown day (Lies_und_aktualisiere_ListBox).
+    bool Schnelleingabe();
     // The 60-s mode timer.
     void modeTimerTick();
     // Any click, key or calendar change: the inactivity counter starts again.

@@ -1,5 +1,6 @@
 #include "stats/period_stats.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/dates.h"
@@ -14,8 +15,22 @@ PeriodStatistics Statistik_berechnen(const std::vector<DayRecord>& records, doub
     s.from = dateOnly(from);
     s.to = dateOnly(to);
     s.days = s.to >= s.from ? static_cast<int>(s.to - s.from) + 1 : 0;
+    const auto days = static_cast<std::size_t>(s.days);
+
+    // The selected parameters once, and compact accumulators for them: the
+    // inner loop runs days × parameters times and stays free of calls.
+    std::vector<int> chosen;
     for (int p = 1; p <= kMaxJournalIndex; ++p)
-        if (selected[static_cast<std::size_t>(p)]) s.series[static_cast<std::size_t>(p)].assign(static_cast<std::size_t>(s.days), kMissing);
+        if (selected[static_cast<std::size_t>(p)]) chosen.push_back(p);
+    struct Acc {
+        double min = 0, max = 0, sum = 0;
+        double minDate = 0, maxDate = 0;
+        int count = 0;
+    };
+    std::vector<Acc> acc(chosen.size());
+    auto allMissing = [&] {
+        for (int p : chosen) s.series[static_cast<std::size_t>(p)].assign(days, kMissing);
+    };
     if (s.days == 0) return s;
 
     // Position on the start date. A file may begin on the start date itself, so
@@ -28,9 +43,18 @@ PeriodStatistics Statistik_berechnen(const std::vector<DayRecord>& records, doub
     }
     if (i == records.size()) {
         s.stopMessage = "Statistik_berechnen : Startdatum wurde nicht gefunden !";
+        allMissing();
         return s;
     }
 
+    // Day by day through the records (they are read in file order); each
+    // selected parameter's value goes to its series and its accumulator.
+    std::vector<double*> out(chosen.size());
+    for (std::size_t j = 0; j < chosen.size(); ++j) {
+        auto& series = s.series[static_cast<std::size_t>(chosen[j])];
+        series.resize(days);
+        out[j] = series.data();
+    }
     double expected = s.from;
     for (; expected <= s.to; ++i, expected += 1) {
         if (i >= records.size()) {
@@ -43,8 +67,6 @@ PeriodStatistics Statistik_berechnen(const std::vector<DayRecord>& records, doub
             s.stopMessage = "Falsches Datum in Statistikdatei !";
             break;
         }
-        const std::size_t day = static_cast<std::size_t>(expected - s.from);
-        const CivilDate cd = decodeDate(expected);
         // Weather is counted whether or not parameter 1 is selected, so the
         // day-count line tells the truth.
         const double w = r[1];
@@ -55,25 +77,50 @@ PeriodStatistics Statistik_berechnen(const std::vector<DayRecord>& records, doub
             else if (key >= 3 && key <= 7)
                 ++s.wetDays;
         }
-        for (int p = 1; p <= kMaxJournalIndex; ++p) {
-            if (!selected[static_cast<std::size_t>(p)]) continue;
-            const double v = r[p];
-            s.series[static_cast<std::size_t>(p)][day] = v;
+        const auto day = static_cast<std::size_t>(s.daysRead);
+        for (std::size_t j = 0; j < chosen.size(); ++j) {
+            const double v = r[chosen[j]];
+            out[j][day] = v;
             if (isMissing(v) || !std::isfinite(v)) continue;
-            auto& ps = s.params[static_cast<std::size_t>(p)];
-            const double oldMin = ps.stat.Min, oldMax = ps.stat.Max;
-            const bool first = ps.stat.Count == 0;
-            ps.stat.add(v, cd.day, cd.month);
-            if (first || ps.stat.Min != oldMin) ps.minDate = expected;
-            if (first || ps.stat.Max != oldMax) ps.maxDate = expected;
+            Acc& a = acc[j];
+            // Strict comparisons: of equal extremes the earlier day stays.
+            if (a.count == 0 || v < a.min) {
+                a.min = v;
+                a.minDate = expected;
+            }
+            if (a.count == 0 || v > a.max) {
+                a.max = v;
+                a.maxDate = expected;
+            }
+            a.sum += v;
+            ++a.count;
         }
         ++s.daysRead;
         s.readUntil = expected;
     }
+    // Days left unread by an early stop hold the missing value, never zeros.
+    for (int p : chosen) {
+        auto& series = s.series[static_cast<std::size_t>(p)];
+        std::fill(series.begin() + s.daysRead, series.end(), kMissing);
+    }
 
-    for (int p = 2; p <= kMaxJournalIndex; ++p) {  // parameter 1 (weather) has no mean
-        auto& ps = s.params[static_cast<std::size_t>(p)].stat;
-        if (ps.Count > 0) ps.Mean = ps.Sum / ps.Count;
+    for (std::size_t j = 0; j < chosen.size(); ++j) {
+        const Acc& a = acc[j];
+        if (a.count == 0) continue;
+        auto& ps = s.params[static_cast<std::size_t>(chosen[j])];
+        const CivilDate lo = decodeDate(a.minDate), hi = decodeDate(a.maxDate);
+        ps.stat.Min = a.min;
+        ps.stat.MinDay = static_cast<std::uint8_t>(lo.day);
+        ps.stat.MinMonth = static_cast<std::uint8_t>(lo.month);
+        ps.stat.Max = a.max;
+        ps.stat.MaxDay = static_cast<std::uint8_t>(hi.day);
+        ps.stat.MaxMonth = static_cast<std::uint8_t>(hi.month);
+        ps.stat.Sum = a.sum;
+        ps.stat.Count = a.count;
+        // Parameter 1 (weather) has no mean.
+        if (chosen[j] >= 2) ps.stat.Mean = a.sum / a.count;
+        ps.minDate = a.minDate;
+        ps.maxDate = a.maxDate;
     }
     if (s.dryDays + s.wetDays != s.daysRead)
         log.info("Statistik über " + std::to_string(s.daysRead) + " Tage. " + std::to_string(s.dryDays) +
@@ -85,8 +132,11 @@ void computePercentiles(PeriodStatistics& stats, const ParameterSelection& selec
                         double upperPercent) {
     for (int p = 2; p <= kMaxJournalIndex; ++p) {
         if (!selected[static_cast<std::size_t>(p)]) continue;
-        const auto r = SumHauf(stats.series[static_cast<std::size_t>(p)], classCount);
         auto& ps = stats.params[static_cast<std::size_t>(p)];
+        // The extremes, count and sum are those of the same series in the same
+        // order, so the classes need only their own pass.
+        const SumHaufExtremes known{ps.stat.Count, ps.stat.Min, ps.stat.Max, ps.stat.Sum};
+        const auto r = SumHauf(stats.series[static_cast<std::size_t>(p)], classCount, known);
         ps.p50 = r.percentile(50).value;
         ps.pUpper = r.percentile(upperPercent).value;
     }

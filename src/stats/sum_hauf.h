@@ -45,6 +45,14 @@ struct SumHaufResult {
 // Classes of `values` (K = classCount). A K below 1 gives no classes.
 SumHaufResult SumHauf(std::span<const double> values, int classCount);
 
+// Count, extremes and sum of the counted values, when the caller has them
+// already (the period statistics): the classes then take a single pass.
+struct SumHaufExtremes {
+    int n = 0;
+    double minimum = 0, maximum = 0, sum = 0;
+};
+SumHaufResult SumHauf(std::span<const double> values, int classCount, const SumHaufExtremes& known);
+
 // Index of the class a value goes into: the first k with value <= b[k], the
 // last class for anything above b[K-2]. Values below the minimum give 0.
 int sumHaufClassOf(const SumHaufResult& r, double value);

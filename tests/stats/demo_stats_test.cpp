@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -142,6 +143,71 @@ TEST_F(DemoStats, PercentilesOfAMonthWithTheClassTable) {
     EXPECT_NE(cli({"perzentile", "1.5.2012", "31.5.2012", "--parameter", "61", "--klassen", "40"}).err.find(
                   "Nur 5..30 Intervalle erlaubt!"),
               std::string::npos);
+}
+
+// The printed statistics of the stored selection "Alle": every page, numbered,
+// the first group's parameters present, the upper percentile of ORVENTIX.INI.
+TEST_F(DemoStats, PrintedYearOfTheReportSelection) {
+    {
+        std::ofstream ini(dir / "ORVENTIX.INI", std::ios::binary);
+        ini << "[Multigrafik]\r\nSummenGrenze=95\r\n[Statistik]\r\nDruckzeilen=40\r\n";
+    }
+    const std::string pdf = (dir / "Statistik_2012.pdf").string();
+    const CliRun r = cli({"--json", "statistik", "1.1.2012", "31.12.2012", "--auswahl", "Alle", "--pdf", pdf});
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    EXPECT_EQ(field(r.out, "grenze"), "95");
+    std::size_t rows = 0;
+    for (auto at = r.out.find("{\"index\": "); at != std::string::npos; at = r.out.find("{\"index\": ", at + 1)) ++rows;
+    ASSERT_GT(rows, 40u);
+    const std::size_t pages = (rows + 39) / 40;
+    EXPECT_NE(r.out.find("\"seiten\": " + std::to_string(pages) + "}"), std::string::npos) << r.out.substr(0, 300);
+
+    if (const char* shots = std::getenv("ORV_SCREENSHOTS"))
+        fs::copy_file(pdf, fs::path(shots) / "Statistik_2012.pdf", fs::copy_options::overwrite_existing);
+    const std::string info = shellOutput("pdfinfo '" + pdf + "'");
+    EXPECT_NE(info.find("595 x 842 pts (A4)"), std::string::npos) << info;  // portrait
+    const std::string page1 = shellOutput("pdftotext -layout -f 1 -l 1 '" + pdf + "' -");
+    const std::string last = shellOutput("pdftotext -layout -f " + std::to_string(pages) + " -l " +
+                                         std::to_string(pages) + " '" + pdf + "' -");
+    EXPECT_NE(page1.find("Statistik für den Zeitraum vom 1.1.2012 bis 31.12.2012"), std::string::npos) << page1;
+    EXPECT_NE(page1.find("Seite 1 von " + std::to_string(pages)), std::string::npos);
+    EXPECT_NE(page1.find("P95"), std::string::npos);
+    EXPECT_NE(page1.find("Zahl der Tage mit Wetter 1..2 : " + field(r.out, "tw_tage")), std::string::npos);
+    // The first group of the report order leads the page.
+    const std::string firstGroup = field(r.out, "gruppe");
+    EXPECT_NE(page1.find(firstGroup.substr(1, firstGroup.size() - 2)), std::string::npos) << firstGroup;
+    EXPECT_NE(last.find("Seite " + std::to_string(pages) + " von " + std::to_string(pages)), std::string::npos);
+
+    const CliRun both = cli({"statistik", "1.1.2012", "2.1.2012", "--auswahl", "Alle", "--parameter", "13"});
+    EXPECT_NE(both.status, 0);
+    EXPECT_NE(both.err.find("Entweder --parameter oder --auswahl angeben."), std::string::npos) << both.err;
+}
+
+// The day's protocol and blank forms without a window.
+TEST_F(DemoStats, DailyProtocolAndFormsOnTheCommandLine) {
+    const std::string pdf = (dir / "tag.pdf").string();
+    const CliRun r = cli({"--json", "tagesprotokoll", "3.7.2012", "--parameter", "1,13,42", "--pdf", pdf});
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    EXPECT_EQ(field(r.out, "datum"), "\"03.07.2012\"");
+    EXPECT_EQ(field(r.out, "seiten"), "1");
+    const server::DemoServer demo = server::buildDemo(clock().now());
+    const DemoPlantInMemory plant(demo.plants.at(0));
+    for (const auto& d : plant.month(7, 2012)) {
+        if (d.date()->day != 3) continue;
+        const auto at = r.out.find("{\"index\": 13,");
+        ASSERT_NE(at, std::string::npos) << r.out;
+        EXPECT_EQ(field(r.out, "wert", at), isMissing(d[13]) ? "null" : num(d[13]));
+    }
+    const std::string text = shellOutput("pdftotext -layout '" + pdf + "' -");
+    EXPECT_NE(text.find("Tagesprotokoll für den"), std::string::npos) << text.substr(0, 300);
+
+    const std::string forms = (dir / "formulare.pdf").string();
+    const CliRun f = cli({"--json", "tagesformular", "30.1.2012", "--anzahl", "5", "--pdf", forms});
+    ASSERT_EQ(f.status, 0) << f.err;
+    EXPECT_NE(f.out.find("\"titel\": \"Tagesformular für Montag, 30. Januar 2012\""), std::string::npos) << f.out;
+    EXPECT_NE(f.out.find("\"datum\": \"03.02.2012\""), std::string::npos);
+    const std::string info = shellOutput("pdfinfo '" + forms + "'");
+    EXPECT_NE(info.find("842 x 595 pts (A4)"), std::string::npos) << info;  // landscape
 }
 
 }  // namespace

@@ -139,6 +139,12 @@ JournalPage::JournalPage(JournalView& view, PlantModel& model, QWidget* parent)
     });
     modeButton_->setMenu(modeMenu);
     left->addWidget(modeButton_);
+    auto* remarksButton = new QPushButton("Bemerkung", this);
+    remarksButton->setObjectName("Bemerkung");
+    connect(remarksButton, &QPushButton::clicked, this, [this] {
+        if (remarks) remarks();
+    });
+    left->addWidget(remarksButton);
     selective_ = new QCheckBox("Selektive Anzeige", this);
     selective_->setVisible(false);
     left->addWidget(selective_);

@@ -44,6 +44,8 @@ public:
     std::function<void(int lines)> pageHeightChanged;
     // The mode chooser's "Schnelleingabe" (the quick entry window is not part of this page).
     std::function<void()> quickEntry;
+    // The button "Bemerkung": the month's remarks (the editor is not part of this page).
+    std::function<void()> remarks;
     // After a mode change: the main window enables or disables its functions.
     std::function<void()> modeChanged;
 

@@ -1,0 +1,136 @@
+#include "annual/ui/annual_menu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <memory>
+
+#include "annual/annual_report.h"
+#include "annual/annual_run.h"
+#include "annual/ui/jahr_einstellen.h"
+#include "annual/ui/tfo_japrt.h"
+#include "annual/ui/tfo_jahrexport.h"
+#include "core/dates.h"
+#include "core/config.h"
+#include "core/ini.h"
+#include "core/log.h"
+#include "core/prompter.h"
+#include "core/ui/report_choice.h"
+#include "journal/rights.h"
+#include "model/plant_model.h"
+#include "model/ui/menu_context.h"
+
+namespace orv::ui {
+
+namespace {
+
+
+// The settings dialog; the chosen year, or -1 (cancel opens nothing).
+int chooseYear(const AnnualMenuContext& ctx, bool shortReport) {
+    PlantModel& model = *ctx.model;
+    const DataRange& range = model.dataRange();
+    const int first = range.known ? decodeDate(range.firstDate).year : decodeDate(range.lastDate).year;
+    const int last = decodeDate(range.lastDate).year;
+    TFo_JahrEinstellen dialog(first, last, annualSessionOptions(), shortReport, ctx.designerAvailable,
+                              model.settings().schmutzwassermenge, *ctx.prompter, ctx.parent);
+    if (ctx.onSettings) ctx.onSettings(dialog);
+    if (dialog.exec() != QDialog::Accepted) return -1;
+    annualSessionOptions() = dialog.options();
+    return dialog.year() > 1900 ? dialog.year() : -1;
+}
+
+AnnualRunRequest request(const AnnualMenuContext& ctx, int year, bool printed) {
+    AnnualRunRequest req;
+    req.year = year;
+    req.options = annualSessionOptions();
+    req.printed = printed;
+    req.mode = EvalMode::Report;  // message boxes and questions
+    req.prompter = ctx.prompter;
+    req.mayReplace = [&ctx] { return ctx.checkRight && ctx.checkRight(kRightJahresberichtSpeichern); };
+    return req;
+}
+
+}  // namespace
+
+AnnualOptions& annualSessionOptions() {
+    static AnnualOptions options;
+    return options;
+}
+
+int Jahresbericht_anzeigen(const AnnualMenuContext& ctx) {
+    const int year = chooseYear(ctx, false);
+    if (year < 0) return -1;
+    PlantModel& model = *ctx.model;
+    LinkAnnualServer server(*ctx.link, model);
+    const AnnualRunRequest req = request(ctx, year, true);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    AnnualRunOutcome run = computeAnnualReport(model, server, req);
+    AnnualReportData data = buildAnnualReportData(model, run, req.options, year,
+                                                  [](const std::string& t) { messageLog().info(t); });
+    QApplication::restoreOverrideCursor();
+    int rc = -1;
+    if (run.out.abort || run.out.lastMonth < 1) {
+        ctx.prompter->message("Kein Jahresbericht möglich !");
+    } else {
+        TFo_JaPrt window(std::move(data), readAnnualLayout(*ctx.programIni), *ctx.prompter, ctx.programIni,
+                         ctx.exportDir, ctx.parent);
+        if (ctx.onReport) ctx.onReport(window);
+        window.exec();
+        rc = 0;
+    }
+    // Storing and the DaBay file once the window has closed.
+    closeAnnualReport(model, server, req, run);
+    return rc;
+}
+
+int Jahresbericht_tabellarisch(const AnnualMenuContext& ctx) {
+    const int year = chooseYear(ctx, false);
+    if (year < 0) return -1;
+    auto build = [&ctx, year]() -> std::optional<AnnualReportData> {
+        PlantModel& model = *ctx.model;
+        LinkAnnualServer server(*ctx.link, model);
+        const AnnualRunRequest req = request(ctx, year, false);
+        AnnualRunOutcome run = computeAnnualReport(model, server, req);
+        std::optional<AnnualReportData> data;
+        if (!run.out.abort && run.out.lastMonth >= 1) data = buildAnnualReportData(model, run, req.options, year);
+        closeAnnualReport(model, server, req, run);  // the DaBay file after each build, never storing
+        return data;
+    };
+    TFo_JahrExport window(year, build, *ctx.prompter, ctx.exportDir, ctx.parent);
+    if (ctx.onTable) ctx.onTable(window);
+    window.exec();
+    return 0;
+}
+
+AnnualMenuContext annualMenuContext(const MenuContext& m, ServerLink& link) {
+    AnnualMenuContext c;
+    c.parent = m.window;
+    c.model = m.model;
+    c.link = &link;
+    c.prompter = m.prompter;
+    c.programIni = &m.config->ini();
+    c.exportDir = m.config->settings().exportverzeichnis;
+    c.designerAvailable = m.config->settings().llDesigner;
+    c.checkRight = m.checkRight;
+    c.editLocked = m.editLocked;
+    return c;
+}
+
+void registerAnnualMenus(const MenuContext& m, ServerLink& link) {
+    auto shared = std::make_shared<AnnualMenuContext>(annualMenuContext(m, link));
+    QMenu* menu = m.menu(QStringLiteral("Berichte/Jahresbericht"));
+    QAction* screen = menu->addAction(QStringLiteral("Bildschirmansicht"));
+    QObject::connect(screen, &QAction::triggered, m.window, [shared] { Jahresbericht_anzeigen(*shared); });
+    QAction* table = menu->addAction(QStringLiteral("Tabellarisch mit Excel-Export"));
+    QObject::connect(table, &QAction::triggered, m.window, [shared] { Jahresbericht_tabellarisch(*shared); });
+    // The report chooser's entry "Jahresbericht" (3).
+    reportChoices().enable(3, [shared] { Jahresbericht_anzeigen(*shared); });
+    if (shared->editLocked) {
+        shared->editLocked(screen);
+        shared->editLocked(table);
+    }
+}
+
+}  // namespace orv::ui

@@ -1,0 +1,43 @@
+#pragma once
+// " Jahresberichts-Export": the tabular annual report (50 rows, entries + 7
+// columns, not editable) and its spreadsheet file through the export writer.
+#include <QDialog>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "annual/annual_pages.h"
+
+class QLabel;
+class QTableWidget;
+
+namespace orv {
+class Prompter;
+}
+
+namespace orv::ui {
+
+class TFo_JahrExport : public QDialog {
+public:
+    // build: computes the year and returns its figures (nullopt: "Kein Jahresbericht möglich !").
+    TFo_JahrExport(int year, std::function<std::optional<AnnualReportData>()> build, Prompter& prompter,
+                   std::string exportDir, QWidget* parent = nullptr);
+
+    // "Bericht erstellen"
+    bool buildReport();
+    // "Tabelle als Excel-Datei speichern": the save dialog proposes
+    // "JAHRESBERICHT_" + year + ".XLS" in the export directory.
+    bool saveTable();
+    QTableWidget* table() const { return table_; }
+
+private:
+    int year_;
+    std::function<std::optional<AnnualReportData>()> build_;
+    Prompter& prompter_;
+    std::string exportDir_;
+    TextTable cells_;
+    QTableWidget* table_;
+};
+
+}  // namespace orv::ui

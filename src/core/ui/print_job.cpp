@@ -1,0 +1,45 @@
+#include "core/ui/print_job.h"
+
+#include <QPrinter>
+
+#include "core/prompter.h"
+#include "platform/pdf_document.h"
+#include "platform/qt_canvas.h"
+
+namespace orv::ui {
+
+bool runPrintJob(const PrintTarget& target, Prompter& prompter, const std::function<void(Canvas&)>& draw) {
+    if (!target.file.empty()) {
+        platform::PdfDocument pdf(target.file, target.orientation, target.title);
+        pdf.canvas().setBaseFont(target.face, target.size);
+        draw(pdf.canvas());
+        if (auto failure = pdf.finish()) {
+            prompter.message(*failure);
+            return false;
+        }
+        return true;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    if (!target.printerName.empty()) printer.setPrinterName(QString::fromStdString(target.printerName));
+    printer.setPageOrientation(target.orientation == Orientation::Landscape ? QPageLayout::Landscape
+                                                                            : QPageLayout::Portrait);
+    printer.setDocName(QString::fromStdString(target.title));
+    if (printer.printerState() == QPrinter::Active) {
+        prompter.message("Drucker belegt !");
+        return false;
+    }
+    if (!printer.isValid()) {
+        prompter.message("Fehler beim Druckbefehl !");
+        return false;
+    }
+    platform::QtPainterCanvas canvas(printer);
+    canvas.setBaseFont(target.face, target.size);
+    draw(canvas);
+    if (!canvas.finish() || printer.printerState() == QPrinter::Error) {
+        prompter.message("Fehler beim Druckbefehl !");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace orv::ui

@@ -1,0 +1,28 @@
+#pragma once
+// One print job of a self-drawn report: on the chosen printer, or into a PDF
+// file instead (tests, "Als PDF drucken"). The drawing routine opens its pages.
+#include <functional>
+#include <string>
+
+#include "core/canvas.h"
+
+namespace orv {
+class Prompter;
+}
+
+namespace orv::ui {
+
+struct PrintTarget {
+    std::string file;         // non-empty: a PDF file instead of the printer
+    std::string printerName;  // empty: the default printer
+    Orientation orientation = Orientation::Portrait;
+    std::string title;        // the job's document name
+    std::string face = "Arial";
+    int size = 4;             // the canvas's base font size
+};
+
+// False after the message shown ("Drucker belegt !", "Fehler beim Druckbefehl !"
+// or the PDF file's failure).
+bool runPrintJob(const PrintTarget& target, Prompter& prompter, const std::function<void(Canvas&)>& draw);
+
+}  // namespace orv::ui

@@ -1,0 +1,213 @@
+#include "stats/ui/stats_menu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "core/config.h"
+#include "core/ini.h"
+#include "core/log.h"
+#include "core/period.h"
+#include "core/prompter.h"
+#include "core/ui/fo_datum.h"
+#include "core/ui/report_choice.h"
+#include "model/month_cache.h"
+#include "model/monthfile.h"
+#include "model/plant_model.h"
+#include "model/ui/menu_context.h"
+#include "monthly/report_source.h"
+#include "stats/day_protocol.h"
+#include "core/ui/print_job.h"
+#include "stats/ui/tfo_taprt.h"
+
+namespace orv::ui {
+
+namespace {
+
+
+ParameterSelection selectionOf(const StatsMenuContext& ctx) {
+    ParameterSelection sel{};
+    const ReportFlags flags = ctx.reportFlags ? ctx.reportFlags() : ReportFlags{};
+    const Catalogue& cat = ctx.model->catalogue();
+    for (int i = 1; i <= kMaxJournalIndex; ++i)
+        sel[static_cast<std::size_t>(i)] = flags[static_cast<std::size_t>(i)] != 0 && cat.exists(i);
+    return sel;
+}
+
+DateRange rangeOf(PlantModel& model) { return {model.dataRange().firstDate, model.dataRange().lastDate}; }
+
+double journalDate(const StatsMenuContext& ctx) { return ctx.journalDate ? ctx.journalDate() : 0; }
+
+ProtocolHead headOf(PlantModel& model) {
+    const ReportHead h = reportHead(model);
+    return {h.plantName, h.district, h.subPlant};
+}
+
+}  // namespace
+
+int Statistik_starten(const StatsMenuContext& ctx) {
+    try {
+        PlantModel& model = *ctx.model;
+        double from = 0, to = 0;
+        if (ctx.choosePeriod) {
+            const auto p = ctx.choosePeriod();
+            if (!p) return -1;
+            std::tie(from, to) = *p;
+        } else {
+            const PeriodResult p = choosePeriod(*ctx.prompter, rangeOf(model), journalDate(ctx), ctx.parent);
+            if (p.cancelled) return -1;
+            from = p.startDate();
+            to = p.endDate();
+        }
+        // The months into "STATDAT.ZZZ", rebuilt for every run.
+        const std::string file = model.env().path("STATDAT.ZZZ");
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const int rc = model.monthCache().Lese_Monate(file, to, from, model.dataRange());
+        RecordFile records;
+        if (rc >= 0) records = readDayRecordFile(file);
+        if (rc < 0) {
+            QApplication::restoreOverrideCursor();
+            ctx.prompter->message("Monate_Lesen : Fehler = " + std::to_string(rc));
+            return -1;
+        }
+        if (!records.ok()) {
+            QApplication::restoreOverrideCursor();
+            ctx.prompter->message("Statistikdatei " + file + " nicht gefunden !");
+            return -1;
+        }
+        const ParameterSelection sel = selectionOf(ctx);
+        const StatLayout layout = readStatLayout(*ctx.programIni);
+        StatReport report =
+            makeStatReport(model.catalogue(), Statistik_berechnen(records.records, from, to, sel, messageLog()), sel,
+                           layout.summenGrenze);
+        const ProtocolHead head = headOf(model);
+        report.plantName = head.plantName;
+        report.district = head.district;
+        report.subPlant = head.subPlant;
+        QApplication::restoreOverrideCursor();
+        // After an early stop the window shows what was read up to that day.
+        if (!report.stats.complete()) ctx.prompter->message(report.stats.stopMessage);
+        TFo_Stat window(std::move(report), layout, *ctx.prompter, ctx.programIni, ctx.options, ctx.parent);
+        if (ctx.onStat) ctx.onStat(window);
+        window.exec();
+        return 0;
+    } catch (...) {
+        if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+        messageLog().info("Fehler ! Statistik_starten");
+        return -1;
+    }
+}
+
+int Tagesprotokoll_starten(const StatsMenuContext& ctx) {
+    PlantModel& model = *ctx.model;
+    const double date = journalDate(ctx);
+    DayProtocolLayout layout = readDayProtocolLayout(*ctx.programIni);
+    if (!layout.scaleMessage.empty()) ctx.prompter->message(layout.scaleMessage);
+    auto entries = protocolList(model.catalogue(), selectionOf(ctx));
+    if (entries.empty()) {
+        ctx.prompter->message("Sie haben keine Parameter ausgewählt !");
+        return -1;
+    }
+    TFo_TaPrt window(std::move(entries), model.days().shown, date, headOf(model), layout, *ctx.prompter,
+                     ctx.programIni, ctx.options, ctx.parent);
+    if (ctx.onProtocol) ctx.onProtocol(window);
+    window.exec();
+    return 0;
+}
+
+int Tagesformulare_drucken(const StatsMenuContext& ctx) {
+    PlantModel& model = *ctx.model;
+    ctx.prompter->message(
+        "Leere Tagesformulare werden für Sie gedruckt.\r\nWählen Sie im nächsten Dialog das Startdatum und die Anzahl.");
+    double start = 0;
+    int count = 0;
+    if (ctx.chooseStartDate) {
+        const auto r = ctx.chooseStartDate();
+        if (!r) return -1;
+        std::tie(start, count) = *r;
+    } else {
+        const StartDateResult r = chooseStartDate(rangeOf(model), journalDate(ctx), true, ctx.parent);
+        if (r.cancelled) return -1;
+        start = r.startDate();
+        count = r.counter;
+    }
+    if (count <= 0) return -1;
+    const auto entries = protocolList(model.catalogue(), selectionOf(ctx));
+    if (entries.empty()) {
+        ctx.prompter->message("Sie haben keine Parameter ausgewählt !");
+        return -1;
+    }
+    const int shown = model.catalogue().shownValues();
+    if (static_cast<int>(entries.size()) < shown &&
+        !ctx.prompter->askYesNo("Sie haben nicht alle Parameter ausgewählt. Trotzdem drucken ?"))
+        return -1;
+    IniFile& ini = *ctx.programIni;
+    const DayFormLayout layout = readDayFormLayout(ini);
+    writeDayFormLayout(ini, layout);
+    PrintTarget target;
+    target.file = ctx.formPrintFile;
+    target.printerName = ctx.options.printerName;
+    target.orientation = Orientation::Landscape;
+    target.title = "Tagesformular";
+    target.face = ctx.options.reportFont;
+    target.size = layout.druckgroesse;
+    // One print job for all forms of the run.
+    const bool ok = runPrintJob(target, *ctx.prompter, [&](Canvas& c) {
+        printDayForms(c, entries, start, count, headOf(model),
+                      formStyle(layout, c.pageSize().width, c.pageSize().height),
+                      [](const std::string& s) { messageLog().info(s); });
+    });
+    return ok ? 0 : -1;
+}
+
+StatsMenuContext statsMenuContext(const MenuContext& m) {
+    StatsMenuContext c;
+    c.parent = m.window;
+    c.model = m.model;
+    c.prompter = m.prompter;
+    c.programIni = &m.config->ini();
+    PlantModel* model = m.model;
+    c.reportFlags = [model] { return model->reportFlags(); };
+    c.journalDate = m.journalDate;
+    c.editLocked = m.editLocked;
+    const ProgramSettings& s = m.config->settings();
+    c.options = {s.schriftart, s.druckername, s.exportverzeichnis};
+    return c;
+}
+
+void registerStatsMenus(const MenuContext& m) {
+    auto shared = std::make_shared<StatsMenuContext>(statsMenuContext(m));
+    QWidget* owner = m.window;
+    QMenu* berichte = m.menu(QStringLiteral("Berichte"));
+    QAction* stat = berichte->addAction(QStringLiteral("Statistik"));
+    QObject::connect(stat, &QAction::triggered, owner, [shared] { Statistik_starten(*shared); });
+    QAction* protocol = berichte->addAction(QStringLiteral("Tagesprotokoll"));
+    QObject::connect(protocol, &QAction::triggered, owner, [shared] { Tagesprotokoll_starten(*shared); });
+
+    // The report chooser's entries "Tagesprotokoll" (0) and "Statistik" (1).
+    reportChoices().enable(0, [shared] { Tagesprotokoll_starten(*shared); });
+    reportChoices().enable(1, [shared] { Statistik_starten(*shared); });
+
+    QMenu* vordrucke = m.menu(QStringLiteral("Vordrucke"));
+    QAction* forms = vordrucke->addAction(QStringLiteral("Tagesprotokoll"));
+    QObject::connect(forms, &QAction::triggered, owner, [shared] { Tagesformulare_drucken(*shared); });
+    // The template forms need the report generator's templates.
+    QAction* template2 = vordrucke->addAction(QStringLiteral("Tagesprotokoll aus 2-spaltiger Vorlage"));
+    template2->setToolTip(QStringLiteral("Voransicht bei LL_Abfrage=1"));
+    template2->setEnabled(false);
+    QAction* design = vordrucke->addAction(QStringLiteral("Vorlage (2-spaltig) bearbeiten"));
+    design->setToolTip(QStringLiteral("LL_Designer muss auf 1 stehen"));
+    design->setEnabled(false);
+    vordrucke->setToolTipsVisible(true);
+    if (shared->editLocked) {
+        shared->editLocked(stat);
+        shared->editLocked(protocol);
+        shared->editLocked(vordrucke->menuAction());
+    }
+}
+
+}  // namespace orv::ui

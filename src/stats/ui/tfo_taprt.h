@@ -1,0 +1,62 @@
+#pragma once
+// TFo_TaPrt ("Tagesprotokoll"): the selected parameters of the journal's day,
+// sheet by sheet (">" next, "<" back to the previous sheet's start), printed
+// as one landscape job or saved as PDF.
+#include <QDialog>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "stats/day_protocol.h"
+#include "stats/ui/tfo_stat.h"
+
+class QLabel;
+
+namespace orv::ui {
+
+class SheetView;
+
+class TFo_TaPrt : public QDialog {
+public:
+    TFo_TaPrt(std::vector<ProtocolEntry> entries, DayRecord day, double date, ProtocolHead head,
+              DayProtocolLayout layout, Prompter& prompter, IniFile* programIni, ReportWindowOptions options,
+              QWidget* parent = nullptr);
+    ~TFo_TaPrt() override;
+
+    void nextSheet();      // ">"
+    void previousSheet();  // "<"
+    // "Tagesprotokoll drucken": every page as one job; the first sheet is shown again.
+    bool printAll();
+    std::optional<std::string> savePdf();
+    void setPrintToFile(std::string path) { printFile_ = std::move(path); }
+
+    std::size_t sheetStart() const { return starts_.back(); }
+    std::size_t sheetNext() const { return next_; }
+    const QString& lastStatus() const { return status_; }
+    void drawScreenSheet(Canvas& canvas) const;
+
+protected:
+    void done(int r) override;
+
+private:
+    void setStatus(const QString& text);
+    void redraw();
+
+    std::vector<ProtocolEntry> entries_;
+    DayRecord day_;
+    double date_;
+    ProtocolHead head_;
+    DayProtocolLayout layout_;
+    Prompter& prompter_;
+    IniFile* programIni_;
+    ReportWindowOptions options_;
+    std::string printFile_;
+    std::vector<std::size_t> starts_{0};  // the starts of the sheets shown so far
+    std::size_t next_ = 0;
+    QString status_;
+    QLabel* statusLabel_;
+    SheetView* view_;
+};
+
+}  // namespace orv::ui

@@ -1,0 +1,175 @@
+// The annual report's dialog and windows offscreen against a real
+// orventix-server with the demo plant: menu flow, paging, the whole printout
+// into a PDF, the tabular window and its spreadsheet file.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <filesystem>
+
+#include "annual/ui/annual_menu.h"
+#include "annual/ui/jahr_einstellen.h"
+#include "annual/ui/tfo_jahrexport.h"
+#include "annual/ui/tfo_japrt.h"
+#include "core/dates.h"
+#include "core/ini.h"
+#include "core/log.h"
+#include "core/prompter.h"
+#include "core/tempdir.h"
+#include "model/plant_model.h"
+#include "net/link.h"
+#include "platform/qt_link.h"
+#include "support/cli_run.h"
+#include "support/gui_helpers.h"
+#include "support/test_server.h"
+
+namespace orv::ui {
+namespace {
+
+class AnnualWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "orventix";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance()) new QApplication(argc, argv);
+        testing::TestServerOptions o;
+        o.demo = true;
+        server_ = new testing::TestServer(o);
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+
+    void SetUp() override {
+        messageLog().reset();
+        link_ = std::make_unique<ServerLink>(transport_, pump_, prompter_);
+        link_->settings().server = server_->host();
+        link_->settings().port = server_->port();
+        link_->settings().programDir = dir_.path();
+        link_->setJournalDate(encodeDate(2013, 1, 10));
+        ASSERT_EQ(link_->ConnectToServer(1), 0);
+        ModelEnv env;
+        env.server = link_.get();
+        env.prompter = &prompter_;
+        env.programDir = dir_.path();
+        env.serverName = server_->host();
+        env.journalDate = link_->journalDate();
+        model_ = std::make_unique<PlantModel>(env);
+        ini_ = std::make_unique<IniFile>(dir_.file("ORVENTIX.INI"));
+        model_->setPlant(1);
+        link_->setCurrentPlant("@_ANL1");
+        ASSERT_EQ(model_->Init_Names_und_Groups(), 0);
+        Aktualisiere_DATA(model_->env(), model_->plant(), model_->dataRange());
+        annualSessionOptions() = {};
+    }
+
+    AnnualMenuContext context() {
+        AnnualMenuContext c;
+        c.model = model_.get();
+        c.link = link_.get();
+        c.prompter = &prompter_;
+        c.programIni = ini_.get();
+        c.exportDir = dir_.file("export");
+        c.checkRight = [](int) { return false; };
+        return c;
+    }
+
+    // The dialog: 2012 chosen, "Erstellen".
+    static void choose2012(TFo_JahrEinstellen& d) {
+        QTimer::singleShot(0, &d, [&d] {
+            EXPECT_NE(std::find(d.years().begin(), d.years().end(), 2012), d.years().end());
+            EXPECT_FALSE(d.option(4)->isVisible());  // the designer: short report only
+            testing::saveScreenshot(&d, "jahresbericht_einstellen");
+            d.chooseYear(2012);
+            d.erstellenButton()->click();
+        });
+    }
+
+    static testing::TestServer* server_;
+    testing::TempDir dir_;
+    platform::QtTcpTransport transport_;
+    platform::QtEventPump pump_;
+    ScriptedPrompter prompter_;
+    std::unique_ptr<ServerLink> link_;
+    std::unique_ptr<PlantModel> model_;
+    std::unique_ptr<IniFile> ini_;
+};
+testing::TestServer* AnnualWindowTest::server_ = nullptr;
+
+TEST_F(AnnualWindowTest, MenuDialogWindowAndWholePrintout) {
+    AnnualMenuContext c = context();
+    c.onSettings = choose2012;
+    const std::string pdf = dir_.file("jahr.pdf");
+    bool driven = false;
+    c.onReport = [&](TFo_JaPrt& w) {
+        QTimer::singleShot(0, &w, [&] {
+            driven = true;
+            EXPECT_EQ(w.windowTitle(), "Jahresbericht für 2012");
+            const int pages = w.screenPages();
+            ASSERT_GE(pages, 2);
+            EXPECT_EQ(w.pageBox()->count(), pages + 1);  // "Gesamtausdruck" and every page
+            testing::saveScreenshot(&w, "jahresbericht_seite1");
+            w.nextPage();
+            EXPECT_EQ(w.page(), 2);
+            for (int i = 0; i < pages + 3; ++i) w.nextPage();
+            EXPECT_EQ(w.page(), pages);  // bounded by the page count
+            testing::saveScreenshot(&w, "jahresbericht_letzte_seite");
+            w.setPrintToFile(pdf);
+            prompter_.yesNoAnswers = {true};
+            w.choosePage("Gesamtausdruck");
+            EXPECT_EQ(w.pageBox()->currentText(), "Gesamtausdruck");
+            w.accept();
+        });
+    };
+    EXPECT_EQ(Jahresbericht_anzeigen(c), 0);
+    EXPECT_TRUE(driven);
+    bool askedWhole = false;
+    for (const auto& p : prompter_.asked)
+        askedWhole |= p.text.rfind("Der gesamte Jahresbericht wird jetzt gedruckt.\r\n2 Seiten mit 13(max.=13)", 0) == 0;
+    EXPECT_TRUE(askedWhole);
+    const std::string text = testing::shellOutput("pdftotext -layout '" + pdf + "' -");
+    EXPECT_NE(text.find("Seite 1 von 2"), std::string::npos) << text.substr(0, 300);
+    EXPECT_NE(text.find("Bescheids-Grenzwerte"), std::string::npos);
+}
+
+TEST_F(AnnualWindowTest, CancelledDialogOpensNothing) {
+    AnnualMenuContext c = context();
+    c.onSettings = [](TFo_JahrEinstellen& d) { QTimer::singleShot(0, &d, [&d] { d.reject(); }); };
+    bool opened = false;
+    c.onTable = [&](TFo_JahrExport& w) {
+        opened = true;
+        QTimer::singleShot(0, &w, [&w] { w.accept(); });
+    };
+    EXPECT_NE(Jahresbericht_tabellarisch(c), 0);
+    EXPECT_FALSE(opened);
+}
+
+TEST_F(AnnualWindowTest, TabularWindowFillsAndSavesItsTable) {
+    AnnualMenuContext c = context();
+    c.onSettings = choose2012;
+    const std::string xlsx = dir_.file("JAHRESBERICHT_2012.xlsx");
+    c.onTable = [&](TFo_JahrExport& w) {
+        QTimer::singleShot(0, &w, [&] {
+            ASSERT_TRUE(w.buildReport());
+            EXPECT_EQ(w.table()->rowCount(), 50);
+            EXPECT_FALSE(w.table()->item(0, 0)->text().isEmpty());
+            EXPECT_FALSE(w.table()->item(0, 0)->flags() & Qt::ItemIsEditable && w.table()->editTriggers());
+            testing::saveScreenshot(&w, "jahresbericht_tabellarisch");
+            prompter_.fileAnswers = {xlsx};
+            EXPECT_TRUE(w.saveTable());
+            w.accept();
+        });
+    };
+    EXPECT_EQ(Jahresbericht_tabellarisch(c), 0);
+    EXPECT_TRUE(std::filesystem::exists(xlsx));
+}
+
+}  // namespace
+}  // namespace orv::ui
