@@ -25,6 +25,7 @@
 #include "core/log.h"
 #include "core/prompter.h"
 #include "export/ui/export_run.h"
+#include "graphics/ui/graphics_menu.h"
 #include "journal/ui/fo_bemerkungen.h"
 #include "journal/ui/fo_qgrid.h"
 #include "journal/ui/journal_page.h"
@@ -201,10 +202,13 @@ void TForm1::registerSubsystemMenus() {
     menus_.whiteBackground = [this] { return whiteBackground_ && whiteBackground_->isChecked(); };
     menus_.auswahlInFront = [this] { return pages_->currentWidget() == auswahlPage_; };
     menus_.showAuswahl = [this] { pages_->setCurrentWidget(auswahlPage_); };
+    menus_.currentParameter = [this] { return view_.currentIndex(); };
+    menus_.messwerteInFront = [this] { return pages_->currentWidget() == journalPage_; };
 
     // One line per subsystem.
     ui::registerExportMenus(menus_);
     ui::registerMonthlyMenus(menus_);
+    ui::registerGraphicsMenus(menus_);
     ui::registerRemarksMenus(menus_);
     ui::registerStatsMenus(menus_);
     ui::registerAnnualMenus(menus_, link_);

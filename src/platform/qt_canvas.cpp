@@ -136,7 +136,18 @@ void QtPainterCanvas::polyline(const std::vector<PointF>& points) {
     QPolygonF poly;
     poly.reserve(static_cast<qsizetype>(points.size()));
     for (const auto& pt : points) poly << map(pt.x, pt.y);
-    painter_->drawPolyline(poly);
+    // A wide antialiased polyline is stroked as one path whose cost grows much
+    // faster than its length (ten years of days took a second); its segments as
+    // lines with round caps look the same and cost in proportion.
+    constexpr qsizetype kPiece = 16;
+    if (pen_.style != PenStyle::Solid || poly.size() <= kPiece) {
+        painter_->drawPolyline(poly);
+        return;
+    }
+    QVector<QLineF> lines;
+    lines.reserve(poly.size() - 1);
+    for (qsizetype i = 0; i + 1 < poly.size(); ++i) lines.append(QLineF(poly[i], poly[i + 1]));
+    painter_->drawLines(lines);
 }
 
 void QtPainterCanvas::rect(const RectF& r) {

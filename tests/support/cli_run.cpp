@@ -67,4 +67,12 @@ CliRun runCliOn(const TestServer& server, const std::string& programDir, std::ve
     return runCli(args, programDir);
 }
 
+std::string jsonField(const std::string& json, const std::string& key, std::size_t from) {
+    const std::string k = "\"" + key + "\": ";
+    const auto at = json.find(k, from);
+    if (at == std::string::npos) return "<missing " + key + ">";
+    const auto start = at + k.size();
+    return json.substr(start, json.find_first_of(",}]", start) - start);
+}
+
 }  // namespace orv::testing

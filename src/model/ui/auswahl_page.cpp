@@ -30,6 +30,9 @@ AuswahlPage::AuswahlPage(PlantModel& model, QWidget* parent) : QWidget(parent), 
     top->addWidget(chooser_);
     top->addSpacing(20);
     top->addWidget(save_);
+    edit_ = new QPushButton("Vorlage bearbeiten", this);
+    edit_->hide();
+    top->addWidget(edit_);
     top->addStretch();
 
     list_ = new QListWidget(this);
@@ -53,6 +56,14 @@ AuswahlPage::AuswahlPage(PlantModel& model, QWidget* parent) : QWidget(parent), 
         if (!updating_) listChanged();
     });
     connect(save_, &QPushButton::clicked, this, [this] { saveSelection(); });
+    connect(edit_, &QPushButton::clicked, this, [this] { editSelection(); });
+    // "Vorlage bearbeiten" only where the purpose has it, and while lines are highlighted.
+    auto editState = [this] {
+        edit_->setVisible(static_cast<bool>(current().edit));
+        edit_->setEnabled(!list_->selectedItems().isEmpty());
+    };
+    connect(purpose_, &QComboBox::currentIndexChanged, this, editState);
+    connect(list_, &QListWidget::itemSelectionChanged, this, editState);
 }
 
 AuswahlPage::Purpose AuswahlPage::reportPurpose() {
@@ -181,6 +192,16 @@ void AuswahlPage::saveSelection() {
         if (chooser_->findText(*name) < 0) chooser_->addItem(*name);
         chooser_->setCurrentIndex(chooser_->findText(*name));
     });
+}
+
+void AuswahlPage::editSelection() {
+    if (!current().edit || list_->selectedItems().isEmpty()) return;
+    const auto name = current().edit(chooser_->currentText());
+    if (!name) return;
+    updating_ = true;
+    if (chooser_->findText(*name) < 0) chooser_->addItem(*name);
+    chooser_->setCurrentIndex(chooser_->findText(*name));
+    updating_ = false;
 }
 
 }  // namespace orv

@@ -33,6 +33,9 @@ public:
         std::function<bool(const QString& name)> choose;
         // "  Auswahl als Vorlage speichern"; the name stored, for the chooser.
         std::function<std::optional<QString>()> save;
+        // "Vorlage bearbeiten" with the name the chooser shows (only while lines
+        // are highlighted); the name stored, for the chooser. Unset: no button.
+        std::function<std::optional<QString>(const QString& shown)> edit;
     };
 
     static constexpr const char* kReports = "Berichte";
@@ -52,6 +55,9 @@ public:
     void choose(const QString& name);
     // The save button (asks for the name).
     void saveSelection();
+    // "Vorlage bearbeiten".
+    void editSelection();
+    QPushButton* editButton() const { return edit_; }
 
     QListWidget* list() const { return list_; }
     QComboBox* chooser() const { return chooser_; }
@@ -70,6 +76,7 @@ private:
     QComboBox* chooser_;
     QListWidget* list_;
     QPushButton* save_;
+    QPushButton* edit_;
     bool updating_ = false;
 };
 

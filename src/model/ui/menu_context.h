@@ -39,6 +39,10 @@ struct MenuContext {
     std::function<bool()> auswahlInFront;
     // Brings the page "Auswahl" to the front.
     std::function<void()> showAuswahl;
+    // The journal's current parameter index (0 when none).
+    std::function<int()> currentParameter;
+    // The page "Messwerte" is the one in front.
+    std::function<bool()> messwerteInFront;
 };
 
 }  // namespace orv

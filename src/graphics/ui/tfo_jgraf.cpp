@@ -1,0 +1,245 @@
+#include "graphics/ui/tfo_jgraf.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/dates.h"
+#include "core/ini.h"
+#include "core/log.h"
+#include "core/numtext.h"
+#include "core/prompter.h"
+#include "core/recording_canvas.h"
+#include "core/text.h"
+#include "core/ui/geometry.h"
+#include "graphics/graph_limits.h"
+#include "model/plant_model.h"
+#include "monthly/report_pages.h"
+#include "monthly/report_source.h"
+
+namespace orv::ui {
+
+namespace {
+constexpr const char* kSection = "Jahresgrafik";
+
+std::string plantTitle(PlantModel& model) {
+    const ReportHead head = reportHead(model);
+    std::string name = trim(head.plantName);
+    if (!head.subPlant.empty()) name += " -- " + head.subPlant;
+    return name.empty() ? model.plant() : name;
+}
+}  // namespace
+
+TFo_JGraf::TFo_JGraf(PlantModel& model, Prompter& prompter, IniFile& programIni, std::vector<int> curves,
+                     double journalDate, JGrafOptions options, QWidget* parent)
+    : QDialog(parent), model_(model), prompter_(prompter), ini_(programIni), curves_(std::move(curves)),
+      options_(std::move(options)),
+      export_(prompter, [this] { return output(); }, [this](Canvas& c) { drawOn(c, true); }) {
+    if (curves_.size() > 7) curves_.resize(7);
+    setWindowTitle(QStringLiteral("Jahresgrafik"));
+    setModal(true);
+    const CivilDate today = decodeDate(journalDate);
+    year_ = today.year;
+
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(new QLabel(QStringLiteral("Monat")));
+    month_ = new QComboBox;
+    for (int m = 1; m <= 12; ++m) month_->addItem(QString::fromStdString(Monatsname(m)));
+    month_->addItem(QStringLiteral("Alle"));
+    month_->setToolTip(QStringLiteral("Wählen Sie einen Monat oder das ganze Jahr"));
+    bar->addWidget(month_);
+    scale_ = new QCheckBox(QStringLiteral("Skala ein"));
+    scale_->setChecked(true);
+    lines_ = new QCheckBox(QStringLiteral("Liniengrafik"));
+    lines_->setChecked(true);
+    limits_ = new QCheckBox(QStringLiteral("Grenzwerte"));
+    limits_->setChecked(ini_.readBool(kSection, "Grenzwerte", false));
+    limits_->setToolTip(QStringLiteral("Warngrenzen grau, Bescheidswert rot gestrichelt"));
+    bar->addWidget(scale_);
+    bar->addWidget(lines_);
+    bar->addWidget(limits_);
+    bar->addWidget(new QLabel(QStringLiteral("Punktstärke")));
+    points_ = new QSpinBox;
+    points_->setRange(2, 50);
+    points_->setValue(10);
+    bar->addWidget(points_);
+    bar->addStretch();
+    print_ = new QPushButton(QStringLiteral("Drucken"));
+    auto* image = new QPushButton(QStringLiteral("Bild speichern"));
+    auto* pdf = new QPushButton(QStringLiteral("PDF speichern"));
+    auto* reset = new QPushButton(QStringLiteral("Neuansicht"));
+    auto* back = new QPushButton(QStringLiteral(" &Zurück"));
+    for (QPushButton* b : {print_, image, pdf, reset, back}) bar->addWidget(b);
+
+    area_ = new GraphArea;
+    area_->setBaseFont(options_.output.reportFont, 6);
+    // "Grafikhintergrund weiß": white page, else the window's colour with a grey grid.
+    area_->setWhiteBackground(options_.whiteBackground);
+    area_->setDraw([this](Canvas& c) { drawOn(c, false); });
+    area_->setTip([this](double x, double y) { return tipAt(x, y); });
+    area_->setNavigation([this](double f, double x) { zoom(f, x); }, [this](double dx) { pan(dx); },
+                         [this] { resetView(); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addWidget(area_, 1);
+
+    connect(month_, &QComboBox::currentIndexChanged, this, [this](int i) {
+        view_.month = i == 12 ? 0 : i + 1;
+        load();
+    });
+    connect(scale_, &QCheckBox::toggled, this, [this] { redraw(); });
+    connect(lines_, &QCheckBox::toggled, this, [this] { redraw(); });
+    connect(points_, &QSpinBox::valueChanged, this, [this] { redraw(); });
+    connect(limits_, &QCheckBox::toggled, this, [this](bool on) {
+        ini_.writeBool(kSection, "Grenzwerte", on);
+        redraw();
+    });
+    connect(print_, &QPushButton::clicked, this, [this] { print(); });
+    connect(image, &QPushButton::clicked, this, [this] { export_.askImage(this, model_.env().path("Jahresgrafik.png")); });
+    connect(pdf, &QPushButton::clicked, this, [this] { export_.askPdf(this, model_.env().path("Jahresgrafik.pdf")); });
+    connect(reset, &QPushButton::clicked, this, [this] { resetView(); });
+    connect(back, &QPushButton::clicked, this, &QDialog::reject);
+
+    resize(1200, 760);
+    ui::restoreGeometry(this, ini_, "Fo_JGraf");
+    view_.plantName = plantTitle(model_);
+    view_.year = year_;
+    view_.month = today.month;
+    {
+        const QSignalBlocker block(month_);
+        month_->setCurrentIndex(today.month - 1);
+    }
+    load();
+}
+
+TFo_JGraf::~TFo_JGraf() = default;
+
+void TFo_JGraf::chooseMonth(int month) { month_->setCurrentIndex(month >= 1 && month <= 12 ? month - 1 : 12); }
+
+void TFo_JGraf::load() {
+    drawn_ = false;
+    view_.firstDay = view_.lastDay = 0;
+    const int m = view_.month;
+    const double from = m ? encodeDate(year_, m, 1) : encodeDate(year_, 1, 1);
+    const double to = m ? encodeDate(year_, m, Tage_im_Monat(m, year_)) : encodeDate(year_, 12, 31);
+    const GraphPeriod period = loadGraphPeriod(model_, from, to, curves_);
+    for (const auto& line : period.log) messageLog().info(line);
+    view_.curves.clear();
+    view_.weather.clear();
+    if (!period.ok) {
+        prompter_.message(period.error);
+        area_->update();
+        return;
+    }
+    const Catalogue& cat = model_.catalogue();
+    const PermitLimits permits = permitLimits(model_.limits(), model_.roles());
+    view_.weather = period.days.weather;
+    for (std::size_t k = 0; k < curves_.size(); ++k)
+        view_.curves.push_back({curves_[k], trim(cat.name(curves_[k])), trim(cat.unit(curves_[k])),
+                                period.days.values[k], graphLimits(cat, permits, curves_[k])});
+    view_.pumpStation = model_.settings().pumpstation;
+    view_.weatherKeyScale = options_.weatherKeyPage && curves_.size() == 1 && curves_[0] == 1;
+    drawn_ = true;
+    redraw();
+}
+
+void TFo_JGraf::redraw() {
+    view_.scaleOn = scale_->isChecked();
+    view_.lineGraph = lines_->isChecked();
+    view_.pointWidth = points_->value();
+    view_.showLimits = limits_->isChecked();
+    area_->update();
+}
+
+void TFo_JGraf::drawOn(Canvas& c, bool paper) {
+    if (!drawn_ || view_.curves.empty()) return;
+    JGrafView v = view_;
+    v.paper = paper;
+    v.whiteBackground = paper || options_.whiteBackground;
+    result_ = WertGrafik(c, v);
+}
+
+JGrafLayout TFo_JGraf::layout() const {
+    RecordingCanvas probe(kGraphPage);
+    probe.setBaseFont(options_.output.reportFont, 6);
+    JGrafView v = view_;
+    v.paper = false;
+    return jgrafLayout(probe, v);
+}
+
+QString TFo_JGraf::tipAt(double x, double) const {
+    if (!drawn_ || view_.curves.empty()) return {};
+    const JGrafLayout l = layout();
+    const int day = l.dayAt(x);
+    if (day < 1) return {};
+    const double date = (view_.month ? encodeDate(year_, view_.month, 1) : encodeDate(year_, 1, 1)) + day - 1;
+    std::string text = formatDate(date);
+    for (const auto& cv : view_.curves) {
+        const double v = cv.values[static_cast<std::size_t>(day - 1)];
+        text += "\n" + cv.name + " : " + (isMissing(v) ? std::string("kein Wert") : formatShortest(v) + " " + cv.unit);
+    }
+    const int key = view_.weather.empty() ? 0 : view_.weather[static_cast<std::size_t>(day - 1)];
+    text += "\nWetterschlüssel : " + (key ? std::to_string(key) : std::string("keiner"));
+    return QString::fromStdString(text);
+}
+
+void TFo_JGraf::zoom(double factor, double atX) {
+    if (!drawn_) return;
+    const JGrafLayout l = layout();
+    const DaySpan s = zoomDays(l.days, l.firstDay, l.lastDay, l.dayAt(atX), factor);
+    view_.firstDay = s.first;
+    view_.lastDay = s.last;
+    area_->update();
+}
+
+void TFo_JGraf::pan(double dx) {
+    if (!drawn_ || view_.firstDay == 0) return;
+    const JGrafLayout l = layout();
+    const int shift = -static_cast<int>(std::lround(dx / l.C));
+    if (shift == 0) return;
+    const DaySpan s = panDays(l.days, l.firstDay, l.lastDay, shift);
+    view_.firstDay = s.first;
+    view_.lastDay = s.last;
+    area_->update();
+}
+
+void TFo_JGraf::resetView() {
+    view_.firstDay = view_.lastDay = 0;
+    area_->update();
+}
+
+GraphOutput TFo_JGraf::output() const {
+    GraphOutput o = options_.output;
+    o.title = "Jahresgrafik " + jgrafPeriodTitle(view_.month, year_);
+    return o;
+}
+
+bool TFo_JGraf::print() { return drawn_ && export_.print(); }
+bool TFo_JGraf::saveImage(const std::string& path) { return drawn_ && export_.saveImage(path); }
+bool TFo_JGraf::savePdf(const std::string& path) { return drawn_ && export_.savePdf(path); }
+
+void TFo_JGraf::contextMenuEvent(QContextMenuEvent* e) {
+    // The legend as the context menu of the window.
+    QMenu menu(this);
+    for (const std::string& entry : result_.legend)
+        if (!entry.empty()) menu.addAction(QString::fromStdString(entry))->setEnabled(false);
+    if (!menu.isEmpty()) menu.exec(e->globalPos());
+}
+
+void TFo_JGraf::hideEvent(QHideEvent* e) {
+    ui::saveGeometry(this, ini_, "Fo_JGraf");
+    QDialog::hideEvent(e);
+}
+
+}  // namespace orv::ui

@@ -1,0 +1,94 @@
+#pragma once
+// TFo_JGraf ("Jahresgrafik"): the daily values of the current parameter, or of
+// up to seven parameters of the graph selection, over a month or the whole
+// year. Tool bar: "Monat", "Skala ein", "Liniengrafik", "Punktstärke",
+// "Grenzwerte", "Drucken", "Bild speichern", "PDF speichern", "Neuansicht",
+// " &Zurück". Wheel and drag zoom and pan in time, a double click resets;
+// tooltips name day, values and weather key. A failed fetch leaves the tool
+// bar working: the next choice loads again.
+#include <QDialog>
+
+#include <string>
+#include <vector>
+
+#include "graphics/graph_data.h"
+#include "graphics/jgraf_draw.h"
+#include "graphics/ui/graph_view.h"
+
+class QCheckBox;
+class QComboBox;
+class QSpinBox;
+class QPushButton;
+
+namespace orv {
+class IniFile;
+class PlantModel;
+class Prompter;
+}  // namespace orv
+
+namespace orv::ui {
+
+struct JGrafOptions {
+    bool whiteBackground = false;   // "Grafikhintergrund weiß"
+    bool weatherKeyPage = false;    // page "Messwerte" in front: the weather key gets its 1..7 scale
+    GraphOutput output;             // report font, printer (tests: a print file)
+};
+
+class TFo_JGraf : public QDialog {
+public:
+    TFo_JGraf(PlantModel& model, Prompter& prompter, IniFile& programIni, std::vector<int> curves, double journalDate,
+              JGrafOptions options = {}, QWidget* parent = nullptr);
+    ~TFo_JGraf() override;
+
+    // "Monat": 1..12, 0 = "Alle".
+    void chooseMonth(int month);
+    void zoom(double factor, double atX);
+    void pan(double dx);
+    void resetView();  // "Neuansicht"
+    bool print();      // "Drucken"
+    bool saveImage(const std::string& path);
+    bool savePdf(const std::string& path);
+
+    QComboBox* monthBox() const { return month_; }
+    QCheckBox* scaleBox() const { return scale_; }
+    QCheckBox* linesBox() const { return lines_; }
+    QCheckBox* limitsBox() const { return limits_; }
+    QSpinBox* pointBox() const { return points_; }
+    GraphArea* area() const { return area_; }
+    const JGrafView& view() const { return view_; }
+    const JGrafResult& lastResult() const { return result_; }
+    bool drawn() const { return drawn_; }
+    // The tooltip at a page position.
+    QString tipAt(double x, double y) const;
+    JGrafLayout layout() const;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+
+private:
+    void load();
+    void redraw();
+    void drawOn(Canvas& c, bool paper);
+    GraphOutput output() const;
+
+    PlantModel& model_;
+    Prompter& prompter_;
+    IniFile& ini_;
+    std::vector<int> curves_;
+    int year_ = 0;
+    JGrafOptions options_;
+    GraphExport export_;
+    JGrafView view_;
+    JGrafResult result_;
+    bool drawn_ = false;
+    QComboBox* month_ = nullptr;
+    QCheckBox* scale_ = nullptr;
+    QCheckBox* lines_ = nullptr;
+    QCheckBox* limits_ = nullptr;
+    QSpinBox* points_ = nullptr;
+    QPushButton* print_ = nullptr;
+    GraphArea* area_ = nullptr;
+};
+
+}  // namespace orv::ui
