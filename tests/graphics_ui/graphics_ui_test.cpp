@@ -68,8 +68,8 @@ protected:
         fs::create_directories(dir_);
         const std::string pd = dir_.string() + "/";
         link_ = std::make_unique<ServerLink>(transport_, pump_, prompter_);
-        link_->settings().server = server_->host();
-        link_->settings().port = server_->port();
+        link_->session().setServer(server_->host());
+        link_->session().setPort(server_->port());
         link_->settings().programDir = pd;
         link_->setJournalDate(encodeDate(2012, 5, 31));
         ASSERT_EQ(link_->ConnectToServer(1), 0);
@@ -77,8 +77,7 @@ protected:
         env.server = link_.get();
         env.prompter = &prompter_;
         env.programDir = pd;
-        env.serverName = server_->host();
-        env.journalDate = link_->journalDate();
+        env.session = &link_->session();
         model_ = std::make_unique<PlantModel>(env);
         model_->setPlant(1);
         link_->setCurrentPlant("@_ANL1");
