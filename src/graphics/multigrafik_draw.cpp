@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/dates.h"
+#include "core/missing.h"
 #include "core/numtext.h"
 #include "core/text_output.h"
 
@@ -315,6 +316,17 @@ MultiResult drawMultigrafik(Canvas& c, const MultiView& v) {
         }
     }
     return res;
+}
+
+SumHaufReport sumHaufReportOf(const MultiView& v) {
+    std::vector<SumHaufSeries> series;
+    for (const MultiSeries& s : v.series) {
+        SumHaufSeries out{s.name, s.unit, {}};
+        for (double x : s.values)
+            if (x != kMissing) out.values.push_back(x);
+        series.push_back(std::move(out));
+    }
+    return makeSumHaufReport(std::move(series), v.classes, static_cast<int>(std::lround(v.upperPercent)), v.periodTitle);
 }
 
 }  // namespace orv

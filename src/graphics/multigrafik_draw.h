@@ -12,6 +12,7 @@
 #include "graphics/graph_scale.h"
 #include "graphics/graph_series.h"
 #include "stats/sum_hauf.h"
+#include "stats/sum_hauf_report.h"
 
 namespace orv {
 
@@ -71,5 +72,9 @@ MultiResult drawMultigrafik(Canvas& canvas, const MultiView& view);
 
 // The figures of every series without drawing (JSON, the class table window).
 MultiResult computeMultigrafik(const MultiView& view);
+
+// The cumulative frequency table of the view's series (the window "Summenhäufigkeit"
+// beside the cumulative view): the same classes and percentiles as the drawn view.
+SumHaufReport sumHaufReportOf(const MultiView& view);
 
 }  // namespace orv

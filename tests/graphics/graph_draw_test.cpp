@@ -258,6 +258,17 @@ TEST(MultiGraph, BandsLegendAndCumulativeView) {
     const SumHaufResult ref = SumHauf(a.values, 16);
     ASSERT_TRUE(cr.series[0].p50.value.has_value());
     EXPECT_DOUBLE_EQ(*cr.series[0].p50.value, *ref.percentile(50).value);
+    // The class table window beside the view shows the same figures; missing days are left out.
+    const SumHaufReport table = sumHaufReportOf(v);
+    ASSERT_EQ(table.results.size(), 3u);
+    EXPECT_EQ(table.series[0].name, "Zulauf gesamt");
+    EXPECT_EQ(table.period, "Mai 2012");
+    EXPECT_EQ(table.upperPercent, 90);
+    EXPECT_EQ(table.results[0].n, 31);
+    EXPECT_DOUBLE_EQ(*table.results[0].percentile(50).value, *cr.series[0].p50.value);
+    EXPECT_TRUE(table.series[1].values.empty());
+    EXPECT_EQ(table.results[1].n, 0);
+    EXPECT_EQ(sumHaufSummaryRow(table, 1)[1], "----");
     // A constant series gives its value, not 0.
     ASSERT_TRUE(cr.series[2].pUpper.value.has_value());
     EXPECT_DOUBLE_EQ(*cr.series[2].pUpper.value, 7);

@@ -1,6 +1,10 @@
 #include "graphics/ui/graphics_menu.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QPointer>
+
+#include <memory>
 #include <QListWidget>
 #include <QMenu>
 #include <QWidget>
@@ -24,6 +28,7 @@
 #include "model/month_cache.h"
 #include "model/plant_model.h"
 #include "model/ui/auswahl_page.h"
+#include "stats/ui/tfo_summenhauf.h"
 #include "monthly/report_pages.h"
 #include "monthly/report_source.h"
 
@@ -95,6 +100,18 @@ void openMulti(const MenuContext& ctx) {
         const PeriodResult res = choosePeriod(*ctx.prompter, DateRange{r.firstDate, r.lastDate}, ctx.journalDate(), ctx.window);
         if (res.cancelled) return std::nullopt;
         return std::pair{res.startDate(), res.endDate()};
+    };
+    // The class table opens beside the cumulative view (not modal, over the graph window);
+    // a new figure replaces the table shown before.
+    auto table = std::make_shared<QPointer<TFo_Summenhauf>>();
+    o.showClasses = [&ctx, &model, table](const MultiView& v, const MultiResult&) {
+        if (*table) (*table)->close();
+        auto* w = new TFo_Summenhauf(sumHaufReportOf(v), *ctx.prompter, model.env().programDir,
+                                     QApplication::activeModalWidget() ? QApplication::activeModalWidget() : ctx.window);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->setModal(false);
+        *table = w;
+        w->show();
     };
     TFo_Multigrafik w(model, *ctx.prompter, ctx.config->ini(), series, settings, ctx.journalDate(), o, ctx.window);
     w.showMaximized();
