@@ -16,6 +16,7 @@
 #include "core/log.h"
 #include "core/prompter.h"
 #include "core/ui/geometry.h"
+#include "platform/widgets/canvas_page_view.h"
 #include "platform/pdf_document.h"
 #include "platform/qt_canvas.h"
 #include "core/ui/print_job.h"
@@ -27,29 +28,6 @@ constexpr SizeF kScreenPage{2840, 1990};  // landscape printable area without a 
 const QString kAll = QStringLiteral("Alle");
 }  // namespace
 
-class StatPageView : public QWidget {
-public:
-    explicit StatPageView(TFo_Stat& owner) : QWidget(&owner), owner_(owner) {
-        setMinimumSize(400, 280);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        const QRectF target = platform::QtPainterCanvas::fitPage(kScreenPage, QRectF(rect()).adjusted(8, 8, -8, -8));
-        p.fillRect(target, Qt::white);
-        p.setPen(QColor(160, 160, 160));
-        p.drawRect(target);
-        platform::QtPainterCanvas canvas(p, kScreenPage, target);
-        owner_.drawScreenPage(canvas);
-    }
-
-private:
-    TFo_Stat& owner_;
-};
 
 TFo_Stat::TFo_Stat(StatReport report, StatLayout layout, Prompter& prompter, IniFile* programIni,
                    ReportWindowOptions options, QWidget* parent)
@@ -80,7 +58,7 @@ TFo_Stat::TFo_Stat(StatReport report, StatLayout layout, Prompter& prompter, Ini
     tools->addStretch();
     QPushButton* zurueck = button(QStringLiteral("&Zurück"));
     box->addLayout(tools);
-    view_ = new StatPageView(*this);
+    view_ = new platform::CanvasPageView(kScreenPage, [this](Canvas& c) { drawScreenPage(c); }, this);
     box->addWidget(view_, 1);
     statusLabel_ = new QLabel(this);
     box->addWidget(statusLabel_);

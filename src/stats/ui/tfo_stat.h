@@ -14,6 +14,10 @@
 class QComboBox;
 class QLabel;
 
+namespace orv::platform {
+class CanvasPageView;
+}
+
 namespace orv {
 class IniFile;
 class Prompter;
@@ -27,7 +31,6 @@ struct ReportWindowOptions {
     std::string exportDir;    // where "PDF speichern" writes
 };
 
-class StatPageView;
 
 class TFo_Stat : public QDialog {
 public:
@@ -73,7 +76,7 @@ private:
     QString status_;
     QComboBox* pageBox_;
     QLabel* statusLabel_;
-    StatPageView* view_;
+    platform::CanvasPageView* view_;
 };
 
 }  // namespace orv::ui

@@ -15,6 +15,7 @@
 #include "core/prompter.h"
 #include "core/recording_canvas.h"
 #include "core/ui/geometry.h"
+#include "platform/widgets/canvas_page_view.h"
 #include "platform/pdf_document.h"
 #include "platform/qt_canvas.h"
 #include "core/ui/print_job.h"
@@ -25,29 +26,6 @@ namespace {
 constexpr SizeF kScreenPage{2840, 1990};
 }
 
-class SheetView : public QWidget {
-public:
-    explicit SheetView(TFo_TaPrt& owner) : QWidget(&owner), owner_(owner) {
-        setMinimumSize(400, 280);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        const QRectF target = platform::QtPainterCanvas::fitPage(kScreenPage, QRectF(rect()).adjusted(8, 8, -8, -8));
-        p.fillRect(target, Qt::white);
-        p.setPen(QColor(160, 160, 160));
-        p.drawRect(target);
-        platform::QtPainterCanvas canvas(p, kScreenPage, target);
-        owner_.drawScreenSheet(canvas);
-    }
-
-private:
-    TFo_TaPrt& owner_;
-};
 
 TFo_TaPrt::TFo_TaPrt(std::vector<ProtocolEntry> entries, DayRecord day, double date, ProtocolHead head,
                      DayProtocolLayout layout, Prompter& prompter, IniFile* programIni, ReportWindowOptions options,
@@ -72,7 +50,7 @@ TFo_TaPrt::TFo_TaPrt(std::vector<ProtocolEntry> entries, DayRecord day, double d
     tools->addStretch();
     QPushButton* zurueck = button(QStringLiteral("&Zurück"));
     box->addLayout(tools);
-    view_ = new SheetView(*this);
+    view_ = new platform::CanvasPageView(kScreenPage, [this](Canvas& c) { drawScreenSheet(c); }, this);
     box->addWidget(view_, 1);
     statusLabel_ = new QLabel(this);
     box->addWidget(statusLabel_);

@@ -15,7 +15,6 @@ class QLabel;
 
 namespace orv::ui {
 
-class SheetView;
 
 class TFo_TaPrt : public QDialog {
 public:
@@ -56,7 +55,7 @@ private:
     std::size_t next_ = 0;
     QString status_;
     QLabel* statusLabel_;
-    SheetView* view_;
+    platform::CanvasPageView* view_;
 };
 
 }  // namespace orv::ui
