@@ -26,45 +26,17 @@
 #include "platform/qt_link.h"
 #include "support/cli_run.h"
 #include "support/gui_helpers.h"
+#include "support/demo_window_fixture.h"
 #include "support/test_server.h"
 
 namespace orv::ui {
 namespace {
 
-class AnnualWindowTest : public ::testing::Test {
+class AnnualWindowTest : public testing::DemoWindowTest {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "orventix";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance()) new QApplication(argc, argv);
-        testing::TestServerOptions o;
-        o.demo = true;
-        server_ = new testing::TestServer(o);
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-
     void SetUp() override {
-        messageLog().reset();
-        link_ = std::make_unique<ServerLink>(transport_, pump_, prompter_);
-        link_->session().setServer(server_->host());
-        link_->session().setPort(server_->port());
-        link_->settings().programDir = dir_.path();
-        link_->setJournalDate(encodeDate(2013, 1, 10));
-        ASSERT_EQ(link_->ConnectToServer(1), 0);
-        ModelEnv env;
-        env.server = link_.get();
-        env.prompter = &prompter_;
-        env.programDir = dir_.path();
-        env.session = &link_->session();
-        model_ = std::make_unique<PlantModel>(env);
-        ini_ = std::make_unique<IniFile>(dir_.file("ORVENTIX.INI"));
-        model_->setPlant(1);
-        link_->setCurrentPlant("@_ANL1");
-        ASSERT_EQ(model_->Init_Names_und_Groups(), 0);
+        ASSERT_NO_FATAL_FAILURE(connectDemo(encodeDate(2013, 1, 10)));
+        ASSERT_NO_FATAL_FAILURE(openPlant1());
         Aktualisiere_DATA(model_->env(), model_->plant(), model_->dataRange());
         annualSessionOptions() = {};
     }
@@ -91,16 +63,7 @@ protected:
         });
     }
 
-    static testing::TestServer* server_;
-    testing::TempDir dir_;
-    platform::QtTcpTransport transport_;
-    platform::QtEventPump pump_;
-    ScriptedPrompter prompter_;
-    std::unique_ptr<ServerLink> link_;
-    std::unique_ptr<PlantModel> model_;
-    std::unique_ptr<IniFile> ini_;
 };
-testing::TestServer* AnnualWindowTest::server_ = nullptr;
 
 TEST_F(AnnualWindowTest, MenuDialogWindowAndWholePrintout) {
     AnnualMenuContext c = context();

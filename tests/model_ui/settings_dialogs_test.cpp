@@ -36,6 +36,7 @@
 #include "platform/qt_link.h"
 #include "support/cli_run.h"
 #include "support/gui_helpers.h"
+#include "support/demo_window_fixture.h"
 #include "support/test_server.h"
 
 namespace orv::ui {
@@ -44,45 +45,16 @@ namespace {
 using orv::testing::onNextModal;
 using orv::testing::saveScreenshot;
 
-class SettingsDialogsTest : public ::testing::Test {
+class SettingsDialogsTest : public testing::DemoWindowTest {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "orventix";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance()) new QApplication(argc, argv);
-        testing::TestServerOptions o;
-        o.demo = true;
-        server_ = new testing::TestServer(o);
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-
     void SetUp() override {
-        messageLog().reset();
-        link_ = std::make_unique<ServerLink>(transport_, pump_, prompter_);
-        link_->session().setServer(server_->host());
-        link_->session().setPort(server_->port());
-        link_->settings().programDir = dir_.path();
-        link_->setJournalDate(encodeDate(2012, 5, 31));
-        ASSERT_EQ(link_->ConnectToServer(1), 0);
+        ASSERT_NO_FATAL_FAILURE(connectDemo(encodeDate(2012, 5, 31)));
         ASSERT_GE(Rechte_senden(*link_, rights_, prompter_, messageLog()), 0);
         login_ = std::make_unique<LoginSession>(*link_, rights_, prompter_, messageLog(), clock());
         login_->dialogShown();
         ASSERT_TRUE(login_->submit({server_->options().adminName, server_->options().adminPassword, ""}));
-        ModelEnv env;
-        env.server = link_.get();
-        env.prompter = &prompter_;
-        env.programDir = dir_.path();
-        env.session = &link_->session();
-        model_ = std::make_unique<PlantModel>(env);
-        model_->setPlant(1);
-        link_->setCurrentPlant("@_ANL1");
-        ASSERT_EQ(model_->Init_Names_und_Groups(), 0);
+        ASSERT_NO_FATAL_FAILURE(openPlant1());
         prompter_.asked.clear();
-        ini_ = std::make_unique<IniFile>(dir_.file("ORVENTIX.INI"));
     }
 
     // `orventix-cli einstellungen` as a second client sees the plant's settings.
@@ -106,20 +78,11 @@ protected:
         };
     }
 
-    static testing::TestServer* server_;
-    testing::TempDir dir_;
-    platform::QtTcpTransport transport_;
-    platform::QtEventPump pump_;
-    ScriptedPrompter prompter_;
     RightsTable rights_;
-    std::unique_ptr<ServerLink> link_;
     std::unique_ptr<LoginSession> login_;
-    std::unique_ptr<PlantModel> model_;
-    std::unique_ptr<IniFile> ini_;
     std::vector<int> rightsAsked;
 };
 
-testing::TestServer* SettingsDialogsTest::server_ = nullptr;
 
 TEST_F(SettingsDialogsTest, Ini2RefusesBadInputAndKeepsTheFile) {
     const std::string before = readWholeFile(dir_.file("LIMITS.INI")).bytes;

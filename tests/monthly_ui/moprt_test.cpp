@@ -29,6 +29,7 @@
 #include <QSpinBox>
 #include "net/link.h"
 #include "platform/qt_link.h"
+#include "support/demo_window_fixture.h"
 #include "support/test_server.h"
 
 namespace orv::ui {
@@ -50,37 +51,10 @@ struct KeepOldValue : TFo_Fremd {
     }
 };
 
-class MonthWindowTest : public ::testing::Test {
+class MonthWindowTest : public testing::DemoWindowTest {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "orventix";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance()) new QApplication(argc, argv);
-        testing::TestServerOptions o;
-        o.demo = true;
-        server_ = new testing::TestServer(o);
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-
     void SetUp() override {
-        messageLog().reset();
-        link_ = std::make_unique<ServerLink>(transport_, pump_, prompter_);
-        link_->session().setServer(server_->host());
-        link_->session().setPort(server_->port());
-        link_->settings().programDir = dir_.path();
-        link_->setJournalDate(encodeDate(2012, 5, 31));
-        ASSERT_EQ(link_->ConnectToServer(1), 0);
-        ModelEnv env;
-        env.server = link_.get();
-        env.prompter = &prompter_;
-        env.programDir = dir_.path();
-        env.session = &link_->session();
-        model_ = std::make_unique<PlantModel>(env);
-        ini_ = std::make_unique<IniFile>(dir_.file("ORVENTIX.INI"));
+        ASSERT_NO_FATAL_FAILURE(connectDemo(encodeDate(2012, 5, 31)));
     }
 
     void loadPlant(int n) {
@@ -122,20 +96,11 @@ protected:
         return m;
     }
 
-    static testing::TestServer* server_;
-    testing::TempDir dir_;
-    platform::QtTcpTransport transport_;
-    platform::QtEventPump pump_;
-    ScriptedPrompter prompter_;
     KeepOldValue fremd_;
-    std::unique_ptr<ServerLink> link_;
-    std::unique_ptr<PlantModel> model_;
-    std::unique_ptr<IniFile> ini_;
     std::vector<int> rightsAsked;
     bool rightGranted = true;
 };
 
-testing::TestServer* MonthWindowTest::server_ = nullptr;
 
 QStringList items(QComboBox* box) {
     QStringList l;
