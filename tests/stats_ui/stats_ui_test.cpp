@@ -21,6 +21,7 @@
 #include "model/plant_model.h"
 #include "net/link.h"
 #include "platform/qt_link.h"
+#include "platform/widgets/canvas_page_view.h"
 #include "reportdesigner/ui/report_preview.h"
 #include "stats/ui/stats_menu.h"
 #include "stats/ui/tfo_summenhauf.h"
@@ -131,6 +132,39 @@ TEST_F(StatsWindowTest, StatisticsWindowPagesAndPrintsEverything) {
     EXPECT_EQ(Statistik_starten(c), 0);
     EXPECT_TRUE(driven);
     EXPECT_TRUE(std::filesystem::exists(dir_.file("STATDAT.ZZZ")));
+}
+
+// "Grafikhintergrund weiß" of the main menu: the screen page of the statistics
+// and of the daily protocol on white paper, else on the window's background.
+TEST_F(StatsWindowTest, ScreenPagesFollowTheWhiteBackgroundOption) {
+    auto paper = [](platform::CanvasPageView* v) {
+        const QPoint inside = v->pageRect().topLeft().toPoint() + QPoint(4, 4);
+        return v->grab().toImage().pixelColor(inside);
+    };
+    for (const bool white : {false, true}) {
+        SCOPED_TRACE(white);
+        StatsMenuContext c = context(all());
+        c.whiteBackground = [white] { return white; };
+        c.choosePeriod = [] { return std::make_pair(encodeDate(2012, 5, 1), encodeDate(2012, 5, 31)); };
+        QColor stat, protocol;
+        c.onStat = [&](TFo_Stat& w) {
+            QTimer::singleShot(0, &w, [&] {
+                stat = paper(w.pageView());
+                testing::saveScreenshot(&w, white ? "tfo_stat_weiss" : "tfo_stat_fenster");
+                w.accept();
+            });
+        };
+        c.onProtocol = [&](TFo_TaPrt& w) {
+            QTimer::singleShot(0, &w, [&] {
+                protocol = paper(w.pageView());
+                w.accept();
+            });
+        };
+        EXPECT_EQ(Statistik_starten(c), 0);
+        EXPECT_EQ(Tagesprotokoll_starten(c), 0);
+        EXPECT_EQ(stat == QColor(Qt::white), white) << stat.name().toStdString();
+        EXPECT_EQ(protocol == QColor(Qt::white), white) << protocol.name().toStdString();
+    }
 }
 
 TEST_F(StatsWindowTest, DailyProtocolSheetsGoForwardAndBack) {
