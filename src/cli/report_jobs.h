@@ -1,5 +1,6 @@
 #pragma once
 // Report generator jobs that several commands print (cmd_reportdesigner.cpp).
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -7,12 +8,16 @@ namespace orv {
 class PlantModel;
 struct MonthReport;
 }  // namespace orv
+namespace orv::rd {
+class ReportJob;
+struct AnnualShortInput;
+}  // namespace orv::rd
 
 namespace orv::cli {
 
 class CliContext;
 
-struct MonthShortOutcome {
+struct ReportJobOutcome {
     bool ok = false;         // the job could be created (messages already on stderr otherwise)
     bool pdfFailed = false;
     std::string bericht;     // the job's data as JSON
@@ -20,7 +25,13 @@ struct MonthShortOutcome {
 
 // The designer monthly report ("Monatsbericht einrichten") with the template of
 // --vorlage or of ORVENTIX.INI (Vorlage_Monat), optionally into a PDF file.
-MonthShortOutcome printMonthShortReportCli(CliContext& ctx, const MonthReport& report, PlantModel& model,
+ReportJobOutcome printMonthShortReportCli(CliContext& ctx, const MonthReport& report, PlantModel& model,
+                                           const std::optional<std::string>& templateFile,
+                                           const std::optional<std::string>& pdfPath);
+
+// The designer annual report ("Jahresbericht einrichten") with the template of
+// --vorlage or of ORVENTIX.INI (Vorlage_Jahr), optionally into a PDF file.
+ReportJobOutcome printAnnualShortReportCli(CliContext& ctx, const rd::AnnualShortInput& input,
                                            const std::optional<std::string>& templateFile,
                                            const std::optional<std::string>& pdfPath);
 
