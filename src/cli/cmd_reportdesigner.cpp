@@ -13,17 +13,13 @@
 
 namespace orv::cli {
 
-namespace {
-
-std::string templatePathFor(CliContext& ctx, const rd::JobSchema& schema, const std::optional<std::string>& file) {
+std::string reportTemplateFile(CliContext& ctx, const rd::JobSchema& schema, const std::optional<std::string>& file) {
     if (file) return *file;
     ProgramConfig config(ctx.programDir(), executableDir());
     config.open();
     config.read();
     return rd::ensureTemplate(ctx.programDir(), rd::templateFileName(schema, config.settings()), schema, ctx.log());
 }
-
-}  // namespace
 
 namespace {
 
@@ -33,7 +29,7 @@ ReportJobOutcome runJobCli(CliContext& ctx, const char* jobName, const std::opti
                            const std::function<void(rd::ReportJob&)>& fill) {
     ReportJobOutcome out;
     const rd::JobSchema& schema = *rd::findJobSchema(jobName);
-    rd::ReportJob job(templatePathFor(ctx, schema, templateFile), schema.title, {&ctx.prompter(), &ctx.log(), nullptr});
+    rd::ReportJob job(reportTemplateFile(ctx, schema, templateFile), schema.title, {&ctx.prompter(), &ctx.log(), nullptr});
     if (!job.ok()) return out;
     out.ok = true;
     std::optional<platform::PdfDocument> pdf;
@@ -88,7 +84,7 @@ int runVorlage(CliContext& ctx, const std::vector<std::string>& argv) {
     if (pdfPath && !platform::ensureGuiApplication())
         throw CliError("PDF-Ausgabe ist in diesem Programmzustand nicht möglich !");
 
-    const std::string path = templatePathFor(ctx, *schema, args.value("--datei"));
+    const std::string path = reportTemplateFile(ctx, *schema, args.value("--datei"));
 
     rd::ReportJob job(path, schema->title, {&ctx.prompter(), &ctx.log(), nullptr});
     if (!job.ok()) return 1;

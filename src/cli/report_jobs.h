@@ -11,11 +11,17 @@ struct MonthReport;
 namespace orv::rd {
 class ReportJob;
 struct AnnualShortInput;
+struct JobSchema;
 }  // namespace orv::rd
 
 namespace orv::cli {
 
 class CliContext;
+
+// The template of a job: `file` when given, else the one ORVENTIX.INI names
+// (section ListLabel) in the program directory, written from the shipped
+// default when missing.
+std::string reportTemplateFile(CliContext& ctx, const rd::JobSchema& schema, const std::optional<std::string>& file);
 
 struct ReportJobOutcome {
     bool ok = false;         // the job could be created (messages already on stderr otherwise)
