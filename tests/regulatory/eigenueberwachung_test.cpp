@@ -383,3 +383,23 @@ TEST_F(EigenServer, CommandLineInsertsSavesAndWritesTheUploadFile) {
 
 }  // namespace
 }  // namespace orv
+
+namespace orv {
+namespace {
+
+// `init --demo` gives the server scope the authority's template and plant 1 an assignment.
+TEST(EigenDemo, TemplateAndAssignmentOfTheDemoPlant) {
+    testing::TestServer server({.demo = true});
+    testing::TempDir prog;
+    const auto r = testing::runCliOn(server, prog.path(), {"--json", "eigenueberwachung", "2010", "--neu"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("{\"zeile\": 1, \"text\": \"Trockenwettertage\", \"variable\": 1, \"name\": \"TW-Tage\""),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("{\"zeile\": 12, \"text\": \"Besondere Vorkommnisse\", \"variable\": 0, \"name\": \"\""),
+              std::string::npos);
+    EXPECT_EQ(r.err, "Neue Datei für 2010 erzeugt.\n");
+}
+
+}  // namespace
+}  // namespace orv
