@@ -116,3 +116,29 @@ TEST_F(EigenWindow, NewTableBindingInsertionAndUploadFile) {
 
 }  // namespace
 }  // namespace orv::testing
+
+#include "regulatory/ui/online_menu.h"
+
+namespace orv::testing {
+namespace {
+
+// "Bayern / DaBay" on a year without stored monthly reports: the messages one
+// after the other, then nothing is started.
+TEST_F(EigenWindow, DaBayEntryShowsWhereTheProvisionStopped) {
+    ui::OnlineMenuContext ctx;
+    ctx.model = model_.get();
+    ctx.prompter = &prompter_;
+    ctx.programIni = ini_.get();
+    ctx.journalDate = [] { return encodeDate(2013, 5, 2); };
+    prompter_.asked.clear();
+    EXPECT_EQ(ui::DaBay_starten(ctx), -1);
+    EXPECT_EQ(prompter_.messages(), (std::vector<std::string>{
+                                        "DaBay-Jahresstatistik von 2013 ist noch nicht vorhanden !",
+                                        "DaBay-Jahresstatistik von 2012 ist noch nicht vorhanden !",
+                                        "DaBay-Monatsbericht von Monat 1 wurde nicht gefunden!"}));
+    EXPECT_TRUE(fs::exists(fs::path(dir_.path()) / "DABAY_XNAM32_@_ANL1-Musterstadt.BDV"));
+    EXPECT_EQ(fs::file_size(fs::path(dir_.path()) / "DABAY_DATA32_@_ANL1_2013.BDS"), 365u * 2024u);
+}
+
+}  // namespace
+}  // namespace orv::testing
