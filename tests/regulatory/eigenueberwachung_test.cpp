@@ -327,6 +327,11 @@ TEST_F(EigenServer, SavingNeedsALoginAndARefusedTransferKeepsTheMark) {
     EXPECT_TRUE(e.changed());
     EXPECT_TRUE(shown("Tabelle und Bindung werden nur für angemeldete Benutzer gespeichert !\r\n"
                       "Bitte melden Sie sich zuerst an."));
+    // The new table is saved before another year is shown; that failing, the year stays.
+    EXPECT_FALSE(e.changeYear(2013));
+    EXPECT_EQ(e.year(), 2012);
+    EXPECT_TRUE(e.newlyCreated());
+    EXPECT_EQ(e.table()[2][0], "123,4");
     login();
     ASSERT_TRUE(e.save());
     EXPECT_FALSE(e.changed());

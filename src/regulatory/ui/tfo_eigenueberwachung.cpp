@@ -328,19 +328,30 @@ void TFo_Eigenueberwachung::cellEdited(int row, int column) {
 }
 
 void TFo_Eigenueberwachung::closeEvent(QCloseEvent* e) {
-    leave();
+    if (!leave()) {
+        e->ignore();
+        return;
+    }
     QDialog::closeEvent(e);
 }
 
 void TFo_Eigenueberwachung::reject() {
     // Escape closes like the window's close button: the table is offered for saving first.
-    leave();
-    QDialog::reject();
+    if (leave()) QDialog::reject();
 }
 
-void TFo_Eigenueberwachung::leave() {
-    Busy busy;
-    data_.saveBeforeLeaving();  // clears the marks: a second call asks nothing
+bool TFo_Eigenueberwachung::leave() {
+    bool saved = false;
+    {
+        Busy busy;
+        saved = data_.saveBeforeLeaving();  // clears the marks: a second call asks nothing
+    }
+    if (saved) return true;
+    if (!prompter_.askYesNo("Die Tabelle wurde nicht gespeichert.\r\nFenster trotzdem schließen ?",
+                            MessageKind::Warning))
+        return false;
+    data_.discardChanges();
+    return true;
 }
 
 }  // namespace orv::ui

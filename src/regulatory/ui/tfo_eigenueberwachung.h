@@ -69,7 +69,7 @@ private:
     void showVariables();
     void showBinding();
     void cellEdited(int row, int column);
-    void leave();
+    bool leave();
     std::string saveFileName(const std::string& proposed, const QString& filter);
 
     PlantModel& model_;
