@@ -128,6 +128,8 @@ TEST_F(AqsWindowTest, EditingStatesOfTheEntryList) {
     EXPECT_TRUE(said("Erst Eintrag anlegen !"));
     EXPECT_TRUE(w.remarks()->toPlainText().isEmpty());
 
+    w.chooseDate(encodeDate(2024, 3, 12));  // another year's date stays in this one
+    EXPECT_EQ(w.datePicker()->date(), QDate(2023, 12, 31));
     w.chooseDate(encodeDate(2023, 3, 12));
     EXPECT_TRUE(w.newButton()->isEnabled());
     w.newEntry();

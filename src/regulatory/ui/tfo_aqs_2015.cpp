@@ -207,7 +207,9 @@ TFo_AQS_2015::TFo_AQS_2015(AqsWindowEnv env, int journalYear, QWidget* parent)
 }
 
 void TFo_AQS_2015::load() {
+    // Entries of this year only: the file is the year's.
     updating_ = true;
+    date_->setDateRange(QDate(year_, 1, 1), QDate(year_, 12, 31));
     date_->setDate(QDate(year_, 1, 1));
     updating_ = false;
     const std::string name = aqsNewFileName(year_);
