@@ -531,7 +531,9 @@ PrintResult ReportJob::printFields() {
         }
         return n;
     };
-    bool fits = cursor_ + need(cursor_) <= bodyBottom_ + kEps;
+    // Room kept below the row for the rows it must not be parted from.
+    const double keep = pageHasRows_ && !parts.empty() ? keepRows_ * parts.back().height : 0;
+    bool fits = cursor_ + need(cursor_) + keep <= bodyBottom_ + kEps;
     // A table flowing through columns continues at the top of its next column.
     if (!fits && parts.size() == 1 && !parts[0].head && parts[0].t->flowColumns > 1 &&
         flowColumn_ + 1 < parts[0].t->flowColumns) {
@@ -542,7 +544,7 @@ PrintResult ReportJob::printFields() {
         drawHead(*parts[0].t, parts[0].cols, x, cursor_);
         cursor_ += headHeight(*parts[0].t);
         openGrid(*parts[0].t, parts[0].cols, x, cursor_);
-        fits = cursor_ + parts[0].height <= bodyBottom_ + kEps;
+        fits = cursor_ + parts[0].height + keep <= bodyBottom_ + kEps;
     }
     bool clip = false;
     if (!fits) {
@@ -580,6 +582,7 @@ PrintResult ReportJob::printFields() {
         cursor_ = bodyBottom_;
     }
     pageHasRows_ = true;
+    keepRows_ = 0;
     recordRow();
     return PrintResult::Printed;
 }
