@@ -37,6 +37,7 @@
 #include "annual/ui/annual_menu.h"
 #include "reportdesigner/ui/report_menu.h"
 #include "regulatory/ui/aqs_menu.h"
+#include "regulatory/ui/leistung_menu.h"
 
 namespace orv {
 
@@ -215,6 +216,7 @@ void TForm1::registerSubsystemMenus() {
     ui::registerAnnualMenus(menus_, link_);
     ui::registerReportDesignerMenus(menus_);
     ui::registerAqsMenus(menus_);
+    ui::registerLeistungMenus(menus_);
     registerShellMenus();
 }
 
