@@ -12,7 +12,9 @@
 #include "core/files.h"
 #include "core/numtext.h"
 #include "core/text.h"
+#include "model/role_indices.h"
 #include "regulatory/leistung.h"
+#include "regulatory/leistung_run.h"
 #include "support/cli_run.h"
 #include "support/test_server.h"
 #include "support/wire_client.h"
@@ -209,6 +211,42 @@ TEST(LeistungTexts, LookupRules) {
         const RowText t = shipped.row(code, "7");
         EXPECT_NE(t.text, "Falscher Code !") << code;
         EXPECT_NE(t.text, "Ausdruck fehlerhaft !") << code;
+    }
+}
+
+TEST(LeistungSources, RolesForceTheRadioGroups) {
+    using namespace limits;
+    struct Case {
+        int zulBsb, bioBsb, bioNh4, bioNges, zulP, bioP;
+        int bsb, n, p;  // expected groups (start: 1, 0, 1)
+        std::vector<std::string> messages;
+    };
+    const std::string same = "Indizes für Zulauf / Ablauf-Vorklärung sind identisch. Keine Vorklärung vorhanden ?";
+    const Case cases[] = {
+        {11, 21, 23, 27, 16, 26, 1, 0, 1, {}},
+        {11, 0, 23, 27, 16, 0, 0, 0, 0, {}},               // no primary clarifier values: inflow
+        {0, 21, 0, 27, 0, 26, 1, 1, 1, {}},                // no NH4-N: Nges
+        {21, 21, 23, 0, 16, 26, 1, 0, 1, {same}},          // the same index twice: primary clarifier
+        {0, 0, 0, 0, 0, 0, 1, 0, 1,
+         {"Index für BSB-Zulauf fehlt!", "Index für N-Ges/NH4-Zulauf fehlt!",
+          "Index für Pges/Pges-Biol. Zulauf fehlt!"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.zulBsb) + "/" + std::to_string(c.bioBsb));
+        RoleIndices roles;
+        roles.set(kMesZul, 1, c.zulBsb);
+        roles.set(kMesZulBio, 1, c.bioBsb);
+        roles.set(kMesZulBio, 3, c.bioNh4);
+        roles.set(kMesZulBio, 7, c.bioNges);
+        roles.set(kMesZul, 6, c.zulP);
+        roles.set(kMesZulBio, 6, c.bioP);
+        LeistungChoices choices;
+        choices.bsbSource = 1;
+        choices.nitrogen = 0;
+        EXPECT_EQ(forceSources(roles, choices), c.messages);
+        EXPECT_EQ(choices.bsbSource, c.bsb);
+        EXPECT_EQ(choices.nitrogen, c.n);
+        EXPECT_EQ(choices.pSource, c.p);
     }
 }
 
