@@ -38,6 +38,7 @@
 #include "reportdesigner/ui/report_menu.h"
 #include "regulatory/ui/aqs_menu.h"
 #include "regulatory/ui/online_menu.h"
+#include "regulatory/ui/leistung_menu.h"
 
 namespace orv {
 
@@ -217,6 +218,7 @@ void TForm1::registerSubsystemMenus() {
     ui::registerReportDesignerMenus(menus_);
     ui::registerAqsMenus(menus_);
     ui::registerOnlineMenus(menus_);
+    ui::registerLeistungMenus(menus_);
     registerShellMenus();
 }
 

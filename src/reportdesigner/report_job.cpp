@@ -123,7 +123,9 @@ bool ReportJob::defineVariable(const std::string& name, const std::string& value
 }
 
 bool ReportJob::defineField(const std::string& name, const std::string& value, ValueType type) {
-    return define(fields_, name, value, type);
+    if (!define(fields_, name, value, type)) return false;
+    rowFields_.insert(name);
+    return true;
 }
 
 std::string ReportJob::expand(std::string_view text, bool variablesOnly) {
@@ -486,10 +488,21 @@ void ReportJob::closeGrid() {
 }
 
 void ReportJob::recordRow() {
-    std::vector<std::pair<std::string, std::string>> row;
-    for (const std::string& name : fields_.order) row.emplace_back(name, fields_.values.at(name).text);
+    // A table's row lists the fields its columns show and those the caller set
+    // for this row, not every field an earlier table left behind.
+    auto rowOf = [&](const Table* t) {
+        std::vector<std::pair<std::string, std::string>> row;
+        for (const std::string& name : fields_.order) {
+            bool bound = false;
+            if (t)
+                for (const Column& c : t->columns) bound = bound || c.field == name;
+            if (bound || rowFields_.count(name)) row.emplace_back(name, fields_.values.at(name).text);
+        }
+        return row;
+    };
     bool any = false;
     auto add = [&](const std::string& table) {
+        const std::vector<std::pair<std::string, std::string>> row = rowOf(tpl_->table(table));
         any = true;
         auto it = std::find_if(data_.begin(), data_.end(), [&](const auto& d) { return d.first == table; });
         if (it == data_.end()) it = data_.insert(data_.end(), {table, {}});
@@ -502,6 +515,7 @@ void ReportJob::recordRow() {
     for (const auto& [name, on] : enabled_)
         if (on && !tpl_->table(name)) add(name);
     if (!any) log().info("Vorlage " + templateName_ + " : keine Tabelle eingeschaltet, die Zeile fehlt im Bericht");
+    rowFields_.clear();
 }
 
 PrintResult ReportJob::printFields() {

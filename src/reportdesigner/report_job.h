@@ -156,6 +156,7 @@ private:
     SizeF page_{1990, 2840};
 
     Store variables_, fields_;
+    std::set<std::string> rowFields_;  // fields set since the last printed row
     std::map<std::string, bool> enabled_;
     std::set<std::string> unknown_;
     std::vector<std::pair<std::string, std::vector<std::vector<std::pair<std::string, std::string>>>>> data_;
