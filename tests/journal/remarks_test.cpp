@@ -10,7 +10,7 @@
 namespace orv {
 namespace {
 
-using test::JournalRig;
+using testing::JournalRig;
 
 class RemarksTest : public ::testing::Test {
 protected:
@@ -104,7 +104,8 @@ TEST_F(RemarksTest, TheOverviewJoinsTheMonthsAndSendsNothing) {
     EXPECT_EQ(annual.paragraphs[0].align, RtfAlign::Center);
 
     // The same overview from orventix-cli: JSON and the printed PDF.
-    const auto dir = test::freshDir("orv_remarks_cli");
+    const testing::TempDir tmp;
+    const std::filesystem::path& dir = tmp.root();
     const testing::CliRun json =
         testing::runCliOn(*server_, dir.string(), {"--json", "bemerkungen", "2012", "--anlage", "2"});
     EXPECT_EQ(json.status, 0) << json.err;

@@ -22,7 +22,7 @@
 namespace orv {
 namespace {
 
-using test::JournalRig;
+using testing::JournalRig;
 
 class RemarksEditorTest : public ::testing::Test {
 protected:

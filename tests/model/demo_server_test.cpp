@@ -15,7 +15,7 @@
 #include "model/catalogue_builder.h"
 #include "model/monthfile.h"
 #include "model/plant_model.h"
-#include "model_test_support.h"
+#include "support/temp_dir.h"
 #include "net/link.h"
 #include "platform/qt_link.h"
 #include "support/test_server.h"
@@ -41,18 +41,18 @@ protected:
         link_ = std::make_unique<ServerLink>(transport_, pump_, prompter_);
         link_->session().setServer(server_->host());
         link_->session().setPort(server_->port());
-        link_->settings().programDir = dir_.path().string() + "/";
+        link_->settings().programDir = dir_.path();
         link_->setJournalDate(encodeDate(2015, 3, 10));
         ModelEnv env;
         env.server = link_.get();
         env.prompter = &prompter_;
-        env.programDir = dir_.path().string();
+        env.programDir = dir_.root().string();
         env.session = &link_->session();
         model_ = std::make_unique<PlantModel>(env);
     }
 
     static testing::TestServer* server_;
-    test::TempDir dir_;
+    testing::TempDir dir_;
     platform::QtTcpTransport transport_;
     platform::QtEventPump pump_;
     ScriptedPrompter prompter_;
@@ -85,7 +85,7 @@ TEST_F(DemoServerTest, PlantSwitchDataRangeAndMonths) {
     EXPECT_LE(range.firstDate, encodeDate(2014, 11, 1));
 
     MonthCache cache = model_->monthCache();
-    const std::string target = (dir_.path() / "STATDAT.ZZZ").string();
+    const std::string target = dir_.file("STATDAT.ZZZ");
     ASSERT_EQ(cache.Lese_Monate(target, encodeDate(2015, 2, 1), encodeDate(2014, 11, 15), range), 0);
     const RecordFile f = readDayRecordFile(target);
     ASSERT_TRUE(f.ok());
