@@ -208,7 +208,7 @@ TEST_P(ServerAccessContract, RefusalAndSilence) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, ServerAccessContract, ::testing::Values("fake", "server"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& tp) { return std::string(tp.param); });
 
 }  // namespace
 }  // namespace orv

@@ -101,9 +101,9 @@ TEST_P(ReplyCheck, EndsTheWaitAtOnceWithTheRightOutcome) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, ReplyCheck, ::testing::ValuesIn(replyCases()),
-                         [](const auto& info) {
+                         [](const auto& tp) {
                              std::string n;
-                             for (char ch : std::string(info.param.what)) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             for (char ch : std::string(tp.param.what)) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                              return n;
                          });
 
