@@ -70,7 +70,7 @@ TEST_F(RemarksTest, TheServerTakesOnlyTheMonthsFileFromAUserWithEntry6) {
     login("MEIER", "DREI3333");
     EXPECT_TRUE(rig_->access.send({"WB", "@_ANL1", may, "B_052012@_ANL1.BDV", payload}).error);
     login("ADMIN", "GEHEIM1");
-    for (const char* name : {"LIMITS.INI", "XNAM32.BDV", "B_052012@_ANL2.BDV", "XB_052012@_ANL1.BDV"})
+    for (const char* name : {"LIMITS.INI", "XNAM32.BDV", "B_052012@_ANL2.BDV", "XB_052012@_ANL1.BDV", "B_062012@_ANL1.BDV"})
         EXPECT_TRUE(rig_->access.send({"WB", "@_ANL1", may, name, payload}).error) << name;
     EXPECT_FALSE(rig_->access.send({"WB", "@_ANL1", may, "B_052012@_ANL1.BDV", payload}).error);
 }
