@@ -215,7 +215,7 @@ int runJahresbericht(CliContext& ctx, const std::vector<std::string>& argv) {
 
     LoadedPlant loaded(ctx, plant);
     PlantModel& model = loaded.model;
-    Aktualisiere_DATA(model.env(), model.plant(), model.dataRange());
+    model.refreshDataRange();
     checkMovingMinimum(options, model.settings().schmutzwassermenge, ctx.prompter());
 
     LinkAnnualServer server(ctx.link(), model);

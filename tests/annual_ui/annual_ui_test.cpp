@@ -37,7 +37,7 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(connectDemo(encodeDate(2013, 1, 10)));
         ASSERT_NO_FATAL_FAILURE(openPlant1());
-        Aktualisiere_DATA(model_->env(), model_->plant(), model_->dataRange());
+        model_->refreshDataRange();
         annualSessionOptions() = {};
     }
 

@@ -86,7 +86,6 @@ struct JournalRig {
         if (link.ConnectToServer(2) != 0) return false;
         link.setCurrentPlant(plantId(plant));
         if (model.Anlage_wechseln(plant) != 0) return false;
-        link.setDataRange(model.dataRange().firstDate, model.dataRange().lastDate);
         counting.commands.clear();
         prompter.asked.clear();
         return true;

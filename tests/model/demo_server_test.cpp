@@ -110,6 +110,31 @@ TEST_F(DemoServerTest, SettingsChangedWithoutLoginAreReportedNotLost) {
     EXPECT_EQ(model_->limits().readString("Anlage", "Teilanlage", ""), "");
 }
 
+// The range lives in the Session only: the model reads it there, and a range
+// the server pushed as changed is read again by the model.
+TEST_F(DemoServerTest, TheDataRangeIsTheSessionsAndAPushedChangeIsReadAgain) {
+    Session& session = link_->session();
+    ASSERT_EQ(model_->Anlage_wechseln(1), catalogue_status::kOk);
+    const DataRange server = model_->dataRange();
+    ASSERT_TRUE(server.known);
+    EXPECT_EQ(server.recordCount, server.lastDate - server.firstDate + 1);
+    EXPECT_EQ(&model_->dataRange(), &session.dataRange());
+
+    session.setDataRange(server.firstDate, server.firstDate + 9);  // what an older "DI" said
+    EXPECT_EQ(model_->dataRange().lastDate, server.firstDate + 9);
+    int changed = 0;
+    ScopedConnection c = session.dataRangeChanged.connect([&] { ++changed; });
+    session.dataRangeOutdated.notify();
+    EXPECT_EQ(model_->dataRange().lastDate, server.lastDate);
+    EXPECT_EQ(model_->dataRange().recordCount, server.recordCount);
+    EXPECT_EQ(changed, 1);
+
+    // Without a loaded plant there is nothing to read.
+    EXPECT_EQ(model_->Anlage_wechseln(9), catalogue_status::kPlantUnknown);
+    session.dataRangeOutdated.notify();
+    EXPECT_FALSE(model_->dataRange().known);
+}
+
 // Records the session's events, one line each, as one listener sees them.
 struct EventLog {
     std::vector<std::string> seen;

@@ -33,7 +33,7 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(connectDemo(encodeDate(2012, 7, 3)));
         ASSERT_NO_FATAL_FAILURE(openPlant1());
-        Aktualisiere_DATA(model_->env(), model_->plant(), model_->dataRange());
+        model_->refreshDataRange();
     }
 
     StatsMenuContext context(ReportFlags flags) {
