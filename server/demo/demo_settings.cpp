@@ -4,6 +4,7 @@
 
 #include "core/text.h"
 #include "model/limits_keys.h"
+#include "regulatory/ekvo_config.h"
 #include "server/demo/demo_catalogue.h"
 
 namespace orv::server::demo {
@@ -350,6 +351,31 @@ std::vector<std::uint8_t> internalVariablesBytes() {
     return toBytes(out);
 }
 
+// The EKVO Hessen report of the treatment plant: inlet analyses as 24-h samples,
+// outlet analyses as qualified grab samples, energy, precipitant and sludge.
+EkvoConfig demoEkvoConfig() {
+    EkvoConfig c = defaultEkvoConfig();
+    auto set = [&](int row, int i1, const std::string& choice, int i2, int i3 = 0) {
+        EkvoRow& r = c.row(row);
+        r.index1 = std::to_string(i1);
+        if (ekvoHasField(row, EkvoField::Choice)) r.choice = choice;
+        if (ekvoHasField(row, EkvoField::Index2)) r.index2 = std::to_string(i2);
+        if (ekvoHasField(row, EkvoField::Index3)) r.index3 = std::to_string(i3);
+    };
+    const int inlet[5] = {idx::BsbIn, idx::CsbIn, idx::Nh4In, idx::NIn, idx::PIn};
+    const int outlet[5] = {idx::BsbOut, idx::CsbOut, idx::Nh4Out, idx::NOut, idx::POut};
+    for (int k = 0; k < 5; ++k) {
+        set(1 + k, 0, "DIN", inlet[k]);
+        set(13 + k, outlet[k], "DIN", 0);
+    }
+    set(49, idx::Power, "", 0);
+    set(50, idx::ChpPower, "", 0);
+    set(53, idx::DigesterGas, "", 0);
+    set(62, idx::Precipitant, "", 0);
+    set(74, 0, "3.0 Landwirtschaft", idx::SludgeDewatered, idx::SludgeDryMatter);
+    return c;
+}
+
 std::map<std::string, std::vector<std::uint8_t>> plantExtraFiles(std::string_view plantId) {
     std::map<std::string, std::vector<std::uint8_t>> files;
     if (plantId != "@_ANL1") return files;
@@ -369,6 +395,7 @@ std::map<std::string, std::vector<std::uint8_t>> plantExtraFiles(std::string_vie
     for (int i : {idx::Inflow, idx::BsbOut, idx::CsbOut, idx::Nh4Out, idx::NOut, idx::POut})
         sel += line(std::to_string(i));
     files["SELEKTION@_ANL1.BDV"] = toBytes(sel);
+    files[kEkvoConfigFile] = encodeEkvoConfig(demoEkvoConfig());
     return files;
 }
 

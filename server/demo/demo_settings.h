@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "regulatory/ekvo_config.h"
+
 namespace orv::server::demo {
 
 // A small INI builder: sections and keys in the order they were added.
@@ -45,5 +47,7 @@ std::vector<std::uint8_t> internalVariablesBytes();
 // Further plant files: additional overview parameters, saved report selections
 // and the selective display list, by file name.
 std::map<std::string, std::vector<std::uint8_t>> plantExtraFiles(std::string_view plantId);
+// The EKVO Hessen configuration "EKVO_Hessen.BDV" of the treatment plant.
+EkvoConfig demoEkvoConfig();
 
 }  // namespace orv::server::demo

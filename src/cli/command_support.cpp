@@ -6,6 +6,7 @@
 
 #include "cli/context.h"
 #include "core/clock.h"
+#include "core/config.h"
 #include "core/files.h"
 #include "core/ini.h"
 #include "journal/login.h"
@@ -74,6 +75,15 @@ ReportFlags selectionFlags(PlantModel& model, const std::string& name) {
     if (!applyReportSelection(model.env(), model.plant(), name, flags))
         throw CliError("Auswahl " + name + " konnte nicht angewendet werden !");
     return flags;
+}
+
+std::string cliExportDir(CliContext& ctx) {
+    ProgramConfig config(ctx.programDir(), executableDir());
+    config.open();
+    config.read();
+    std::string dir = config.settings().exportverzeichnis;
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    return dir;
 }
 
 }  // namespace orv::cli

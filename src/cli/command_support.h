@@ -30,6 +30,9 @@ ModelEnv cliModelEnv(CliContext& ctx);
 // model's plant (fetched first); CliError when it cannot be applied.
 ReportFlags selectionFlags(PlantModel& model, const std::string& name);
 
+// The export directory of ORVENTIX.INI ("Exportverzeichnis"), ending in "/".
+std::string cliExportDir(CliContext& ctx);
+
 // The plant's catalogue and settings, loaded through the connected link.
 // CliError when the plant cannot be loaded.
 struct LoadedPlant {

@@ -60,6 +60,8 @@ public:
     void evaluate();
     // "WM" then "WX" when the save flag is on and the evaluation may be stored.
     void store();
+    // The save flag after the evaluation (the batch window asks only then).
+    void allowStore(bool on) { req_.store = on; }
     const MonthRunOutcome& outcome() const { return result_; }
     const MonthRunRequest& request() const { return req_; }
     // The outcome with the batch log; the run is spent afterwards.
