@@ -199,12 +199,12 @@ TEST_F(RemarksEditorTest, NewAndOpenAskAboutChangesAndLeaveTheMonthAlone) {
     };
     ASSERT_NE(action("Neu"), nullptr);
     ASSERT_NE(action("Öffnen …"), nullptr);
-    QTest::keyClicks(e.editor(), "Gebläse 1 gestört");
+    QTest::keyClicks(e.editor(), "Pumpe 3 defekt");
 
     rig_->prompter.choiceAnswers = {Answer::Cancel};  // "Änderungen speichern ?"
     action("Neu")->trigger();
     EXPECT_EQ(e.mode(), RemarksMode::Month);
-    EXPECT_NE(e.document().plainText().find("Gebläse 1 gestört"), std::string::npos);
+    EXPECT_NE(e.document().plainText().find("Pumpe 3 defekt"), std::string::npos);
 
     rig_->prompter.choiceAnswers = {Answer::No};
     action("Neu")->trigger();
