@@ -37,6 +37,7 @@
 #include "annual/ui/annual_menu.h"
 #include "reportdesigner/ui/report_menu.h"
 #include "regulatory/ui/aqs_menu.h"
+#include "regulatory/ui/online_menu.h"
 
 namespace orv {
 
@@ -216,6 +217,7 @@ void TForm1::registerSubsystemMenus() {
     ui::registerAnnualMenus(menus_, link_);
     ui::registerReportDesignerMenus(menus_);
     ui::registerAqsMenus(menus_);
+    ui::registerOnlineMenus(menus_);
     registerShellMenus();
 }
 

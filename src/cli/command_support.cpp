@@ -36,7 +36,7 @@ void loginWithRight(CliContext& ctx, const std::string& user, const std::string&
     LoginSession session(ctx.link(), rights, ctx.prompter(), ctx.log(), clock());
     session.dialogShown();
     if (!session.submit({user, password, ""})) throw CliError("Anmeldung fehlgeschlagen !");
-    if (!session.checkRight(right)) throw CliError("Sie haben keine ausreichenden Rechte !");
+    if (right > 0 && !session.checkRight(right)) throw CliError("Sie haben keine ausreichenden Rechte !");
 }
 
 ModelEnv cliModelEnv(CliContext& ctx) {

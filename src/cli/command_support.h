@@ -16,8 +16,8 @@ class CliContext;
 // when the file cannot be read.
 std::string readPassword(const std::optional<std::string>& file);
 
-// Logs the user in and checks rights entry `right`. CliError with the German
-// reason when the login fails or the level does not do.
+// Logs the user in and checks rights entry `right` (0: the login alone). CliError
+// with the German reason when the login fails or the level does not do.
 void loginWithRight(CliContext& ctx, const std::string& user, const std::string& password, int right);
 
 // The model's environment as the client builds it: the connected link and its

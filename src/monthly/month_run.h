@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "model/intvar_record.h"
 #include "monthly/eval_io.h"
 #include "monthly/month_eval.h"
 #include "monthly/pump.h"
@@ -73,6 +74,11 @@ private:
     std::unique_ptr<EvalIO> io_;
     MonthRunOutcome result_;
 };
+
+// The internal variables of a month as its value file holds them: the local
+// definitions (names, units, decimals) with the month's values, and the two the
+// plant settings give (90 inhabitants, 91 night inflow).
+IntVarTable monthIntVarTable(PlantModel& model, const IntVarValues& values);
 
 // Fetches "Monat_Opt_1.bdv" ("CX") for the model's plant; false on a network error.
 bool fetchMonthOptionList(PlantModel& model);
