@@ -7,6 +7,7 @@
 #include "server/demo/demo_catalogue.h"
 #include "server/demo/demo_journal.h"
 #include "server/demo/demo_online.h"
+#include "server/demo/demo_regulatory.h"
 #include "server/demo/demo_settings.h"
 
 namespace orv::server {
@@ -55,10 +56,14 @@ DemoServer buildDemo(double today) {
     auto plantCatalogue = demo::xnamRecords(demo::plantParams());
     const auto annual = demo::xnamRecords(demo::plantAnnualEntries());
     plantCatalogue.insert(plantCatalogue.end(), annual.begin(), annual.end());
+    const demo::DemoJournal plantJournal = demo::treatmentPlantJournal(first, weather, currentYear);
     server.plants.push_back(makePlant("@_ANL1", names.treatmentPlant, std::move(plantCatalogue),
                                       demo::plantGroups(), demo::plantAnnualRows(),
                                       demo::plantLimitsIniBytes(),
-                                      demo::treatmentPlantJournal(first, weather, currentYear)));
+                                      plantJournal));
+    // Last year's AQS comparison measurements of the treatment plant.
+    server.plants.front().files.merge(
+        demo::demoAqsFiles(plantJournal, currentYear - 1));
     server.plants.push_back(makePlant("@_ANL2", names.pumpingStation, demo::xnamRecords(demo::pumpParams()),
                                       demo::pumpGroups(), demo::pumpAnnualRows(), demo::pumpLimitsIniBytes(),
                                       demo::pumpingStationJournal(first, weather, currentYear)));

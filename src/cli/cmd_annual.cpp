@@ -222,6 +222,9 @@ int runJahresbericht(CliContext& ctx, const std::vector<std::string>& argv) {
 
     LoadedPlant loaded(ctx, plant);
     PlantModel& model = loaded.model;
+    // With DaBay_AllStat the statistics file goes to the server, which stores only for a logged-in user.
+    if (store && model.settings().daBayAllStat && args.value("--benutzer"))
+        loginWithRight(ctx, *args.value("--benutzer"), readPassword(args.value("--passwort-datei")), 0);
     model.refreshDataRange();
     checkMovingMinimum(options, model.settings().schmutzwassermenge, ctx.prompter());
 

@@ -109,6 +109,10 @@ TEST_F(EigenWindow, NewTableBindingInsertionAndUploadFile) {
     };
     ASSERT_TRUE(w.writeUploadFile(csv));
     EXPECT_EQ(readWholeFile(csv).bytes.substr(0, 7), "Januar;");
+    const std::string xls = dir_.file("EIGENUEBER_BDV_2011.XLS");
+    ASSERT_TRUE(w.writeSpreadsheet(xls));
+    EXPECT_EQ(prompter_.messages().back(), "Datei  > " + xls + " < wurde geschrieben.");
+    EXPECT_EQ(readWholeFile(xls).bytes.substr(0, 2), std::string("\x09\x08", 2));  // beginning-of-file record
     EXPECT_LE(w.width(), 1280);
     EXPECT_LE(w.height(), 800);
     saveScreenshot(&w, "eigenueberwachung");
