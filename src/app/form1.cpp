@@ -35,6 +35,7 @@
 #include "monthly/ui/month_report_menu.h"
 #include "stats/ui/stats_menu.h"
 #include "annual/ui/annual_menu.h"
+#include "regulatory/ui/ekvo_menu.h"
 #include "reportdesigner/ui/report_menu.h"
 
 namespace orv {
@@ -213,6 +214,7 @@ void TForm1::registerSubsystemMenus() {
     ui::registerStatsMenus(menus_);
     ui::registerAnnualMenus(menus_, link_);
     ui::registerReportDesignerMenus(menus_);
+    ui::registerEkvoMenus(menus_);
     registerShellMenus();
 }
 
