@@ -37,6 +37,7 @@
 #include "annual/ui/annual_menu.h"
 #include "regulatory/ui/ekvo_menu.h"
 #include "reportdesigner/ui/report_menu.h"
+#include "regulatory/ui/aqs_menu.h"
 
 namespace orv {
 
@@ -214,6 +215,7 @@ void TForm1::registerSubsystemMenus() {
     ui::registerStatsMenus(menus_);
     ui::registerAnnualMenus(menus_, link_);
     ui::registerReportDesignerMenus(menus_);
+    ui::registerAqsMenus(menus_);
     ui::registerEkvoMenus(menus_);
     registerShellMenus();
 }

@@ -1,0 +1,217 @@
+// The AQS windows offscreen against a real orventix-server with the demo
+// plants: opening, the editing states, saving and loading back, printing.
+#include <gtest/gtest.h>
+
+#include <QDateEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTableWidget>
+
+#include <filesystem>
+
+#include "core/dates.h"
+#include "core/files.h"
+#include "journal/rights.h"
+#include "regulatory/ui/aqs_menu.h"
+#include "regulatory/ui/aqs_window.h"
+#include "regulatory/ui/tfo_aqs_2015.h"
+#include "support/demo_window_fixture.h"
+#include "support/gui_helpers.h"
+#include "support/test_server.h"
+
+namespace orv::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AqsWindowTest : public testing::DemoWindowTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(connectDemo(encodeDate(2025, 7, 3)));
+        ASSERT_NO_FATAL_FAILURE(openPlant1());
+        // Storing AQS files needs a login of rights entry 8.
+        link_->setLoginRequest(server_->options().adminName, *encodePassword(server_->options().adminPassword));
+        link_->ServerBefehl("PP", "@_ANL0", link_->journalDate());
+        ASSERT_TRUE(link_->loggedIn());
+    }
+
+    AqsMenuContext context(int journalYear) {
+        AqsMenuContext c;
+        c.model = model_.get();
+        c.prompter = &prompter_;
+        c.programIni = ini_.get();
+        c.journalDate = [journalYear] { return encodeDate(journalYear, 7, 3); };
+        c.exportDir = dir_.file("export");
+        c.printFile = dir_.file("aqs.pdf");
+        return c;
+    }
+
+    bool said(const std::string& text) const {
+        for (const auto& m : prompter_.messages())
+            if (m.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    static QString cell(const TFo_AQS_2015& w, int row, int col) { return w.table()->item(row, col)->text(); }
+    static void type(TFo_AQS_2015& w, int row, int col, const char* text) {
+        w.table()->item(row, col)->setText(QString::fromUtf8(text));
+    }
+};
+
+// Years outside 2013..2050 and a parameter list that cannot be read keep the
+// window shut with their message; 2013 opens on an empty year.
+TEST_F(AqsWindowTest, OpensOnlyForItsYearsAndWithAParameterList) {
+    struct Case {
+        int year;
+        bool listReadable;
+        std::string failure;
+    } cases[] = {
+        {2012, true, "Das neue AQS-Format wird erst ab 2014 genutzt !"},
+        {2051, true, "Das neue AQS-Format wird erst ab 2014 genutzt !"},
+        {2013, false, "Parameterliste_AQS.txt fehlt oder ist nicht lesbar !"},
+        {2013, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.year);
+        const std::string list = dir_.file("Parameterliste_AQS.txt");
+        fs::remove_all(list);
+        if (!c.listReadable) fs::create_directory(list);
+        prompter_.asked.clear();
+        TFo_AQS_2015 w(aqsWindowEnv(context(c.year)), c.year);
+        EXPECT_EQ(w.failure(), c.failure);
+        if (!c.failure.empty()) continue;
+        EXPECT_EQ(w.year(), 2013);
+        EXPECT_EQ(w.loadState(), AqsLoadState::NotThere);
+        EXPECT_TRUE(said("AQS-Datei AQS_2013.BDS von 2013 noch nicht vorhanden !"));
+        // The shipped list was written into the program directory.
+        EXPECT_TRUE(fileExists(list));
+        EXPECT_GT(w.table()->rowCount(), 0);
+    }
+    fs::remove_all(dir_.file("Parameterliste_AQS.txt"));
+    // Through the menu flow the refusal is shown and nothing opens.
+    prompter_.asked.clear();
+    EXPECT_EQ(AQS_neu_starten(context(2012)), -1);
+    EXPECT_TRUE(said("Das neue AQS-Format wird erst ab 2014 genutzt !"));
+}
+
+TEST_F(AqsWindowTest, EditingStatesOfTheEntryList) {
+    TFo_AQS_2015 w(aqsWindowEnv(context(2025)), 2025);
+    ASSERT_EQ(w.failure(), "");
+    w.resize(1000, 700);
+    // Outside editing: read-only, "Neuer Eintrag" waits for a date.
+    EXPECT_FALSE(w.newButton()->isEnabled());
+    EXPECT_FALSE(w.saveEntryButton()->isEnabled());
+    EXPECT_EQ(w.table()->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(w.datePicker()->date(), QDate(2025, 1, 1));
+
+    // Typing a remark without an entry is refused.
+    w.remarks()->setPlainText(QStringLiteral("zu früh"));
+    EXPECT_TRUE(said("Erst Eintrag anlegen !"));
+    EXPECT_TRUE(w.remarks()->toPlainText().isEmpty());
+
+    w.chooseDate(encodeDate(2025, 3, 12));
+    EXPECT_TRUE(w.newButton()->isEnabled());
+    w.newEntry();
+    ASSERT_EQ(w.tabs()->count(), 1);
+    EXPECT_EQ(w.tabs()->tabText(0), QStringLiteral("12.03.2025"));
+    EXPECT_NE(w.table()->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_TRUE(w.saveEntryButton()->isEnabled());
+    EXPECT_FALSE(w.newButton()->isEnabled());
+    EXPECT_FALSE(w.editButton()->isEnabled());
+    EXPECT_FALSE(w.yearBox()->isEnabled());
+    EXPECT_FALSE(w.datePicker()->isEnabled());
+    EXPECT_TRUE(w.entries().changed());
+
+    type(w, 0, 3, "12,5");
+    w.setQualifier(0, 4, QStringLiteral("nicht nachweisbar"));
+    w.setQualifier(1, 2, QStringLiteral("<"));
+    w.setQualifier(1, 3, QStringLiteral("ignored"));  // not a qualifier column
+    type(w, 1, 3, "123456789012");
+    testing::saveScreenshot(&w, "aqs_2015_editing");
+    w.saveEntry();
+    EXPECT_EQ(w.table()->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_TRUE(w.editButton()->isEnabled());
+    EXPECT_TRUE(w.yearBox()->isEnabled());
+    EXPECT_EQ(cell(w, 0, 3), QStringLiteral("12,5"));
+    EXPECT_EQ(cell(w, 0, 4), QStringLiteral("nicht nachweisbar"));
+    EXPECT_EQ(cell(w, 1, 2), QStringLiteral("<"));
+    EXPECT_EQ(cell(w, 1, 3), QStringLiteral("1234567890"));  // the field keeps ten characters
+
+    // Eleven remark lines: the message, ten kept.
+    QStringList eleven;
+    for (int i = 1; i <= 11; ++i) eleven << QStringLiteral("Zeile %1").arg(i);
+    w.remarks()->setPlainText(eleven.join(QLatin1Char('\n')));
+    w.storeRemarks();
+    EXPECT_TRUE(said("Es werden maximal 10 Zeilen à 50 Zeichen gespeichert !"));
+    EXPECT_EQ(w.remarks()->toPlainText().split(QLatin1Char('\n')).size(), 10);
+
+    // A second entry; switching tabs is refused while it is edited.
+    w.chooseDate(encodeDate(2025, 9, 1));
+    w.newEntry();
+    ASSERT_EQ(w.tabs()->count(), 2);
+    EXPECT_EQ(cell(w, 0, 3), QString());
+    w.selectEntry(0);
+    EXPECT_EQ(w.entries().selected(), 1);
+    EXPECT_EQ(w.tabs()->currentIndex(), 1);
+    // Closing while it is edited: "Yes" keeps the window open.
+    prompter_.yesNoAnswers = {true};
+    EXPECT_FALSE(w.mayClose());
+    EXPECT_TRUE(said("Sichern Sie zuerst Ihren neuen Eintrag !"));
+    EXPECT_FALSE(w.saveAll());  // nothing while editing
+    type(w, 2, 5, "3");
+    w.saveEntry();
+    w.selectEntry(0);
+    EXPECT_EQ(cell(w, 0, 3), QStringLiteral("12,5"));
+    testing::saveScreenshot(&w, "aqs_2015_two_entries");
+
+    prompter_.asked.clear();
+    ASSERT_TRUE(w.saveAll());
+    EXPECT_TRUE(said("AQS-Datei AQS_2025.BDS gespeichert."));
+    EXPECT_FALSE(w.entries().changed());
+    EXPECT_TRUE(w.print());
+    EXPECT_GT(fs::file_size(dir_.file("aqs.pdf")), 1000u);
+
+    // A fresh window (another program directory's view) reads the year back.
+    TFo_AQS_2015 back(aqsWindowEnv(context(2025)), 2025);
+    ASSERT_EQ(back.entries().entries().size(), 2u);
+    EXPECT_EQ(back.tabs()->tabText(1), QStringLiteral("01.09.2025"));
+    EXPECT_EQ(cell(back, 0, 4), QStringLiteral("nicht nachweisbar"));
+    EXPECT_EQ(back.remarks()->toPlainText().split(QLatin1Char('\n')).front(), QStringLiteral("Zeile 1"));
+
+    // Removing the first entry: the second moves down and is shown.
+    prompter_.yesNoAnswers = {true};
+    back.removeEntry(0);
+    ASSERT_EQ(back.tabs()->count(), 1);
+    EXPECT_EQ(back.tabs()->tabText(0), QStringLiteral("01.09.2025"));
+    EXPECT_EQ(cell(back, 2, 5), QStringLiteral("3"));
+    // Year change with changes asks first; "No" drops them.
+    prompter_.yesNoAnswers = {false};
+    prompter_.asked.clear();
+    back.changeYear(2024);
+    EXPECT_EQ(prompter_.asked.front().text, "Wollen Sie die Änderungen speichern ? ");
+    EXPECT_EQ(back.tabs()->count(), 0);
+    EXPECT_FALSE(back.newButton()->isEnabled());
+    EXPECT_EQ(back.datePicker()->date(), QDate(2024, 1, 1));
+}
+
+// A year whose fetch failed is shown empty and never saved over the server's.
+TEST_F(AqsWindowTest, AFailedFetchBlocksSaving) {
+    TFo_AQS_2015 w(aqsWindowEnv(context(2025)), 2025);
+    ASSERT_EQ(w.failure(), "");
+    server_->stop();
+    prompter_.asked.clear();
+    w.changeYear(2024);
+    EXPECT_EQ(w.loadState(), AqsLoadState::FetchFailed);
+    EXPECT_TRUE(said("AQS-Datei AQS_2024.BDS konnte nicht übertragen werden !"));
+    w.chooseDate(encodeDate(2024, 5, 5));
+    w.newEntry();
+    w.saveEntry();
+    EXPECT_FALSE(w.saveAll());
+    EXPECT_TRUE(said("AQS-Datei AQS_2024.BDS wurde nicht geladen und wird nicht überschrieben !"));
+    server_->start();
+}
+
+}  // namespace
+}  // namespace orv::ui
