@@ -12,9 +12,7 @@
 
 namespace orv::cli {
 
-namespace {
-
-std::string templatePathFor(CliContext& ctx, const rd::JobSchema& schema, const std::optional<std::string>& file) {
+std::string reportTemplateFile(CliContext& ctx, const rd::JobSchema& schema, const std::optional<std::string>& file) {
     if (file) return *file;
     ProgramConfig config(ctx.programDir(), executableDir());
     config.open();
@@ -22,14 +20,12 @@ std::string templatePathFor(CliContext& ctx, const rd::JobSchema& schema, const 
     return rd::ensureTemplate(ctx.programDir(), rd::templateFileName(schema, config.settings()), schema, ctx.log());
 }
 
-}  // namespace
-
 MonthShortOutcome printMonthShortReportCli(CliContext& ctx, const MonthReport& report, PlantModel& model,
                                            const std::optional<std::string>& templateFile,
                                            const std::optional<std::string>& pdfPath) {
     MonthShortOutcome out;
     const rd::JobSchema& schema = *rd::findJobSchema("monatsbericht");
-    rd::ReportJob job(templatePathFor(ctx, schema, templateFile), schema.title, {&ctx.prompter(), &ctx.log(), nullptr});
+    rd::ReportJob job(reportTemplateFile(ctx, schema, templateFile), schema.title, {&ctx.prompter(), &ctx.log(), nullptr});
     if (!job.ok()) return out;
     out.ok = true;
     std::optional<platform::PdfDocument> pdf;
@@ -68,7 +64,7 @@ int runVorlage(CliContext& ctx, const std::vector<std::string>& argv) {
     if (pdfPath && !platform::ensureGuiApplication())
         throw CliError("PDF-Ausgabe ist in diesem Programmzustand nicht möglich !");
 
-    const std::string path = templatePathFor(ctx, *schema, args.value("--datei"));
+    const std::string path = reportTemplateFile(ctx, *schema, args.value("--datei"));
 
     rd::ReportJob job(path, schema->title, {&ctx.prompter(), &ctx.log(), nullptr});
     if (!job.ok()) return 1;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <sstream>
 #include <unistd.h>
@@ -25,6 +26,10 @@
 #include "core/recording_canvas.h"
 #include "stats/sum_hauf.h"
 #include "stats/sum_hauf_report.h"
+#include "cli/report_jobs.h"
+#include "reportdesigner/job_schemas.h"
+#include "reportdesigner/report_job.h"
+#include "reportdesigner/stats_jobs.h"
 
 namespace orv::cli {
 namespace {
@@ -186,10 +191,22 @@ int runTagesprotokoll(CliContext& ctx, const std::vector<std::string>& argv) {
 }
 
 constexpr const char* kFormSynopsis =
-    "tagesformular STARTDATUM --pdf DATEI [--anzahl N] [--anlage N] [--parameter IDX,... | --auswahl NAME] [--json]";
+    "tagesformular STARTDATUM --pdf DATEI [--anzahl N] [--vorlage] [--anlage N] [--parameter IDX,... | --auswahl NAME] "
+    "[--json]";
+
+// A finished report job into a PDF file measured with that file's fonts; the
+// failure text, or nullopt.
+std::optional<std::string> jobIntoPdf(rd::ReportJob& job, const std::string& path, const std::string& title,
+                                      const std::function<void()>& print) {
+    platform::PdfDocument pdf(path, job.orientation(), title);
+    job.setMeasureCanvas(&pdf.canvas());
+    print();
+    job.replay(pdf.canvas());
+    return pdf.finish();
+}
 
 int runTagesformular(CliContext& ctx, const std::vector<std::string>& argv) {
-    ParsedArgs args = parseArgs(argv, {"--anlage", "--parameter", "--auswahl", "--pdf", "--anzahl"}, {});
+    ParsedArgs args = parseArgs(argv, {"--anlage", "--parameter", "--auswahl", "--pdf", "--anzahl"}, {"--vorlage"});
     expectPositionals(args, 1, kFormSynopsis);
     const double start = dayArg(args.positional[0]);
     const auto pdfPath = args.value("--pdf");
@@ -202,14 +219,29 @@ int runTagesformular(CliContext& ctx, const std::vector<std::string>& argv) {
     PlantModel& model = lp.model;
     const auto entries = protocolList(model.catalogue(), commandSelection(args, model, kFormSynopsis));
     if (entries.empty()) throw CliError("Sie haben keine Parameter ausgewählt !");
-    IniFile ini(ctx.programPath("ORVENTIX.INI"));
-    const DayFormLayout layout = readDayFormLayout(ini);
-    const ProtocolHead head = protocolHead(model);
     std::vector<int> perForm;
-    platform::PdfDocument pdf(*pdfPath, Orientation::Landscape, "Tagesformular");
-    const SheetStyle style = formStyle(layout, pdf.canvas().pageSize().width, pdf.canvas().pageSize().height);
-    for (int f = 0; f < count; ++f) perForm.push_back(printDayForms(pdf.canvas(), entries, start + f, 1, head, style));
-    if (auto failure = pdf.finish()) throw CliError(*failure);
+    if (args.flag("--vorlage")) {
+        // The two-column template (ORVENTIX.INI, ListLabel, Vorlage_Vordruck).
+        const rd::JobSchema& schema = *rd::findJobSchema("vordruck");
+        rd::ReportJob job(reportTemplateFile(ctx, schema, std::nullopt), schema.title,
+                          {&ctx.prompter(), &ctx.log(), nullptr});
+        if (!job.ok()) return 1;
+        std::optional<std::vector<int>> pages;
+        if (auto failure = jobIntoPdf(job, *pdfPath, "Tagesformular",
+                                      [&] { pages = rd::printTemplateForms(job, entries, start, count); }))
+            throw CliError(*failure);
+        if (!pages) throw CliError("Fehler beim List&Label-Vorlagendruck !");
+        perForm = *pages;
+    } else {
+        IniFile ini(ctx.programPath("ORVENTIX.INI"));
+        const DayFormLayout layout = readDayFormLayout(ini);
+        const ProtocolHead head = protocolHead(model);
+        platform::PdfDocument pdf(*pdfPath, Orientation::Landscape, "Tagesformular");
+        const SheetStyle style = formStyle(layout, pdf.canvas().pageSize().width, pdf.canvas().pageSize().height);
+        for (int f = 0; f < count; ++f)
+            perForm.push_back(printDayForms(pdf.canvas(), entries, start + f, 1, head, style));
+        if (auto failure = pdf.finish()) throw CliError(*failure);
+    }
     std::ostream& out = ctx.out();
     if (ctx.json()) {
         out << "{\"formulare\": [";
@@ -325,7 +357,8 @@ int runStatistik(CliContext& ctx, const std::vector<std::string>& argv) {
 
 
 constexpr const char* kPercentileSynopsis =
-    "perzentile VON BIS --parameter IDX,... (1..7) [--anlage N] [--klassen K] [--grenze G] [--json] [--xlsx DATEI]";
+    "perzentile VON BIS --parameter IDX,... (1..7) [--anlage N] [--klassen K] [--grenze G] [--json] [--pdf DATEI] "
+    "[--reihe IDX] [--xlsx DATEI]";
 
 // "Mai 2012" for a whole month, "2012" for a whole year, else the two dates.
 std::string periodTitle(double from, double to) {
@@ -337,8 +370,12 @@ std::string periodTitle(double from, double to) {
 }
 
 int runPerzentile(CliContext& ctx, const std::vector<std::string>& argv) {
-    ParsedArgs args = parseArgs(argv, {"--anlage", "--parameter", "--klassen", "--grenze", "--xlsx"}, {});
+    ParsedArgs args =
+        parseArgs(argv, {"--anlage", "--parameter", "--klassen", "--grenze", "--xlsx", "--pdf", "--reihe"}, {});
     expectPositionals(args, 2, kPercentileSynopsis);
+    const std::optional<std::string> pdfPath = args.value("--pdf");
+    if (pdfPath && !platform::ensureGuiApplication())
+        throw CliError("PDF-Ausgabe ist in diesem Programmzustand nicht möglich !");
     const double from = dayArg(args.positional[0]);
     const double to = dayArg(args.positional[1]);
     if (from > to) throw CliError("Datumsauswahl ist nicht korrekt !");
@@ -365,6 +402,14 @@ int runPerzentile(CliContext& ctx, const std::vector<std::string>& argv) {
         }
     }
     if (series.empty() || series.size() > 7) throw CliError("1 bis 7 Parameter angeben (--parameter).");
+    // The series whose classes the printed report lists (the window's series chooser).
+    std::size_t chosen = 0;
+    if (const auto r = args.value("--reihe")) {
+        const int p = parseIntArg(*r, "--reihe");
+        const auto it = std::find(series.begin(), series.end(), p);
+        if (it == series.end()) throw CliError("--reihe muss einer der Parameter von --parameter sein.");
+        chosen = static_cast<std::size_t>(it - series.begin());
+    }
     ParameterSelection sel{};
     for (int p : series) sel[static_cast<std::size_t>(p)] = true;
     const std::vector<DayRecord> records = readPeriod(model, from, to);
@@ -372,6 +417,12 @@ int runPerzentile(CliContext& ctx, const std::vector<std::string>& argv) {
     const PeriodStatistics s = Statistik_berechnen(records, from, to, sel, runLog);
     if (!s.complete()) ctx.err() << s.stopMessage << "\n";
 
+    // The cumulative frequency window's report: the figures of the JSON, the
+    // spreadsheet copy and the printed report.
+    std::vector<SumHaufSeries> data;
+    for (int p : series)
+        data.push_back({trimmed(cat.name(p)), trimmed(cat.unit(p)), s.series[static_cast<std::size_t>(p)]});
+    const SumHaufReport report = makeSumHaufReport(std::move(data), classes, upper, periodTitle(from, to));
     std::ostream& out = ctx.out();
     if (ctx.json())
         out << "{\"anlage\": " << plant << ", \"zeitraum\": " << jsonString(periodTitle(from, to))
@@ -379,7 +430,7 @@ int runPerzentile(CliContext& ctx, const std::vector<std::string>& argv) {
             << ", \"klassen\": " << classes << ", \"grenze\": " << upper << ", \"reihen\": [";
     for (std::size_t k = 0; k < series.size(); ++k) {
         const int p = series[k];
-        const SumHaufResult r = SumHauf(s.series[static_cast<std::size_t>(p)], classes);
+        const SumHaufResult& r = report.results[k];
         const Percentile p50 = r.percentile(50), pUp = r.percentile(upper);
         if (ctx.json()) {
             out << (k ? ", " : "") << "{\"index\": " << p << ", \"name\": " << jsonString(trimmed(cat.name(p)))
@@ -402,15 +453,30 @@ int runPerzentile(CliContext& ctx, const std::vector<std::string>& argv) {
                 << (pUp.value ? formatFixed(*pUp.value, 6, 2) : "----") << "\n";
         }
     }
-    if (ctx.json()) out << "]}\n";
     bool failed = false;
-    if (const auto xlsx = args.value("--xlsx")) {
-        // The cumulative frequency window's spreadsheet copy: one block per series.
-        std::vector<SumHaufSeries> data;
-        for (int p : series)
-            data.push_back({trimmed(cat.name(p)), trimmed(cat.unit(p)), s.series[static_cast<std::size_t>(p)]});
-        const SumHaufReport report = makeSumHaufReport(std::move(data), classes, upper, periodTitle(from, to));
-        failed = !writeGridSpreadsheet(sumHaufSpreadsheet(report), *xlsx, &ctx.prompter());
+    if (const auto xlsx = args.value("--xlsx")) failed = !writeGridSpreadsheet(sumHaufSpreadsheet(report), *xlsx, &ctx.prompter());
+    int pages = 0;
+    if (pdfPath) {
+        const rd::JobSchema& schema = *rd::findJobSchema("summenhaeufigkeit");
+        rd::ReportJob job(reportTemplateFile(ctx, schema, std::nullopt), schema.title,
+                          {&ctx.prompter(), &ctx.log(), nullptr});
+        if (!job.ok()) {
+            failed = true;
+        } else {
+            const ReportHead h = reportHead(model);
+            const std::string plantLine = ProtocolHead{h.plantName, h.district, {}}.plantLine();
+            if (auto failure = jobIntoPdf(job, *pdfPath, schema.title,
+                                          [&] { rd::printSumHaufJob(job, report, chosen, plantLine); })) {
+                ctx.err() << *failure << "\n";
+                failed = true;
+            }
+            pages = job.pageCount();
+        }
+    }
+    if (ctx.json()) {
+        out << "]";
+        if (pdfPath) out << ", \"seiten\": " << pages;
+        out << "}\n";
     }
     return s.complete() && !failed ? 0 : 1;
 }
@@ -425,7 +491,8 @@ ORV_CLI_COMMAND({"tagesprotokoll", kProtocolSynopsis,
 
 ORV_CLI_COMMAND({"tagesformular", kFormSynopsis,
                  "Leere Tagesformulare ab STARTDATUM für --anzahl Tage (1..31, Vorgabe 1) als PDF (A4 quer,\n"
-                 "[Tagesvordruck] Druckspalten/Druckgroesse/Skalierung): je Parameter ein Feld zum Eintragen.",
+                 "[Tagesvordruck] Druckspalten/Druckgroesse/Skalierung): je Parameter ein Feld zum Eintragen.\n"
+                 "--vorlage druckt über die 2-spaltige Vorlage (ORVENTIX.INI [ListLabel] Vorlage_Vordruck).",
                  &runTagesformular});
 
 ORV_CLI_COMMAND({"statistik", kSynopsis,
@@ -441,7 +508,9 @@ ORV_CLI_COMMAND({"perzentile", kPercentileSynopsis,
                  "Summenhäufigkeit von 1 bis 7 Parametern vom Tag VON bis BIS (T.M.JJJJ): K gleich breite\n"
                  "Klassen zwischen Minimum und Maximum (--klassen 5..30, Vorgabe 16) mit Grenzwert, Anzahl,\n"
                  "Summe und Prozent, dazu 50 % - Wert und oberes Perzentil (--grenze 1..100, Vorgabe 90).\n"
-                 "--xlsx schreibt die Tabelle des Fensters \"Summenhäufigkeit\" (je Reihe ein Block).\n"
+                 "--xlsx schreibt die Tabelle des Fensters \"Summenhäufigkeit\" (je Reihe ein Block), --pdf den\n"
+                 "Bericht über die Vorlage \"Summenhäufigkeit_2018.lst\" (Übersicht aller Reihen, Klassen der\n"
+                 "Reihe --reihe, Vorgabe die erste).\n"
                  "Exit-Status 1, wenn die Daten vorzeitig endeten.",
                  &runPerzentile});
 

@@ -7,10 +7,18 @@ namespace orv {
 class PlantModel;
 struct MonthReport;
 }  // namespace orv
+namespace orv::rd {
+struct JobSchema;
+}
 
 namespace orv::cli {
 
 class CliContext;
+
+// The template of a job: `file` when given, else the one ORVENTIX.INI names
+// (section ListLabel) in the program directory, written from the shipped
+// default when missing.
+std::string reportTemplateFile(CliContext& ctx, const rd::JobSchema& schema, const std::optional<std::string>& file);
 
 struct MonthShortOutcome {
     bool ok = false;         // the job could be created (messages already on stderr otherwise)

@@ -219,8 +219,8 @@ JobSchema frequencySchema() {
 JobSchema formSchema() {
     JobSchema s{"vordruck", "Vordruck einrichten", "Vorlage_Vordruck", "Vordruck_2-spaltig.lst", {}, {}, {}};
     s.variables = {{"Zeile_1", VT::Text, "Tagesformular für Montag, 30. Januar 2012"}};
-    s.fields = {{"Param_Name", VT::Text, "Zulauf"}, {"Param_Einheit", VT::Text, "m³/d"}};
-    s.tables = {"T_Vordruck"};
+    s.fields = {{"Param_Name", VT::Text, "Zulauf"}, {"Param_Einheit", VT::Text, "m³/Tag"}};
+    s.tables = {"TT_Parameter", "T_Dummy"};
     s.sampleRows = 70;
     return s;
 }

@@ -87,6 +87,8 @@ public:
     void end();
 
     bool ended() const { return ended_; }
+    // The page being printed (1 = the first; 0 before print()).
+    int pageNumber() const { return pageNo_; }
     int pageCount() const { return static_cast<int>(final_.pageCount()); }
     // The finished pages (after end()).
     const RecordingCanvas& pages() const { return final_; }

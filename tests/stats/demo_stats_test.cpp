@@ -12,6 +12,8 @@
 #include "core/clock.h"
 #include "core/dates.h"
 #include "core/log.h"
+#include "core/numtext.h"
+#include "core/text.h"
 #include "stats/period_stats.h"
 #include "stats/sum_hauf.h"
 #include "support/cli_run.h"
@@ -145,6 +147,40 @@ TEST_F(DemoStats, PercentilesOfAMonthWithTheClassTable) {
               std::string::npos);
 }
 
+// The printed cumulative frequency report: the template's two tables with the
+// window's figures, the classes of the series --reihe names.
+TEST_F(DemoStats, PrintedCumulativeFrequencyReport) {
+    const std::string pdf = (dir / "Summenhaeufigkeit.pdf").string();
+    const CliRun r = cli({"--json", "perzentile", "1.5.2012", "31.5.2012", "--parameter", "61,13", "--klassen", "16",
+                          "--pdf", pdf, "--reihe", "13"});
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    EXPECT_EQ(field(r.out, "seiten"), "1");
+    EXPECT_TRUE(fs::exists(dir / "Summenhäufigkeit_2018.lst"));  // the shipped template, written on first use
+    if (const char* shots = std::getenv("ORV_SCREENSHOTS"))
+        fs::copy_file(pdf, fs::path(shots) / "Summenhaeufigkeit.pdf", fs::copy_options::overwrite_existing);
+    const std::string text = shellOutput("pdftotext -layout '" + pdf + "' -");
+    const auto at13 = r.out.find("{\"index\": 13,");
+    ASSERT_NE(at13, std::string::npos);
+    const std::string name13 = field(r.out, "name", at13);
+    EXPECT_NE(text.find("Summenhäufigkeit " + name13.substr(1, name13.size() - 2)), std::string::npos) << text;
+    EXPECT_NE(text.find("Zeitraum : Mai 2012"), std::string::npos) << text;
+    EXPECT_NE(text.find("16 Klassen, obere Grenze 90 %"), std::string::npos);
+    // Both series in the overview, the 16 classes of 13 below, ending at 100 %.
+    const auto overview = text.find("Übersicht der Reihen");
+    const auto classes = text.find("Klassen der Reihe");
+    ASSERT_NE(overview, std::string::npos);
+    ASSERT_NE(classes, std::string::npos);
+    EXPECT_LT(overview, classes);
+    EXPECT_NE(text.find("100,0", classes), std::string::npos);
+    // The median with 2 decimals and the decimal comma, as the window shows it.
+    const std::string p50 = trim(formatFigure(std::stod(field(r.out, "p50", at13)), 2));
+    EXPECT_NE(text.find(p50), std::string::npos) << p50;
+
+    const CliRun wrong = cli({"perzentile", "1.5.2012", "31.5.2012", "--parameter", "61", "--pdf", pdf, "--reihe", "13"});
+    EXPECT_NE(wrong.status, 0);
+    EXPECT_NE(wrong.err.find("--reihe muss einer der Parameter von --parameter sein."), std::string::npos) << wrong.err;
+}
+
 // The printed statistics of the stored selection "Alle": every page, numbered,
 // the first group's parameters present, the upper percentile of ORVENTIX.INI.
 TEST_F(DemoStats, PrintedYearOfTheReportSelection) {
@@ -208,6 +244,25 @@ TEST_F(DemoStats, DailyProtocolAndFormsOnTheCommandLine) {
     EXPECT_NE(f.out.find("\"datum\": \"03.02.2012\""), std::string::npos);
     const std::string info = shellOutput("pdfinfo '" + forms + "'");
     EXPECT_NE(info.find("842 x 595 pts (A4)"), std::string::npos) << info;  // landscape
+
+    // The two-column template: every form on pages of its own, group rows marked "*******".
+    const std::string tpl = (dir / "vordruck.pdf").string();
+    const CliRun v = cli({"--json", "tagesformular", "30.1.2012", "--anzahl", "5", "--vorlage", "--pdf", tpl});
+    ASSERT_EQ(v.status, 0) << v.err;
+    EXPECT_TRUE(fs::exists(dir / "Vordruck_2-spaltig.lst"));
+    EXPECT_NE(v.out.find("\"datum\": \"03.02.2012\""), std::string::npos) << v.out;
+    const int perForm = std::stoi(field(v.out, "seiten"));
+    ASSERT_GE(perForm, 1);
+    EXPECT_NE(shellOutput("pdfinfo '" + tpl + "'").find("Pages:           " + std::to_string(5 * perForm)),
+              std::string::npos);
+    const std::string first = shellOutput("pdftotext -layout -f 1 -l 1 '" + tpl + "' -");
+    EXPECT_NE(first.find("Tagesformular für Montag, 30. Januar 2012"), std::string::npos) << first;
+    EXPECT_NE(first.find("*******"), std::string::npos);
+    const std::string lastForm = shellOutput("pdftotext -layout -f " + std::to_string(4 * perForm + 1) + " -l " +
+                                             std::to_string(4 * perForm + 1) + " '" + tpl + "' -");
+    EXPECT_NE(lastForm.find("Tagesformular für Freitag, 3. Februar 2012"), std::string::npos) << lastForm;
+    if (const char* shots = std::getenv("ORV_SCREENSHOTS"))
+        fs::copy_file(tpl, fs::path(shots) / "vordruck.pdf", fs::copy_options::overwrite_existing);
 }
 
 }  // namespace

@@ -4,11 +4,15 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
 
 #include <filesystem>
 
+#include "core/config.h"
 #include "core/dates.h"
 #include "core/ini.h"
 #include "core/log.h"
@@ -17,6 +21,7 @@
 #include "model/plant_model.h"
 #include "net/link.h"
 #include "platform/qt_link.h"
+#include "reportdesigner/ui/report_preview.h"
 #include "stats/ui/stats_menu.h"
 #include "stats/ui/tfo_summenhauf.h"
 #include "stats/ui/tfo_taprt.h"
@@ -58,6 +63,34 @@ protected:
         for (const auto& p : prompter_.asked)
             if (p.text.find(text) != std::string::npos) return true;
         return false;
+    }
+
+    // Answers "Drucker einstellen" with a PDF file (or cancels it when pdf is
+    // empty), then prints the report preview that follows into that file.
+    // Returns the pages the preview showed (-1: none came).
+    static std::shared_ptr<int> printIntoPdf(const std::string& pdf) {
+        auto pages = std::make_shared<int>(-1);
+        testing::onNextModal([pdf, pages](QWidget* w) {
+            auto* dlg = qobject_cast<QDialog*>(w);
+            EXPECT_EQ(w->windowTitle(), "Drucker einstellen");
+            if (pdf.empty()) {
+                dlg->reject();
+                return;
+            }
+            auto* printer = w->findChild<QComboBox*>("CB_Drucker");
+            if (printer) printer->setCurrentIndex(printer->count() - 1);  // "PDF-Datei"
+            if (auto* file = w->findChild<QLineEdit*>("E_PdfDatei")) file->setText(QString::fromStdString(pdf));
+            dlg->accept();
+            testing::onNextModal([pages](QWidget* p) {
+                if (auto* preview = dynamic_cast<ReportPreview*>(p)) {
+                    *pages = preview->pages();
+                    testing::saveScreenshot(preview, "report_preview");
+                    EXPECT_TRUE(preview->print());
+                }
+                qobject_cast<QDialog*>(p)->accept();
+            });
+        });
+        return pages;
     }
 
 };
@@ -162,7 +195,7 @@ TEST_F(StatsWindowTest, CumulativeFrequencyWindow) {
     SumHaufSeries a{"CSB Ablauf", "mg/l", {}};
     for (int i = 1; i <= 20; ++i) a.values.push_back(i);
     SumHaufSeries b{"Leer", "mg/l", {kMissing, kMissing}};
-    TFo_Summenhauf w(makeSumHaufReport({a, b}, 16, 95, "2012"), prompter_, dir_.path());
+    TFo_Summenhauf w(makeSumHaufReport({a, b}, 16, 95, "2012"), prompter_, dir_.path(), {"Testdorf / Testkreis", false});
     EXPECT_EQ(w.windowTitle(), "Summenhäufigkeit");
     EXPECT_EQ(w.summaryTable()->rowCount(), 2);
     EXPECT_EQ(w.summaryTable()->horizontalHeaderItem(6)->text(), "95 % - Wert");
@@ -176,6 +209,64 @@ TEST_F(StatsWindowTest, CumulativeFrequencyWindow) {
     prompter_.fileAnswers = {xlsx};
     EXPECT_TRUE(w.exportSpreadsheet());
     EXPECT_TRUE(std::filesystem::exists(xlsx));
+    EXPECT_FALSE(w.designerButton()->isEnabled());  // without LL_Designer
+
+    // " Drucken": cancelling "Drucker einstellen" prints nothing; else the preview
+    // of the template's report, printed into the file chosen there.
+    const std::string pdf = dir_.file("summenhaeufigkeit.pdf");
+    w.seriesChooser()->setCurrentIndex(0);
+    auto none = printIntoPdf("");
+    EXPECT_FALSE(w.print());
+    EXPECT_EQ(*none, -1);
+    auto pages = printIntoPdf(pdf);
+    EXPECT_TRUE(w.print());
+    EXPECT_EQ(*pages, 1);
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    EXPECT_TRUE(std::filesystem::exists(w.templatePath()));
+    const std::string text = testing::shellOutput("pdftotext -layout '" + pdf + "' -");
+    EXPECT_NE(text.find("Testdorf / Testkreis"), std::string::npos) << text;
+    EXPECT_NE(text.find("Summenhäufigkeit CSB Ablauf"), std::string::npos) << text;
+    EXPECT_NE(text.find("16 Klassen, obere Grenze 95 %"), std::string::npos);
+    EXPECT_NE(text.find("95 % - Wert"), std::string::npos);
+    EXPECT_NE(text.find("10,50"), std::string::npos);  // the median, as in the window
+    EXPECT_NE(text.find("Leer"), std::string::npos);
+
+    TFo_Summenhauf designer(makeSumHaufReport({a}, 16, 90, "2012"), prompter_, dir_.path(), {"", true});
+    EXPECT_TRUE(designer.designerButton()->isEnabled());
+}
+
+// "Tagesprotokoll aus 2-spaltiger Vorlage": with LL_Abfrage the template is
+// chosen, the printer asked and the preview shown; without, the forms go
+// straight to the printer. A cancelled template choice prints nothing.
+TEST_F(StatsWindowTest, TemplateFormsThroughTheReportGenerator) {
+    ProgramConfig config(dir_.path(), "");
+    StatsMenuContext c = context(all());
+    c.config = &config;
+    c.chooseStartDate = [] { return std::make_pair(encodeDate(2012, 1, 30), 3); };
+
+    const std::string tpl = dir_.file("Vordruck_2-spaltig.lst");
+    prompter_.fileAnswers = {std::nullopt};
+    EXPECT_NE(Tagesformulare_aus_Vorlage(c), 0);
+    EXPECT_TRUE(std::filesystem::exists(tpl));  // the shipped template, written before the choice
+
+    const std::string viaPreview = dir_.file("vordruck_voransicht.pdf");
+    prompter_.fileAnswers = {tpl};
+    auto pages = printIntoPdf(viaPreview);
+    EXPECT_EQ(Tagesformulare_aus_Vorlage(c), 0);
+    EXPECT_GE(*pages, 3);
+    ASSERT_TRUE(std::filesystem::exists(viaPreview));
+    const std::string first = testing::shellOutput("pdftotext -layout -f 1 -l 1 '" + viaPreview + "' -");
+    EXPECT_NE(first.find("Tagesformular für Montag, 30. Januar 2012"), std::string::npos) << first;
+    EXPECT_NE(first.find("*******"), std::string::npos);
+
+    config.settings().llAbfrage = false;
+    c.formPrintFile = dir_.file("vordruck_direkt.pdf");
+    EXPECT_EQ(Tagesformulare_aus_Vorlage(c), 0);
+    ASSERT_TRUE(std::filesystem::exists(c.formPrintFile));
+    const std::string all = testing::shellOutput("pdftotext -layout '" + c.formPrintFile + "' -");
+    EXPECT_NE(all.find("Tagesformular für Mittwoch, 1. Februar 2012"), std::string::npos);
+    EXPECT_EQ(testing::shellOutput("pdfinfo '" + c.formPrintFile + "' | grep Pages"),
+              testing::shellOutput("pdfinfo '" + viaPreview + "' | grep Pages"));
 }
 
 }  // namespace

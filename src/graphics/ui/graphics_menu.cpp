@@ -28,6 +28,7 @@
 #include "model/month_cache.h"
 #include "model/plant_model.h"
 #include "model/ui/auswahl_page.h"
+#include "stats/day_protocol.h"
 #include "stats/ui/tfo_summenhauf.h"
 #include "monthly/report_pages.h"
 #include "monthly/report_source.h"
@@ -106,7 +107,10 @@ void openMulti(const MenuContext& ctx) {
     auto table = std::make_shared<QPointer<TFo_Summenhauf>>();
     o.showClasses = [&ctx, &model, table](const MultiView& v, const MultiResult&) {
         if (*table) (*table)->close();
-        auto* w = new TFo_Summenhauf(sumHaufReportOf(v), *ctx.prompter, model.env().programDir,
+        const ReportHead h = reportHead(model);
+        SumHaufWindowOptions options{ProtocolHead{h.plantName, h.district, {}}.plantLine(),
+                                     ctx.config && ctx.config->settings().llDesigner};
+        auto* w = new TFo_Summenhauf(sumHaufReportOf(v), *ctx.prompter, model.env().programDir, std::move(options),
                                      QApplication::activeModalWidget() ? QApplication::activeModalWidget() : ctx.window);
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->setModal(false);

@@ -22,6 +22,12 @@
 #include "monthly/report_source.h"
 #include "stats/day_protocol.h"
 #include "core/ui/print_job.h"
+#include "reportdesigner/job_schemas.h"
+#include "reportdesigner/report_job.h"
+#include "reportdesigner/stats_jobs.h"
+#include "reportdesigner/ui/report_designer.h"
+#include "reportdesigner/ui/report_preview.h"
+#include "reportdesigner/ui/report_run.h"
 #include "stats/ui/tfo_taprt.h"
 
 namespace orv::ui {
@@ -119,32 +125,61 @@ int Tagesprotokoll_starten(const StatsMenuContext& ctx) {
     return 0;
 }
 
-int Tagesformulare_drucken(const StatsMenuContext& ctx) {
+namespace {
+
+struct FormRun {
+    double start = 0;
+    int count = 0;
+    std::vector<ProtocolEntry> entries;
+};
+
+// The steps both kinds of forms share: the hint, start date and number, the
+// selection check. nullopt: nothing to print.
+std::optional<FormRun> askFormRun(const StatsMenuContext& ctx) {
     PlantModel& model = *ctx.model;
     ctx.prompter->message(
         "Leere Tagesformulare werden für Sie gedruckt.\r\nWählen Sie im nächsten Dialog das Startdatum und die Anzahl.");
-    double start = 0;
-    int count = 0;
+    FormRun run;
     if (ctx.chooseStartDate) {
         const auto r = ctx.chooseStartDate();
-        if (!r) return -1;
-        std::tie(start, count) = *r;
+        if (!r) return std::nullopt;
+        std::tie(run.start, run.count) = *r;
     } else {
         const StartDateResult r = chooseStartDate(rangeOf(model), journalDate(ctx), true, ctx.parent);
-        if (r.cancelled) return -1;
-        start = r.startDate();
-        count = r.counter;
+        if (r.cancelled) return std::nullopt;
+        run.start = r.startDate();
+        run.count = r.counter;
     }
-    if (count <= 0) return -1;
-    const auto entries = protocolList(model.catalogue(), selectionOf(ctx));
-    if (entries.empty()) {
+    if (run.count <= 0) return std::nullopt;
+    run.entries = protocolList(model.catalogue(), selectionOf(ctx));
+    if (run.entries.empty()) {
         ctx.prompter->message("Sie haben keine Parameter ausgewählt !");
-        return -1;
+        return std::nullopt;
     }
     const int shown = model.catalogue().shownValues();
-    if (static_cast<int>(entries.size()) < shown &&
+    if (static_cast<int>(run.entries.size()) < shown &&
         !ctx.prompter->askYesNo("Sie haben nicht alle Parameter ausgewählt. Trotzdem drucken ?"))
-        return -1;
+        return std::nullopt;
+    return run;
+}
+
+const ProgramSettings& listLabelSettings(const StatsMenuContext& ctx) {
+    static const ProgramSettings defaults;
+    return ctx.config ? ctx.config->settings() : defaults;
+}
+
+std::string programDirOf(const StatsMenuContext& ctx) {
+    return ctx.config ? ctx.config->programDir() : ctx.model->env().programDir;
+}
+
+const rd::JobSchema& formSchema() { return *rd::findJobSchema("vordruck"); }
+
+}  // namespace
+
+int Tagesformulare_drucken(const StatsMenuContext& ctx) {
+    PlantModel& model = *ctx.model;
+    const std::optional<FormRun> run = askFormRun(ctx);
+    if (!run) return -1;
     IniFile& ini = *ctx.programIni;
     const DayFormLayout layout = readDayFormLayout(ini);
     writeDayFormLayout(ini, layout);
@@ -157,11 +192,57 @@ int Tagesformulare_drucken(const StatsMenuContext& ctx) {
     target.size = layout.druckgroesse;
     // One print job for all forms of the run.
     const bool ok = runPrintJob(target, *ctx.prompter, [&](Canvas& c) {
-        printDayForms(c, entries, start, count, headOf(model),
+        printDayForms(c, run->entries, run->start, run->count, headOf(model),
                       formStyle(layout, c.pageSize().width, c.pageSize().height),
                       [](const std::string& s) { messageLog().info(s); });
     });
     return ok ? 0 : -1;
+}
+
+int Tagesformulare_aus_Vorlage(const StatsMenuContext& ctx) {
+    const std::optional<FormRun> run = askFormRun(ctx);
+    if (!run) return -1;
+    const ProgramSettings& settings = listLabelSettings(ctx);
+    const bool ask = settings.llAbfrage;
+    const rd::JobSchema& schema = formSchema();
+    const std::optional<std::string> path =
+        reportTemplatePath(schema, programDirOf(ctx), settings, ask, *ctx.prompter, messageLog());
+    if (!path) return -1;
+    rd::ReportJob job(*path, schema.title, {ctx.prompter, &messageLog(), nullptr});
+    if (!job.ok()) return -1;
+    const std::unique_ptr<Canvas> measure = makeReportMeasureCanvas(job.orientation());
+    job.setMeasureCanvas(measure.get());
+    std::optional<PrintChoice> choice;
+    if (ask) {
+        choice = askPrintOptions(schema.title, ctx.parent);
+        if (!choice) return -1;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto pages = rd::printTemplateForms(job, run->entries, run->start, run->count);
+    QApplication::restoreOverrideCursor();
+    if (!pages) {
+        ctx.prompter->message("Fehler beim List&Label-Vorlagendruck !");
+        return -1;
+    }
+    if (ask) {
+        ReportPreview preview(job, *ctx.prompter, ctx.parent);
+        preview.setPrintChoice(*choice);
+        preview.exec();
+        return 0;
+    }
+    PrintTarget target;
+    target.file = ctx.formPrintFile;
+    target.printerName = ctx.options.printerName;
+    target.orientation = job.orientation();
+    target.title = "Tagesformular";
+    return runPrintJob(target, *ctx.prompter, [&](Canvas& c) { job.replay(c); }) ? 0 : -1;
+}
+
+void Vordruck_bearbeiten(const StatsMenuContext& ctx) {
+    const rd::JobSchema& schema = formSchema();
+    const std::string path = rd::ensureTemplate(programDirOf(ctx), rd::templateFileName(schema, listLabelSettings(ctx)),
+                                                schema, messageLog());
+    runReportDesigner(schema, path, *ctx.prompter, ctx.parent);
 }
 
 StatsMenuContext statsMenuContext(const MenuContext& m) {
@@ -170,6 +251,7 @@ StatsMenuContext statsMenuContext(const MenuContext& m) {
     c.model = m.model;
     c.prompter = m.prompter;
     c.programIni = &m.config->ini();
+    c.config = m.config;
     PlantModel* model = m.model;
     c.reportFlags = [model] { return model->reportFlags(); };
     c.journalDate = m.journalDate;
@@ -195,13 +277,13 @@ void registerStatsMenus(const MenuContext& m) {
     QMenu* vordrucke = m.menu(QStringLiteral("Vordrucke"));
     QAction* forms = vordrucke->addAction(QStringLiteral("Tagesprotokoll"));
     QObject::connect(forms, &QAction::triggered, owner, [shared] { Tagesformulare_drucken(*shared); });
-    // The template forms need the report generator's templates.
     QAction* template2 = vordrucke->addAction(QStringLiteral("Tagesprotokoll aus 2-spaltiger Vorlage"));
     template2->setToolTip(QStringLiteral("Voransicht bei LL_Abfrage=1"));
-    template2->setEnabled(false);
+    QObject::connect(template2, &QAction::triggered, owner, [shared] { Tagesformulare_aus_Vorlage(*shared); });
     QAction* design = vordrucke->addAction(QStringLiteral("Vorlage (2-spaltig) bearbeiten"));
     design->setToolTip(QStringLiteral("LL_Designer muss auf 1 stehen"));
-    design->setEnabled(false);
+    design->setEnabled(m.config && m.config->settings().llDesigner);
+    QObject::connect(design, &QAction::triggered, owner, [shared] { Vordruck_bearbeiten(*shared); });
     vordrucke->setToolTipsVisible(true);
     if (shared->editLocked) {
         shared->editLocked(stat);

@@ -18,6 +18,7 @@ class QWidget;
 namespace orv {
 struct MenuContext;
 class IniFile;
+class ProgramConfig;
 class PlantModel;
 class Prompter;
 }  // namespace orv
@@ -31,6 +32,7 @@ struct StatsMenuContext {
     PlantModel* model = nullptr;
     Prompter* prompter = nullptr;
     IniFile* programIni = nullptr;
+    const ProgramConfig* config = nullptr;      // program directory and [ListLabel]; none: the defaults
     std::function<ReportFlags()> reportFlags;   // the report selection of the page "Auswahl"
     std::function<double()> journalDate;        // the date shown in the journal
     std::function<void(QAction*)> editLocked;   // entries disabled while editing
@@ -40,17 +42,26 @@ struct StatsMenuContext {
     std::function<std::optional<std::pair<double, int>>()> chooseStartDate;  // start, number of forms
     std::function<void(TFo_Stat&)> onStat;
     std::function<void(TFo_TaPrt&)> onProtocol;
-    std::string formPrintFile;  // tests: forms into this PDF instead of the printer
+    std::string formPrintFile;  // tests: forms into this PDF instead of the printer (drawn forms, and
+                                // the template forms without LL_Abfrage)
 };
 
 // The flows' context from the main window's.
 StatsMenuContext statsMenuContext(const MenuContext& m);
-// "Berichte" > "Statistik", "Tagesprotokoll"; "Vordrucke" > its three entries.
+// "Berichte" > "Statistik", "Tagesprotokoll"; "Vordrucke" > its three entries
+// (the template design only with LL_Designer).
 void registerStatsMenus(const MenuContext& m);
 
 // The flows behind the entries; 0 when a window was shown or forms printed.
 int Statistik_starten(const StatsMenuContext& ctx);
 int Tagesprotokoll_starten(const StatsMenuContext& ctx);
 int Tagesformulare_drucken(const StatsMenuContext& ctx);
+// "Tagesprotokoll aus 2-spaltiger Vorlage": the same questions, then the forms
+// through the template Vorlage_Vordruck; with LL_Abfrage the template is chosen
+// in "Vordruck einrichten", "Drucker einstellen" asked and the preview shown,
+// otherwise they go straight to the printer.
+int Tagesformulare_aus_Vorlage(const StatsMenuContext& ctx);
+// "Vorlage (2-spaltig) bearbeiten": the template in the designer.
+void Vordruck_bearbeiten(const StatsMenuContext& ctx);
 
 }  // namespace orv::ui

@@ -8,8 +8,15 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "core/log.h"
 #include "core/prompter.h"
 #include "export/grid_export.h"
+#include "reportdesigner/job_schemas.h"
+#include "reportdesigner/report_job.h"
+#include "reportdesigner/stats_jobs.h"
+#include "reportdesigner/ui/report_designer.h"
+#include "reportdesigner/ui/report_preview.h"
+#include "reportdesigner/ui/report_run.h"
 
 namespace orv::ui {
 
@@ -32,10 +39,17 @@ void fill(QTableWidget* t, const std::vector<std::string>& heading, const TextTa
     t->resizeColumnsToContents();
 }
 
+const rd::JobSchema& schema() { return *rd::findJobSchema("summenhaeufigkeit"); }
+
 }  // namespace
 
-TFo_Summenhauf::TFo_Summenhauf(SumHaufReport report, Prompter& prompter, std::string programDir, QWidget* parent)
-    : QDialog(parent), report_(std::move(report)), prompter_(prompter), programDir_(std::move(programDir)) {
+TFo_Summenhauf::TFo_Summenhauf(SumHaufReport report, Prompter& prompter, std::string programDir,
+                               SumHaufWindowOptions options, QWidget* parent)
+    : QDialog(parent),
+      report_(std::move(report)),
+      prompter_(prompter),
+      programDir_(std::move(programDir)),
+      options_(std::move(options)) {
     setObjectName(QStringLiteral("Fo_Summenhauf"));
     setWindowTitle(QStringLiteral("Summenhäufigkeit"));
     auto* box = new QVBoxLayout(this);
@@ -60,17 +74,23 @@ TFo_Summenhauf::TFo_Summenhauf(SumHaufReport report, Prompter& prompter, std::st
 
     auto* buttons = new QHBoxLayout;
     print_ = new QPushButton(QStringLiteral(" &Drucken"), this);
-    print_->setEnabled(false);  // through the report generator's template
-    print_->setToolTip(QStringLiteral("Der Druck über die Vorlage \"Summenhäufigkeit_2018.lst\" folgt mit dem Berichtsgenerator."));
+    print_->setToolTip(QStringLiteral("Bericht über die Vorlage \"Summenhäufigkeit_2018.lst\""));
     auto* excel = new QPushButton(QStringLiteral("&MS-Excel Export"), this);
+    designer_ = new QPushButton(QStringLiteral("&Vorlage bearbeiten ..."), this);
+    designer_->setEnabled(options_.designer);
+    designer_->setToolTip(options_.designer ? QStringLiteral("Vorlage \"Summenhäufigkeit_2018.lst\" im Designer öffnen")
+                                            : QStringLiteral("LL_Designer muss auf 1 stehen"));
     auto* zurueck = new QPushButton(QStringLiteral("&Zurück"), this);
     buttons->addWidget(print_);
     buttons->addWidget(excel);
+    buttons->addWidget(designer_);
     buttons->addStretch();
     buttons->addWidget(zurueck);
     box->addLayout(buttons);
     connect(chooser_, &QComboBox::currentIndexChanged, this, [this](int i) { chooseSeries(i); });
     connect(excel, &QPushButton::clicked, this, [this] { exportSpreadsheet(); });
+    connect(print_, &QPushButton::clicked, this, [this] { print(); });
+    connect(designer_, &QPushButton::clicked, this, [this] { editTemplate(); });
     connect(zurueck, &QPushButton::clicked, this, &QDialog::accept);
     resize(900, 640);
     chooseSeries(0);
@@ -89,6 +109,31 @@ bool TFo_Summenhauf::exportSpreadsheet() {
                                            "Excel-Dateien (*.XLS *.xls *.xlsx)");
     if (!path) return false;
     return writeGridSpreadsheet(sumHaufSpreadsheet(report_), *path, &prompter_);
+}
+
+std::string TFo_Summenhauf::templatePath() const {
+    // This job always uses its fixed file name.
+    return rd::ensureTemplate(programDir_, schema().defaultFile, schema(), messageLog());
+}
+
+bool TFo_Summenhauf::print() {
+    rd::ReportJob job(templatePath(), schema().title, {&prompter_, &messageLog(), nullptr});
+    if (!job.ok()) return false;
+    const std::unique_ptr<Canvas> measure = makeReportMeasureCanvas(job.orientation());
+    job.setMeasureCanvas(measure.get());
+    const std::optional<PrintChoice> choice = askPrintOptions(schema().title, this);
+    if (!choice) return false;
+    const int chosen = chooser_->currentIndex();
+    rd::printSumHaufJob(job, report_, chosen < 0 ? 0 : static_cast<std::size_t>(chosen), options_.plantLine);
+    ReportPreview preview(job, prompter_, this);
+    preview.setPrintChoice(*choice);
+    preview.exec();
+    return true;
+}
+
+void TFo_Summenhauf::editTemplate() {
+    if (!options_.designer) return;
+    runReportDesigner(schema(), templatePath(), prompter_, this);
 }
 
 }  // namespace orv::ui
