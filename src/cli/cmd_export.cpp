@@ -89,12 +89,7 @@ int runExport(CliContext& ctx, const std::vector<std::string>& argv) {
     if (const auto path = args.value("--datei")) {
         job.path = *path;
     } else {
-        ProgramConfig config(ctx.programDir(), executableDir());
-        config.open();
-        config.read();
-        std::string dir = config.settings().exportverzeichnis;
-        if (!dir.empty() && dir.back() != '/') dir += '/';
-        job.path = dir + exportFileName(options.format);
+        job.path = cliExportDir(ctx) + exportFileName(options.format);
     }
 
     const ExportOutcome r = exportDayValues(model.env(), job);

@@ -16,6 +16,7 @@
 #include "net/dayrecord.h"
 #include "monthly/month_adapters.h"
 #include "monthly/month_run.h"
+#include "monthly/month_tables.h"
 #include "monthly/report_source.h"
 #include "net/link.h"
 #include "platform/gui_app.h"
@@ -26,7 +27,7 @@ namespace {
 
 constexpr const char* kSynopsis =
     "monatsbericht MONAT JAHR [--anlage N] [--auswahl NAME] [--pdf DATEI] "
-    "[--speichern --benutzer NAME [--passwort-datei DATEI]] [--kurz [--vorlage DATEI]] [--json]";
+    "[--speichern --benutzer NAME [--passwort-datei DATEI]] [--kurz [--vorlage DATEI]] [--details] [--json]";
 
 
 void printJson(CliContext& ctx, int plant, int month, int year, const MonthRunOutcome& r,
@@ -123,7 +124,7 @@ void printText(CliContext& ctx, int plant, int month, int year, const MonthRunOu
 int runMonatsbericht(CliContext& ctx, const std::vector<std::string>& argv) {
     ParsedArgs args =
         parseArgs(argv, {"--anlage", "--benutzer", "--passwort-datei", "--auswahl", "--pdf", "--vorlage"},
-                  {"--speichern", "--kurz"});
+                  {"--speichern", "--kurz", "--details"});
     expectPositionals(args, 2, kSynopsis);
     const int month = parseIntArg(args.positional[0], "Monat");
     const int year = parseIntArg(args.positional[1], "Jahr");
@@ -167,12 +168,21 @@ int runMonatsbericht(CliContext& ctx, const std::vector<std::string>& argv) {
     const bool pumping = r.pumpingStation;
     IniFile programIni(ctx.programPath("ORVENTIX.INI"));
     const auto report = prepareMonthReport(model, std::move(r), month, year, flags, programIni);
+    bool pdfFailed = false;
 
-    std::string extra = ", \"spalten\": [";
+    std::string extra;
+    if (args.flag("--details")) {
+        // The detail export of the window's "Exportieren": every column of the selection.
+        const auto path = writeMonthDetails(*report, cliExportDir(ctx), &ctx.prompter());
+        if (!path) ctx.err() << "Es wurden keine Detaildaten geschrieben.\n";
+        else if (!ctx.json()) ctx.err() << "Detaildaten wurden in " << *path << " gespeichert.\n";
+        extra += ", \"details\": " + (path ? jsonString(*path) : std::string("null"));
+        pdfFailed |= !path;
+    }
+    extra += ", \"spalten\": [";
     for (std::size_t i = 0; i < report->columns.size(); ++i)
         extra += (i ? ", " : "") + std::to_string(report->columns[i].index);
     extra += "]";
-    bool pdfFailed = false;
     if (args.flag("--kurz")) {
         // The designer monthly report; --pdf then holds its pages.
         if (errorFlag) throw CliError("Der Monat konnte nicht ausgewertet werden, es gibt keinen Monatsbericht kurz.");
@@ -217,7 +227,8 @@ ORV_CLI_COMMAND({"monatsbericht", kSynopsis,
                  "prüft das Recht \"Monatsprotokoll speichern\" und speichert den Bericht auf dem Server. "
                  "--auswahl wählt die Spalten der Tagesseiten (\"Alle\", \"Keine\" oder eine gespeicherte "
                  "Auswahl); --pdf schreibt den gedruckten Bericht (Übersicht und Tagesseiten, Querformat) "
-                 "in eine PDF-Datei, ohne Bildschirm.",
+                 "in eine PDF-Datei, ohne Bildschirm. --details exportiert die Einzelwerte und die Statistik aller "
+                 "Spalten der Auswahl als \"Monatsdetails-JAHR_MONAT.txt\" (TAB-getrennt) ins Exportverzeichnis.",
                  &runMonatsbericht});
 
 }  // namespace orv::cli

@@ -151,31 +151,15 @@ int runAqsOld(CliContext& ctx, PlantModel& model, int plant, int year, const Par
     for (int k = 1; k <= kAqsOldColumns; ++k) {
         const std::string file = aqsOldRemarkFileName(year, k);
         if (!fetchYearFile(model, file)) continue;
-        std::vector<std::string> lines;
-        std::string text = textFileToUtf8(readFetched(model, file));
-        std::size_t at = 0;
-        while (at < text.size()) {
-            std::size_t nl = text.find('\n', at);
-            std::string line = text.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            lines.push_back(line);
-            if (nl == std::string::npos) break;
-            at = nl + 1;
-        }
-        while (!lines.empty() && trim(lines.back()).empty()) lines.pop_back();
+        const std::vector<std::string> lines = aqsRemarkLines(readFetched(model, file));
         if (!lines.empty()) remarks.push_back({k, table.dates[static_cast<std::size_t>(k - 1)], lines});
     }
     const TextTable grid = aqsOldGrid(table, names);
     writeTable(args, grid);
     writePdf(args, model, year, [&](Canvas& c, const std::string& plantLine) {
-        // Every dated column, with or without remarks; an undated one only with remarks.
-        std::vector<AqsOldRemarks> items;
-        for (int k = 1; k <= kAqsOldColumns; ++k) {
-            const std::string& date = table.dates[static_cast<std::size_t>(k - 1)];
-            const auto it = std::find_if(remarks.begin(), remarks.end(), [k](const Remark& r) { return r.column == k; });
-            if (it != remarks.end()) items.push_back({date.empty() ? "Datum ?" : date, it->lines});
-            else if (!trim(date).empty()) items.push_back({date, {}});
-        }
+        std::array<std::vector<std::string>, kAqsOldColumns> lines;
+        for (const Remark& r : remarks) lines[static_cast<std::size_t>(r.column - 1)] = r.lines;
+        const std::vector<AqsOldRemarks> items = aqsOldRemarkItems(table, lines);
         drawAqsOld(c, year, plantLine, table, names, items);
     });
     std::ostream& out = ctx.out();

@@ -6,6 +6,7 @@
 
 #include "cli/context.h"
 #include "core/clock.h"
+#include "core/config.h"
 #include "core/files.h"
 #include "core/ini.h"
 #include "journal/login.h"
@@ -35,7 +36,7 @@ void loginWithRight(CliContext& ctx, const std::string& user, const std::string&
     LoginSession session(ctx.link(), rights, ctx.prompter(), ctx.log(), clock());
     session.dialogShown();
     if (!session.submit({user, password, ""})) throw CliError("Anmeldung fehlgeschlagen !");
-    if (!session.checkRight(right)) throw CliError("Sie haben keine ausreichenden Rechte !");
+    if (right > 0 && !session.checkRight(right)) throw CliError("Sie haben keine ausreichenden Rechte !");
 }
 
 ModelEnv cliModelEnv(CliContext& ctx) {
@@ -74,6 +75,15 @@ ReportFlags selectionFlags(PlantModel& model, const std::string& name) {
     if (!applyReportSelection(model.env(), model.plant(), name, flags))
         throw CliError("Auswahl " + name + " konnte nicht angewendet werden !");
     return flags;
+}
+
+std::string cliExportDir(CliContext& ctx) {
+    ProgramConfig config(ctx.programDir(), executableDir());
+    config.open();
+    config.read();
+    std::string dir = config.settings().exportverzeichnis;
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    return dir;
 }
 
 }  // namespace orv::cli

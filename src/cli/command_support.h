@@ -16,8 +16,8 @@ class CliContext;
 // when the file cannot be read.
 std::string readPassword(const std::optional<std::string>& file);
 
-// Logs the user in and checks rights entry `right`. CliError with the German
-// reason when the login fails or the level does not do.
+// Logs the user in and checks rights entry `right` (0: the login alone). CliError
+// with the German reason when the login fails or the level does not do.
 void loginWithRight(CliContext& ctx, const std::string& user, const std::string& password, int right);
 
 // The model's environment as the client builds it: the connected link and its
@@ -29,6 +29,9 @@ ModelEnv cliModelEnv(CliContext& ctx);
 // The report flags of "Alle", "Keine" or a saved report selection of the
 // model's plant (fetched first); CliError when it cannot be applied.
 ReportFlags selectionFlags(PlantModel& model, const std::string& name);
+
+// The export directory of ORVENTIX.INI ("Exportverzeichnis"), ending in "/".
+std::string cliExportDir(CliContext& ctx);
 
 // The plant's catalogue and settings, loaded through the connected link.
 // CliError when the plant cannot be loaded.

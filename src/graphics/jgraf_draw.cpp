@@ -359,4 +359,15 @@ JGrafResult WertGrafik(Canvas& c, const JGrafView& v) {
     return res;
 }
 
+double jgrafScreenScale(std::string_view setting, double screenScale) {
+    if (screenScale == 1.0) return 1.0;
+    const std::optional<double> v = parseNumber(setting);
+    return v && *v > 0 && std::isfinite(*v) ? *v : 1.0;
+}
+
+int jgrafScreenFontSize(double scale) {
+    if (!(scale > 0) || !std::isfinite(scale)) return 6;
+    return std::max(1, static_cast<int>(std::lround(6 / scale)));
+}
+
 }  // namespace orv

@@ -5,6 +5,7 @@
 // the statistics header, scales, optional limit lines and a legend. The same
 // routine draws the window, the printout, PDF and images.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/canvas.h"
@@ -12,6 +13,13 @@
 #include "graphics/graph_series.h"
 
 namespace orv {
+
+// The window's screen scale: [Jahresgrafik] "Skalierung" (decimal comma), in
+// effect only on a scaled screen (`screenScale` of the small-screen fit is not
+// 1,0); a text that is no number, or a scale not above 0, gives 1,0.
+double jgrafScreenScale(std::string_view setting, double screenScale);
+// The screen canvas's font size: 6 / scale rounded, at least 1.
+int jgrafScreenFontSize(double scale);
 
 struct JGrafCurve {
     int index = 0;

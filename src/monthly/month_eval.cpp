@@ -260,3 +260,24 @@ MonthEvalOutput Monat_Auswerten(const MonthEvalInput& input, EvalIO& io) {
 }
 
 }  // namespace orv
+
+namespace orv {
+
+std::optional<MonthEvalOutput> takeBackStoredRecord(const MonthEvalInput& input, const MonthOverviewRecord& stored,
+                                                    EvalIO& io) {
+    MonthEvalInput in = input;
+    MonthEvalOutput out;
+    if (in.endDay <= 0) in.endDay = Tage_im_Monat(in.month, in.year);
+    EvalContext c{in, io, out};
+    try {
+        readSettingsIntoContext(c);
+        if (!takeBackStored(c, stored, false)) return std::nullopt;
+    } catch (const std::exception& e) {
+        io.logLine(std::string("Fehler ! takeBackStored: ") + e.what());
+        return std::nullopt;
+    }
+    out.fromStored = true;
+    return out;
+}
+
+}  // namespace orv

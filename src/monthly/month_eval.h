@@ -134,6 +134,12 @@ struct MonthEvalOutput {
 // The month evaluation. Never throws: an unexpected failure sets the error flag.
 MonthEvalOutput Monat_Auswerten(const MonthEvalInput& in, EvalIO& io);
 
+// A stored record taken back as a stored report is shown: its statistics table,
+// SB/NB levels and the internal variables, without reading the month's days.
+// nullopt when the record could not be taken over (message given).
+std::optional<MonthEvalOutput> takeBackStoredRecord(const MonthEvalInput& in, const MonthOverviewRecord& stored,
+                                                    EvalIO& io);
+
 // The statistics table before an evaluation (every position at its start values).
 StatTable initialStats();
 

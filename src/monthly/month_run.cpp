@@ -30,16 +30,7 @@ std::pair<int, int> previousMonthOf(int month, int year) {
 // The value file of the internal variables: the definitions (names, units,
 // decimals) with this month's values.
 void writeIntVars(PlantModel& model, const IntVarValues& values, int month, int year) {
-    IntVarTable table{};
-    TextTable grid;
-    if (fileExists(model.env().path(model.env().interneVariable)))
-        loadIntVarDefinitions(model.env(), grid, table);
-    for (int v = 1; v <= kIntVarCount; ++v)
-        if (values[static_cast<std::size_t>(v)]) table[static_cast<std::size_t>(v - 1)].value = *values[static_cast<std::size_t>(v)];
-    // Set whenever a plant is loaded.
-    table[89].value = model.settings().einwohner;
-    table[90].value = model.settings().nachtzufluss;
-    writeIntVarValues(model.env(), model.plant(), month, year, table);
+    writeIntVarValues(model.env(), model.plant(), month, year, monthIntVarTable(model, values));
 }
 
 // "RM" into "LEIST_<m>_<y>.zzz"; the old copy goes first, so a month without a
@@ -70,6 +61,19 @@ bool sendToServer(PlantModel& model, std::string command, double date, std::stri
 }
 
 }  // namespace
+
+IntVarTable monthIntVarTable(PlantModel& model, const IntVarValues& values) {
+    IntVarTable table{};
+    TextTable grid;
+    if (fileExists(model.env().path(model.env().interneVariable)))
+        loadIntVarDefinitions(model.env(), grid, table);
+    for (int v = 1; v <= kIntVarCount; ++v)
+        if (values[static_cast<std::size_t>(v)]) table[static_cast<std::size_t>(v - 1)].value = *values[static_cast<std::size_t>(v)];
+    // Set whenever a plant is loaded.
+    table[89].value = model.settings().einwohner;
+    table[90].value = model.settings().nachtzufluss;
+    return table;
+}
 
 bool fetchMonthOptionList(PlantModel& model) {
     try {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "model/intvar_record.h"
 #include "monthly/eval_io.h"
 #include "monthly/month_eval.h"
 #include "monthly/pump.h"
@@ -60,6 +61,8 @@ public:
     void evaluate();
     // "WM" then "WX" when the save flag is on and the evaluation may be stored.
     void store();
+    // The save flag after the evaluation (the batch window asks only then).
+    void allowStore(bool on) { req_.store = on; }
     const MonthRunOutcome& outcome() const { return result_; }
     const MonthRunRequest& request() const { return req_; }
     // The outcome with the batch log; the run is spent afterwards.
@@ -71,6 +74,11 @@ private:
     std::unique_ptr<EvalIO> io_;
     MonthRunOutcome result_;
 };
+
+// The internal variables of a month as its value file holds them: the local
+// definitions (names, units, decimals) with the month's values, and the two the
+// plant settings give (90 inhabitants, 91 night inflow).
+IntVarTable monthIntVarTable(PlantModel& model, const IntVarValues& values);
 
 // Fetches "Monat_Opt_1.bdv" ("CX") for the model's plant; false on a network error.
 bool fetchMonthOptionList(PlantModel& model);

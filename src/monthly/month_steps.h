@@ -44,8 +44,9 @@ void perfComparison(EvalContext& c);
 void fillResults(EvalContext& c);
 // Internal variables from the month results.
 void fillIntVars(EvalContext& c);
-// Takes a stored record back; false when it could not be taken over.
-bool takeBackStored(EvalContext& c, const MonthOverviewRecord& stored);
+// Takes a stored record back; false when it could not be taken over. Without
+// readDayTable the month's days are not read (only the figures are wanted).
+bool takeBackStored(EvalContext& c, const MonthOverviewRecord& stored, bool readDayTable = true);
 
 
 }  // namespace orv

@@ -32,6 +32,34 @@ std::string countText(int v) { return fitText(std::to_string(v), 8, 8); }
 
 }  // namespace
 
+const std::array<const char*, 6> kDetailStatRows = {"Minimum", "Maximum", "Anzahl", "Summe", "Mittelwert",
+                                                    "Überschreit"};
+
+std::string weekdayText(int day, int month, int year) {
+    const int wd = (weekdaySunday1(year, month, 1) - 1 + day - 1) % 7;  // 0 = Sunday
+    return kWeekdays[wd];
+}
+
+std::string headCellText(const std::string& text) { return fitText(text, 8, 4); }
+
+std::string dayCellText(const ReportColumn& col, double value, const IniFile* limits) {
+    if (value == kMissing) return "  ----  ";
+    const std::string alias = col.alias && limits ? aliasText(*limits, col.index, value) : "";
+    return dayValueText(value, col.decimals, alias);
+}
+
+std::string statCellText(const ReportColumn& col, const ParamStat& s, int row) {
+    const bool on = (col.flags >> row) & 1;
+    switch (row) {
+        case 0: return on && s.Min != 99999.0 ? statText(s.Min, col.decimals) : kNoStat;
+        case 1: return on && s.Max != -99999.0 ? statText(s.Max, col.decimals) : kNoStat;
+        case 2: return on && s.Count >= 1 ? countText(s.Count) : kNoStat;
+        case 3: return on && s.Sum > 0 ? statText(s.Sum, col.decimals) : kNoStat;
+        case 4: return on && s.Mean > 0 ? statText(s.Mean, col.decimals) : kNoStat;
+        default: return on && s.Exceed >= 1 ? countText(s.Exceed) : kNoStat;
+    }
+}
+
 std::string dayValueText(double value, int decimals, const std::string& aliasText) {
     if (value == kMissing) return "  ----  ";
     const std::string t = aliasText.empty() ? formatFigure(value, decimals) : aliasText;
@@ -85,7 +113,7 @@ void Details_2(Canvas& c, const DayPageDraw& d) {
             const ReportColumn& col = cols[static_cast<std::size_t>(i)];
             for (int k = 0; k < 4; ++k) {
                 n = head + k;
-                text(edge(i), fitText(k < 3 ? col.titles[static_cast<std::size_t>(k)] : col.unit, 8, 4), true);
+                text(edge(i), headCellText(k < 3 ? col.titles[static_cast<std::size_t>(k)] : col.unit), true);
             }
         }
         n = head + 4;
@@ -97,44 +125,28 @@ void Details_2(Canvas& c, const DayPageDraw& d) {
             for (int day = 1; day <= days; ++day, ++n) {
                 const int wd = (wd1 - 1 + day - 1) % 7;  // 0 = Sunday
                 const int dayFlags = wd == 1 && day != 1 ? kBold : 0;
-                text(weekdayX, std::string(kWeekdays[wd]) + ",", true, dayFlags);
+                text(weekdayX, weekdayText(day, d.month, d.year) + ",", true, dayFlags);
                 text(dateX, std::to_string(day) + "." + std::to_string(d.month), true, dayFlags);
                 const DayRecord& rec = d.days->days[static_cast<std::size_t>(day)];
                 const bool dry = d.days->dryDay[static_cast<std::size_t>(day)];
                 for (int i = first; i < last; ++i) {
                     const ReportColumn& col = cols[static_cast<std::size_t>(i)];
                     const double v = rec[col.index];
-                    if (v == kMissing) {
-                        text(edge(i), "  ----  ", true, kThin);
-                        continue;
-                    }
-                    const std::string alias = col.alias && d.limits ? aliasText(*d.limits, col.index, v) : "";
-                    int flags = dry ? kBold : kThin;
-                    if ((col.flags & 0x20) && (v > col.warnHigh || v < col.warnLow)) flags |= kUnderline;
-                    text(edge(i), dayValueText(v, col.decimals, alias), true, flags);
+                    int flags = v == kMissing || !dry ? kThin : kBold;
+                    if (v != kMissing && (col.flags & 0x20) && (v > col.warnHigh || v < col.warnLow)) flags |= kUnderline;
+                    text(edge(i), dayCellText(col, v, d.limits), true, flags);
                 }
             }
         }
 
         if (d.statistics) {
             ++n;
-            static constexpr const char* kRows[] = {"Minimum", "Maximum", "Anzahl", "Summe", "Mittelwert",
-                                                    "Überschreit."};
             for (int row = 0; row < 6; ++row, ++n) {
-                text(statX, kRows[row], true);
+                // The page's row names end with a full stop where the export's do not.
+                text(statX, row == 5 ? std::string(kDetailStatRows[5]) + "." : kDetailStatRows[std::size_t(row)], true);
                 for (int i = first; i < last; ++i) {
                     const ReportColumn& col = cols[static_cast<std::size_t>(i)];
-                    const ParamStat& s = (*d.stats)[col.index];
-                    std::string cell;
-                    const bool on = (col.flags >> row) & 1;
-                    switch (row) {
-                        case 0: cell = on && s.Min != 99999.0 ? statText(s.Min, col.decimals) : kNoStat; break;
-                        case 1: cell = on && s.Max != -99999.0 ? statText(s.Max, col.decimals) : kNoStat; break;
-                        case 2: cell = on && s.Count >= 1 ? countText(s.Count) : kNoStat; break;
-                        case 3: cell = on && s.Sum > 0 ? statText(s.Sum, col.decimals) : kNoStat; break;
-                        case 4: cell = on && s.Mean > 0 ? statText(s.Mean, col.decimals) : kNoStat; break;
-                        default: cell = on && s.Exceed >= 1 ? countText(s.Exceed) : kNoStat; break;
-                    }
+                    const std::string cell = statCellText(col, (*d.stats)[col.index], row);
                     text(edge(i), cell, true);
                 }
             }

@@ -132,4 +132,16 @@ std::string printAllQuestion(int printPages, int druckspalten, bool withOverview
 // Day-page value text rules, shared with tests.
 std::string dayValueText(double value, int decimals, const std::string& aliasText);
 
+// The cell texts of the day pages, which the detail export writes as well.
+// The statistics rows "Minimum" .. "Überschreit" (the page adds a full stop to the last).
+extern const std::array<const char*, 6> kDetailStatRows;
+// "So" .. "Sa" of a day of the month.
+std::string weekdayText(int day, int month, int year);
+// A title or unit centred in 8 characters.
+std::string headCellText(const std::string& text);
+// A day value: "  ----  " when missing, the text alias when the column has one.
+std::string dayCellText(const ReportColumn& col, double value, const IniFile* limits);
+// Statistics row 0..5 of a column: " ------ " when switched off or without a value.
+std::string statCellText(const ReportColumn& col, const ParamStat& stat, int row);
+
 }  // namespace orv

@@ -184,7 +184,7 @@ void fillIntVars(EvalContext& c) {
     set(92, r.daysEvaluated);
 }
 
-bool takeBackStored(EvalContext& c, const MonthOverviewRecord& s) {
+bool takeBackStored(EvalContext& c, const MonthOverviewRecord& s, bool readDayTable) {
     auto dayOk = [](int d) { return d >= 0 && d <= 31; };
     if (!dayOk(s.dryDays) || !dayOk(s.daysEvaluated) || !dayOk(s.workWeekMinDay) || s.dryInflowCount < 0 ||
         s.dryInflowCount > 31) {
@@ -196,7 +196,7 @@ bool takeBackStored(EvalContext& c, const MonthOverviewRecord& s) {
     c.stats() = s.stats;
     r.levels.sb = s.sb;
     r.levels.nb = s.nb;
-    if (!readDays(c, false)) c.out.errorFlag = true;
+    if (readDayTable && !readDays(c, false)) c.out.errorFlag = true;
     r.dryDays = s.dryDays;
     r.dryFound = s.dryDays > 0;
     r.dryDailyMean = s.dryDailyMean;

@@ -4,7 +4,9 @@
 #include <QPagedPaintDevice>
 #include <QPainterPath>
 #include <QPen>
+#include <QPaintEngine>
 #include <QPolygonF>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
@@ -126,9 +128,57 @@ void QtPainterCanvas::applyPen() {
     painter_->setBrush(Qt::NoBrush);
 }
 
+// Thin wide lines on a raster image (curves of the graphs: two or three pixels)
+// go through Qt's stroker, which builds and fills an outline with round caps
+// per segment and costs about ten times the one-pixel line. On screen images
+// such a line is drawn as parallel one-pixel strokes across its width: the
+// same band of pixels at a tenth of the cost. Printers and PDF keep the true
+// stroke, as do short segments (dots drawn as a line with round caps).
+int QtPainterCanvas::thinStrokes() const {
+    constexpr double kThinPixels = 3.5;
+    if (pen_.style != PenStyle::Solid || !(pen_.width > 0) || !painter_->paintEngine() ||
+        painter_->paintEngine()->type() != QPaintEngine::Raster)
+        return 0;
+    const double w = pen_.width * sx_;
+    if (w > kThinPixels) return 0;
+    return std::max(1, static_cast<int>(std::lround(w)));
+}
+
+void QtPainterCanvas::drawThin(const QLineF* lines, qsizetype count, int strokes) {
+    QPen thin(toQColor(pen_.colour));
+    thin.setWidth(0);
+    thin.setCosmetic(true);
+    const QPen saved = painter_->pen();
+    painter_->setPen(thin);
+    const double width = pen_.width * sx_;
+    QVarLengthArray<QLineF, 64> batch;
+    for (qsizetype i = 0; i < count; ++i) {
+        const QLineF& l = lines[i];
+        const double len = l.length();
+        if (len < width) {  // a dot: its round cap is all there is to see
+            painter_->setPen(saved);
+            painter_->drawLine(l);
+            painter_->setPen(thin);
+            continue;
+        }
+        const QPointF normal(-(l.dy()) / len, l.dx() / len);
+        for (int k = 0; k < strokes; ++k) batch.append(l.translated(normal * (k - (strokes - 1) / 2.0)));
+        if (batch.size() >= 60) {
+            painter_->drawLines(batch.constData(), static_cast<int>(batch.size()));
+            batch.clear();
+        }
+    }
+    if (!batch.isEmpty()) painter_->drawLines(batch.constData(), static_cast<int>(batch.size()));
+    painter_->setPen(saved);
+}
+
 void QtPainterCanvas::line(double x1, double y1, double x2, double y2) {
     if (!ready()) return;
-    painter_->drawLine(map(x1, y1), map(x2, y2));
+    const QLineF l(map(x1, y1), map(x2, y2));
+    if (const int strokes = thinStrokes(); strokes > 0)
+        drawThin(&l, 1, strokes);
+    else
+        painter_->drawLine(l);
 }
 
 void QtPainterCanvas::polyline(const std::vector<PointF>& points) {
@@ -140,14 +190,18 @@ void QtPainterCanvas::polyline(const std::vector<PointF>& points) {
     // faster than its length (ten years of days took a second); its segments as
     // lines with round caps look the same and cost in proportion.
     constexpr qsizetype kPiece = 16;
-    if (pen_.style != PenStyle::Solid || poly.size() <= kPiece) {
+    const int strokes = thinStrokes();
+    if (pen_.style != PenStyle::Solid || (poly.size() <= kPiece && strokes == 0)) {
         painter_->drawPolyline(poly);
         return;
     }
     QVector<QLineF> lines;
     lines.reserve(poly.size() - 1);
     for (qsizetype i = 0; i + 1 < poly.size(); ++i) lines.append(QLineF(poly[i], poly[i + 1]));
-    painter_->drawLines(lines);
+    if (strokes > 0)
+        drawThin(lines.constData(), lines.size(), strokes);
+    else
+        painter_->drawLines(lines);
 }
 
 void QtPainterCanvas::rect(const RectF& r) {

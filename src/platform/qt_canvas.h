@@ -58,6 +58,10 @@ public:
 private:
     QFont qfont(const FontSpec& f);
     void applyPen();
+    // Parallel one-pixel strokes that paint the current pen's width on a
+    // raster image (0: draw the true stroke).
+    int thinStrokes() const;
+    void drawThin(const QLineF* lines, qsizetype count, int strokes);
     bool ready() const { return painter_ && painter_->isActive(); }
 
     QPainter* painter_ = nullptr;

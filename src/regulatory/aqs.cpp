@@ -201,6 +201,28 @@ std::string defaultAqsParameterList() {
            "0;mg/l;AFS\n";
 }
 
+std::vector<std::string> aqsRemarkLines(std::string_view fileBytes) {
+    const std::string text = textFileToUtf8(fileBytes);
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t nl = text.find('\n', at);
+        std::string line = text.substr(at, nl == std::string::npos ? std::string::npos : nl - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        if (nl == std::string::npos) break;
+        at = nl + 1;
+    }
+    while (!lines.empty() && trim(lines.back()).empty()) lines.pop_back();
+    return lines;
+}
+
+std::string aqsRemarkFileText(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& l : lines) text += l + "\r\n";
+    return utf8ToCp1252(text);
+}
+
 std::vector<std::string> AqsEntry::remarkLines() const {
     std::vector<std::string> out;
     for (const auto& l : remarks)

@@ -73,6 +73,11 @@ TextTable aqsOldGrid(const AqsOldTable& table, const std::vector<std::string>& n
 // The table back from the text file; n = 8 when row 13 names "N-Ges".
 AqsOldTable aqsOldFromGrid(const TextTable& grid, int parameters, std::vector<std::string>* names = nullptr);
 
+// Remarks of a date column ("AQS<year>_<k>.TXT"): the file's lines (UTF-8 from
+// Windows-1252, CR LF or LF) without the trailing empty ones, and back.
+std::vector<std::string> aqsRemarkLines(std::string_view fileBytes);
+std::string aqsRemarkFileText(const std::vector<std::string>& lines);
+
 // Parameter names of the settings (`Par_`i), defaults for missing keys.
 std::string aqsDefaultParameterName(int i);
 int clampAqsParameterCount(int n);  // 1..20

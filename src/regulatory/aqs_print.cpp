@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/dates.h"
+#include "core/text.h"
 
 namespace orv {
 
@@ -170,6 +171,17 @@ int drawAqsNew(Canvas& canvas, int year, const std::string& plantLine, const std
     remarkColumns(p, y, items);
     p.finish();
     return p.pages();
+}
+
+std::vector<AqsOldRemarks> aqsOldRemarkItems(const AqsOldTable& table,
+                                             const std::array<std::vector<std::string>, kAqsOldColumns>& lines) {
+    std::vector<AqsOldRemarks> items;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(kAqsOldColumns); ++k) {
+        const std::string& date = table.dates[k];
+        if (!lines[k].empty()) items.push_back({trim(date).empty() ? "Datum ?" : date, lines[k]});
+        else if (!trim(date).empty()) items.push_back({date, {}});
+    }
+    return items;
 }
 
 int drawAqsOld(Canvas& canvas, int year, const std::string& plantLine, const AqsOldTable& table,

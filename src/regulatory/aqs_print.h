@@ -24,6 +24,12 @@ struct AqsOldRemarks {
     std::vector<std::string> lines;
 };
 
+// The remark items of the old printout from the six columns' remark lines:
+// every dated column (with "Keine Bemerkung" when it has none), an undated one
+// only when it has remarks ("Datum ?").
+std::vector<AqsOldRemarks> aqsOldRemarkItems(const AqsOldTable& table,
+                                             const std::array<std::vector<std::string>, kAqsOldColumns>& lines);
+
 // Entry columns of the new format that fit one page; entries after the seventh
 // continue on the next page.
 inline constexpr int kAqsEntriesPerPage = 7;

@@ -55,6 +55,48 @@ AqsStored storeAqsFile(const ModelEnv& env, const std::string& plant, const std:
     return {true, "AQS-Datei " + name + " gespeichert."};
 }
 
+namespace {
+constexpr const char* kRemarkTransferFailed = "AQS-Bemerkung konnte nicht übertragen werden !";
+}
+
+AqsRemarkFetched fetchAqsOldRemark(const ModelEnv& env, const std::string& plant, int year, int column) {
+    const std::string name = aqsOldRemarkFileName(year, column);
+    AqsRemarkFetched out;
+    FetchResult r = FetchResult::NetworkError;
+    try {
+        r = fetchFile(env, "CX", plant, name, name);
+    } catch (const std::exception& e) {
+        messageLog().timestamped(e.what());
+    }
+    if (r == FetchResult::NotKnown || r == FetchResult::NetworkError) {
+        out.message = kRemarkTransferFailed;
+        return out;
+    }
+    out.ok = true;
+    if (r == FetchResult::Ok) {
+        // An unreadable file gives an empty memo.
+        const FileContents f = readWholeFile(env.path(name));
+        if (f.status == FileStatus::Ok) out.lines = aqsRemarkLines(f.bytes);
+    }
+    return out;
+}
+
+std::string storeAqsOldRemark(const ModelEnv& env, const std::string& plant, int year, int column,
+                              const std::vector<std::string>& lines) {
+    const std::string name = aqsOldRemarkFileName(year, column);
+    const std::string text = aqsRemarkFileText(lines);
+    if (!writeFileAtomic(env.path(name), text)) return "Kann Bemerkung nicht speichern !";
+    ServerRequest req;
+    req.command = "WX";
+    req.plant = plant;
+    req.date = env.journalDate();
+    req.name = name;
+    req.payload.assign(text.begin(), text.end());
+    const ServerReply reply = env.server->send(req);
+    if (reply.error || reply.status == "NO") return kRemarkTransferFailed;
+    return {};
+}
+
 AqsParameterFile readAqsParameterFile(const std::string& programDir) {
     AqsParameterFile out;
     const std::string path = joinPath(programDir, kAqsParameterListFile);

@@ -42,6 +42,20 @@ struct AqsStored {
 AqsStored storeAqsFile(const ModelEnv& env, const std::string& plant, const std::string& name, AqsLoadState loadedAs,
                        const std::vector<std::uint8_t>& bytes);
 
+// The remarks of date column k (1..6) of the old table, "AQS<year>_<k>.TXT".
+// A failed transfer gives ok false and "AQS-Bemerkung konnte nicht übertragen
+// werden !"; a file the server does not have gives no lines.
+struct AqsRemarkFetched {
+    bool ok = false;
+    std::vector<std::string> lines;
+    std::string message;
+};
+AqsRemarkFetched fetchAqsOldRemark(const ModelEnv& env, const std::string& plant, int year, int column);
+// Writes the lines and sends the file ("WX"): "Kann Bemerkung nicht speichern !"
+// (nothing sent), "AQS-Bemerkung konnte nicht übertragen werden !"; empty on success.
+std::string storeAqsOldRemark(const ModelEnv& env, const std::string& plant, int year, int column,
+                              const std::vector<std::string>& lines);
+
 // "Parameterliste_AQS.txt" of the program directory, written from the shipped
 // default when missing. A list that cannot be read (or written) gives the
 // message "Parameterliste_AQS.txt fehlt oder ist nicht lesbar !"; lines after

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "core/dates.h"
 #include "core/log.h"
@@ -23,7 +24,9 @@ PeriodStatistics Statistik_berechnen(const std::vector<DayRecord>& records, doub
     for (int p = 1; p <= kMaxJournalIndex; ++p)
         if (selected[static_cast<std::size_t>(p)]) chosen.push_back(p);
     struct Acc {
-        double min = 0, max = 0, sum = 0;
+        double min = std::numeric_limits<double>::infinity();
+        double max = -std::numeric_limits<double>::infinity();
+        double sum = 0;
         double minDate = 0, maxDate = 0;
         int count = 0;
     };
@@ -47,14 +50,9 @@ PeriodStatistics Statistik_berechnen(const std::vector<DayRecord>& records, doub
         return s;
     }
 
-    // Day by day through the records (they are read in file order); each
-    // selected parameter's value goes to its series and its accumulator.
-    std::vector<double*> out(chosen.size());
-    for (std::size_t j = 0; j < chosen.size(); ++j) {
-        auto& series = s.series[static_cast<std::size_t>(chosen[j])];
-        series.resize(days);
-        out[j] = series.data();
-    }
+    // First the run of consecutive days: dates and weather only, so an early
+    // stop is known before any value is taken.
+    const std::size_t first = i;
     double expected = s.from;
     for (; expected <= s.to; ++i, expected += 1) {
         if (i >= records.size()) {
@@ -77,26 +75,58 @@ PeriodStatistics Statistik_berechnen(const std::vector<DayRecord>& records, doub
             else if (key >= 3 && key <= 7)
                 ++s.wetDays;
         }
-        const auto day = static_cast<std::size_t>(s.daysRead);
-        for (std::size_t j = 0; j < chosen.size(); ++j) {
-            const double v = r[chosen[j]];
-            out[j][day] = v;
-            if (isMissing(v) || !std::isfinite(v)) continue;
-            Acc& a = acc[j];
-            // Strict comparisons: of equal extremes the earlier day stays.
-            if (a.count == 0 || v < a.min) {
-                a.min = v;
-                a.minDate = expected;
-            }
-            if (a.count == 0 || v > a.max) {
-                a.max = v;
-                a.maxDate = expected;
-            }
-            a.sum += v;
-            ++a.count;
-        }
         ++s.daysRead;
         s.readUntil = expected;
+    }
+
+    // Then the values, in blocks of days that stay in the first-level cache: per parameter
+    // one block of its series at a time, written once, with the accumulator in
+    // registers. Each parameter still sees its days in order, so sums and the
+    // days of the extremes are those of a plain day-by-day pass.
+    const auto read = static_cast<std::size_t>(s.daysRead);
+    std::vector<double*> out(chosen.size());
+    for (std::size_t j = 0; j < chosen.size(); ++j) {
+        auto& series = s.series[static_cast<std::size_t>(chosen[j])];
+        series.resize(days);
+        out[j] = series.data();
+    }
+    constexpr std::size_t kBlock = 16;
+    // The block walks the records across, which the hardware prefetcher does
+    // not follow: the next block is fetched ahead, a few lines per parameter.
+    constexpr std::size_t kLine = 64;
+    for (std::size_t d0 = 0; d0 < read; d0 += kBlock) {
+        const std::size_t m = std::min(kBlock, read - d0);
+        const DayRecord* recs = records.data() + first + d0;
+        const double day0 = s.from + static_cast<double>(d0);
+        const auto* next = reinterpret_cast<const char*>(recs + m);
+        const std::size_t nextBytes = d0 + m < read ? std::min(kBlock, read - d0 - m) * sizeof(DayRecord) : 0;
+        const std::size_t linesPerParam = chosen.empty() ? 0 : (nextBytes / kLine) / chosen.size() + 1;
+        std::size_t ahead = 0;
+        for (std::size_t j = 0; j < chosen.size(); ++j) {
+            for (std::size_t t = 0; t < linesPerParam && ahead < nextBytes; ++t, ahead += kLine)
+                __builtin_prefetch(next + ahead);
+            const int p = chosen[j];
+            Acc a = acc[j];
+            double* block = out[j] + d0;
+            for (std::size_t k = 0; k < m; ++k) {
+                const double v = recs[k][p];
+                block[k] = v;
+                const bool ok = !isMissing(v) && std::isfinite(v);
+                // Strict comparisons: of equal extremes the earlier day stays.
+                // The accumulator starts at +/-infinity, so the first value
+                // sets both extremes.
+                const bool lower = ok && v < a.min;
+                const bool higher = ok && v > a.max;
+                const double day = day0 + static_cast<double>(k);
+                a.min = lower ? v : a.min;
+                a.minDate = lower ? day : a.minDate;
+                a.max = higher ? v : a.max;
+                a.maxDate = higher ? day : a.maxDate;
+                a.sum += ok ? v : 0.0;
+                a.count += ok ? 1 : 0;
+            }
+            acc[j] = a;
+        }
     }
     // Days left unread by an early stop hold the missing value, never zeros.
     for (int p : chosen) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "net/dayrecord.h"
 
@@ -13,28 +14,48 @@ bool counts(double v) { return !isMissing(v) && std::isfinite(v); }
 
 double bound(const SumHaufResult& r, int k) { return r.minimum + (k + 1) * r.width; }
 
-// The class of a value from the table of bounds: an arithmetic guess (the
+// The class of a value from a table of bounds: an arithmetic guess (the
 // truncated quotient, no libm call), then settled on the first class whose
 // bound, computed exactly as printed, the value does not exceed. The guess is
-// off by at most one class, so the loops run once or not at all.
-inline int classOf(const double* b, int last, double minimum, double inverseWidth, double value) {
-    if (!(value > minimum)) return 0;
-    const double q = (value - minimum) * inverseWidth;
-    int k = q >= last ? last : static_cast<int>(q);
-    while (k > 0 && value <= b[k - 1]) --k;
-    // Anything above b[K-2] belongs to the last class, even past b[K-1] by rounding.
-    while (k < last && value > b[k]) ++k;
-    return k;
-}
+// off by at most one class, so the loops run once or not at all. below[k] is
+// the bound under class k and above[k] its own bound, with infinite sentinels
+// at both ends (anything above b[K-2] belongs to the last class, even past
+// b[K-1] by rounding), so settling needs no index checks.
+class ClassTable {
+public:
+    ClassTable(const SumHaufResult& r, const double* bounds)
+        : last_(r.classCount - 1), minimum_(r.minimum), inverse_(1.0 / r.width) {
+        const auto K = static_cast<std::size_t>(r.classCount);
+        below_.resize(K);
+        above_.resize(K);
+        for (std::size_t k = 0; k < K; ++k) {
+            below_[k] = k == 0 ? -std::numeric_limits<double>::infinity() : bounds[k - 1];
+            above_[k] = k + 1 == K ? std::numeric_limits<double>::infinity() : bounds[k];
+        }
+    }
+    // Any value but NaN and -infinity; those at or below the minimum give 0.
+    int of(double value) const {
+        const double q = std::max(0.0, (value - minimum_) * inverse_);
+        int k = q >= last_ ? last_ : static_cast<int>(q);
+        while (value <= below_[static_cast<std::size_t>(k)]) --k;
+        while (value > above_[static_cast<std::size_t>(k)]) ++k;
+        return k;
+    }
+
+private:
+    int last_;
+    double minimum_, inverse_;
+    std::vector<double> below_, above_;
+};
 
 }  // namespace
 
 int sumHaufClassOf(const SumHaufResult& r, double value) {
     const int last = r.classCount - 1;
-    if (last <= 0 || r.width <= 0 || r.classes.size() != static_cast<std::size_t>(r.classCount)) return 0;
+    if (!(value > r.minimum) || last <= 0 || r.width <= 0 || r.classes.size() != static_cast<std::size_t>(r.classCount)) return 0;
     std::vector<double> b(r.classes.size());
     for (std::size_t k = 0; k < b.size(); ++k) b[k] = r.classes[k].upperBound;
-    return classOf(b.data(), last, r.minimum, 1.0 / r.width, value);
+    return ClassTable(r, b.data()).of(value);
 }
 
 SumHaufResult SumHauf(std::span<const double> values, int classCount) {
@@ -70,13 +91,26 @@ SumHaufResult SumHauf(std::span<const double> values, int classCount, const SumH
     if (last == 0 || r.width <= 0) {  // one class, or all values equal
         r.classes[0].count = r.n;
     } else {
-        // Counting on a local table keeps the hot loop free of calls.
-        std::vector<double> b(static_cast<std::size_t>(r.classCount));
-        for (int k = 0; k < r.classCount; ++k) b[static_cast<std::size_t>(k)] = bound(r, k);
-        std::vector<int> count(static_cast<std::size_t>(r.classCount), 0);
-        const double inverse = 1.0 / r.width;
-        for (double v : values)
-            if (counts(v)) ++count[static_cast<std::size_t>(classOf(b.data(), last, r.minimum, inverse, v))];
+        // Counting on a local table keeps the hot loop free of calls; four
+        // interleaved tallies keep runs of equal classes from waiting on each
+        // other's increments.
+        const auto K = static_cast<std::size_t>(r.classCount);
+        std::vector<double> b(K);
+        for (std::size_t k = 0; k < K; ++k) b[k] = bound(r, static_cast<int>(k));
+        const ClassTable table(r, b.data());
+        std::vector<int> tally(4 * K, 0);
+        const std::size_t n = values.size();
+        // Without branches on the value: a value that does not count is
+        // classed as the minimum and tallied as nothing.
+        const double minimum = r.minimum;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double v = values[i];
+            const bool ok = counts(v);
+            tally[(i & 3) * K + static_cast<std::size_t>(table.of(ok ? v : minimum))] += ok ? 1 : 0;
+        }
+        std::vector<int> count(K, 0);
+        for (std::size_t t = 0; t < 4; ++t)
+            for (std::size_t k = 0; k < K; ++k) count[k] += tally[t * K + k];
         for (std::size_t k = 0; k < count.size(); ++k) r.classes[k].count = count[k];
     }
     for (int k = 0; k < r.classCount; ++k) r.classes[static_cast<std::size_t>(k)].upperBound = bound(r, k);

@@ -68,12 +68,20 @@ protected:
 TEST_F(AnnualWindowTest, MenuDialogWindowAndWholePrintout) {
     AnnualMenuContext c = context();
     c.onSettings = choose2012;
+    c.whiteBackground = [] { return true; };  // "Grafikhintergrund weiß"
     const std::string pdf = dir_.file("jahr.pdf");
     bool driven = false;
     c.onReport = [&](TFo_JaPrt& w) {
         QTimer::singleShot(0, &w, [&] {
             driven = true;
             EXPECT_EQ(w.windowTitle(), "Jahresbericht für 2012");
+            EXPECT_TRUE(w.whiteBackground());
+            // The paper just inside its top edge: white now, the window's colour without the option.
+            const QPoint corner(w.pageView()->width() / 2, 14);
+            EXPECT_EQ(w.pageView()->grab().toImage().pixelColor(corner), QColor(Qt::white));
+            w.setWhiteBackground(false);
+            EXPECT_NE(w.pageView()->grab().toImage().pixelColor(corner), QColor(Qt::white));
+            w.setWhiteBackground(true);
             const int pages = w.screenPages();
             ASSERT_GE(pages, 2);
             EXPECT_EQ(w.pageBox()->count(), pages + 1);  // "Gesamtausdruck" and every page

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "graphics/graph_scale.h"
+#include "graphics/jgraf_draw.h"
 
 namespace orv {
 namespace {
@@ -59,6 +60,27 @@ TEST(RoundSteps, LargestRoundStepNotAbove) {
     EXPECT_EQ(stepDecimals(0.05), 2);
     EXPECT_EQ(stepDecimals(2.5), 1);
     EXPECT_EQ(stepDecimals(1000), 0);
+}
+
+// [Jahresgrafik] Skalierung only counts on a scaled screen; the canvas font is
+// 6 divided by it, and a setting that is no number or not above 0 keeps 1,0.
+TEST(AnnualScreenScale, SettingAndFontSize) {
+    struct Case {
+        const char* setting;
+        double screen;
+        double scale;
+        int font;
+    };
+    for (const Case c : {Case{"1,5", 1.0, 1.0, 6}, Case{"1,5", 0.78, 1.5, 4}, Case{"0,5", 0.78, 0.5, 12},
+                         Case{"2", 0.625, 2.0, 3}, Case{"abc", 0.78, 1.0, 6}, Case{"0", 0.78, 1.0, 6},
+                         Case{"-2", 0.78, 1.0, 6}, Case{"", 0.78, 1.0, 6}, Case{"100", 0.78, 100.0, 1}}) {
+        SCOPED_TRACE(std::string(c.setting) + " @ " + std::to_string(c.screen));
+        const double s = orv::jgrafScreenScale(c.setting, c.screen);
+        EXPECT_DOUBLE_EQ(s, c.scale);
+        EXPECT_EQ(orv::jgrafScreenFontSize(s), c.font);
+    }
+    EXPECT_EQ(orv::jgrafScreenFontSize(0), 6);
+    EXPECT_EQ(orv::jgrafScreenFontSize(std::numeric_limits<double>::quiet_NaN()), 6);
 }
 
 TEST(BandScale, ModesAndGuards) {

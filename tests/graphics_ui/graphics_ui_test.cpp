@@ -162,6 +162,30 @@ TEST_F(GraphWindows, AnnualGraphDrawsZoomsAndSurvivesAFailedFetch) {
     saveScreenshot(&seven, "jgraf_sieben");
 }
 
+// The window font of the program configuration and the screen scale of
+// [Jahresgrafik]: a scale of 1,5 on a scaled screen draws with font size 4
+// (line height 4 × 80 div 11); the defaults keep the desktop font and size 6.
+TEST_F(GraphWindows, AnnualGraphTakesScreenScaleAndWindowFont) {
+    ui::JGrafOptions o;
+    o.screenScale = jgrafScreenScale("1,5", 0.78);
+    o.windowFont = "DejaVu Serif";
+    o.windowFontSize = 11;
+    ui::TFo_JGraf scaled(*model_, prompter_, *ini_, {61}, encodeDate(2012, 5, 31), o);
+    scaled.show();
+    QApplication::processEvents();
+    EXPECT_EQ(scaled.screenFontSize(), 4);
+    EXPECT_DOUBLE_EQ(scaled.layout().h, 29);
+    EXPECT_EQ(scaled.font().family(), "DejaVu Serif");
+    EXPECT_EQ(scaled.font().pointSize(), 11);
+    EXPECT_EQ(scaled.monthBox()->font().family(), "DejaVu Serif");  // the tool bar too
+    saveScreenshot(&scaled, "jgraf_skaliert");
+
+    ui::TFo_JGraf plain(*model_, prompter_, *ini_, {61}, encodeDate(2012, 5, 31));
+    EXPECT_EQ(plain.screenFontSize(), 6);
+    EXPECT_DOUBLE_EQ(plain.layout().h, 43);
+    EXPECT_EQ(plain.font(), QApplication::font());
+}
+
 TEST_F(GraphWindows, MultiGraphSettingsAndCumulativeView) {
     int classWindows = 0;
     ui::MultiOptions opt;

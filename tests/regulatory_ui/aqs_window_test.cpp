@@ -2,7 +2,9 @@
 // plants: opening, the editing states, saving and loading back, printing.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QDateEdit>
+#include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -16,7 +18,9 @@
 #include "journal/rights.h"
 #include "regulatory/ui/aqs_menu.h"
 #include "regulatory/ui/aqs_window.h"
+#include "regulatory/ui/tfo_aqs.h"
 #include "regulatory/ui/tfo_aqs_2015.h"
+#include "support/cli_run.h"
 #include "support/demo_window_fixture.h"
 #include "support/gui_helpers.h"
 #include "support/test_server.h"
@@ -194,6 +198,134 @@ TEST_F(AqsWindowTest, EditingStatesOfTheEntryList) {
     EXPECT_EQ(back.tabs()->count(), 0);
     EXPECT_FALSE(back.newButton()->isEnabled());
     EXPECT_EQ(back.datePicker()->date(), QDate(2024, 1, 1));
+}
+
+// The old table: binary values with the question for text that is no number,
+// more parameters than the record holds, the menu's rights check.
+TEST_F(AqsWindowTest, OldTableSavesItsBinaryRecord) {
+    AqsMenuContext ctx = context(2012);
+    ctx.checkRight = [](int entry) { return entry != 8; };
+    EXPECT_EQ(AQS_alt_starten(ctx), -1);  // refused: no window
+
+    TFo_AQS w(aqsWindowEnv(context(2012)), 2012);
+    EXPECT_EQ(w.parameters(), 6);
+    EXPECT_EQ(w.table()->rowCount(), 14);
+    EXPECT_TRUE(said("AQS-Datei AQS32_2012.BDV von 2012 noch nicht vorhanden !"));
+    EXPECT_EQ(ini_->readInteger("AQS", "nPar", 0), 6);  // written back
+    EXPECT_EQ(w.table()->item(0, 0)->text(), QStringLiteral("         Datum >>"));
+    EXPECT_EQ(w.table()->item(13, 0)->text(), QStringLiteral("Bemerkungen"));
+    w.table()->item(0, 2)->setText(QStringLiteral("12.03.2012"));
+    w.table()->item(1, 2)->setText(QStringLiteral("25"));
+    w.table()->item(4, 3)->setText(QStringLiteral("0,03"));
+    w.table()->item(2, 3)->setText(QStringLiteral("trüb"));
+    EXPECT_TRUE(w.changed());
+    // The question names the cell; "No" keeps everything unsaved.
+    prompter_.yesNoAnswers = {false};
+    EXPECT_FALSE(w.save());
+    ASSERT_FALSE(prompter_.asked.empty());
+    EXPECT_NE(prompter_.asked.back().text.find("LM BSB: trüb"), std::string::npos) << prompter_.asked.back().text;
+    EXPECT_TRUE(w.changed());
+    prompter_.yesNoAnswers = {true};
+    ASSERT_TRUE(w.save());
+    EXPECT_TRUE(said("AQS-Datei AQS32_2012.BDV gespeichert."));
+    EXPECT_FALSE(w.changed());
+    testing::saveScreenshot(&w, "aqs_old_binary");
+
+    TFo_AQS back(aqsWindowEnv(context(2012)), 2012);
+    EXPECT_EQ(back.loadState(), AqsLoadState::Loaded);
+    EXPECT_EQ(back.table()->item(0, 2)->text(), QStringLiteral("12.03.2012"));
+    EXPECT_EQ(back.table()->item(1, 2)->text(), QStringLiteral("25,0"));
+    EXPECT_EQ(back.table()->item(4, 3)->text(), QStringLiteral("0,0"));
+    EXPECT_EQ(back.table()->item(2, 3)->text(), QString());  // stored as 0
+
+    // Seven parameters: the record has no room, saving fails.
+    ini_->writeInteger("AQS", "nPar", 7);
+    TFo_AQS seven(aqsWindowEnv(context(2012)), 2012);
+    EXPECT_EQ(seven.table()->rowCount(), 16);
+    EXPECT_EQ(seven.table()->item(1, 2)->text(), QStringLiteral("25,0"));
+    prompter_.asked.clear();
+    EXPECT_FALSE(seven.save());
+    EXPECT_TRUE(said("Kann AQS-Datei nicht speichern !"));
+}
+
+// Remarks per date column: a click in the row "Bemerkungen" fetches and opens
+// them, the next click stores and sends them; the printout shows them.
+TEST_F(AqsWindowTest, OldTableRemarksAndPrintout) {
+    TFo_AQS w(aqsWindowEnv(context(2011)), 2011);
+    w.table()->item(0, 3)->setText(QStringLiteral("05.05.2011"));
+    w.clickCell(13, 3);
+    ASSERT_TRUE(w.remarkPanel()->isVisibleTo(&w));
+    EXPECT_EQ(w.remarkPanel()->title(), QStringLiteral("Bemerkungen vom 05.05.2011"));
+    EXPECT_FALSE(w.yearBox()->isEnabled());
+    w.remarkMemo()->setPlainText(QStringLiteral("Probe getrübt\nWiederholung folgt"));
+    w.resize(1000, 600);
+    testing::saveScreenshot(&w, "aqs_old_remarks");
+    prompter_.asked.clear();
+    w.clickCell(1, 0);  // any cell stores them
+    EXPECT_FALSE(w.remarkPanel()->isVisibleTo(&w));
+    EXPECT_TRUE(w.yearBox()->isEnabled());
+    EXPECT_TRUE(prompter_.messages().empty()) << prompter_.messages().front();
+    EXPECT_TRUE(w.remarkMemo()->toPlainText().isEmpty());
+
+    w.clickCell(13, 3);
+    EXPECT_EQ(w.remarkMemo()->toPlainText(), QStringLiteral("Probe getrübt\nWiederholung folgt"));
+    w.clickCell(13, 3);
+    prompter_.yesNoAnswers = {true};
+    ASSERT_TRUE(w.save());
+    ASSERT_TRUE(w.print());
+    const std::string text = testing::shellOutput("pdftotext -layout '" + dir_.file("aqs.pdf") + "' -");
+    EXPECT_NE(text.find("AQS-Werte für 2011"), std::string::npos) << text;
+    EXPECT_NE(text.find("Wiederholung folgt"), std::string::npos) << text;
+    EXPECT_NE(text.find("05.05.2011"), std::string::npos) << text;
+}
+
+// "Text in Messwerten erlauben": the switch asks, writes the setting and loads
+// the text table; saving it sends the TAB file and writes the spreadsheet copy.
+TEST_F(AqsWindowTest, OldTableAsTextFile) {
+    ini_->writeInteger("AQS", "nPar", 8);
+    TFo_AQS w(aqsWindowEnv(context(2010)), 2010);
+    EXPECT_FALSE(w.formatBox()->isChecked());
+    w.table()->item(1, 2)->setText(QStringLiteral("7"));
+    prompter_.yesNoAnswers = {false};
+    w.switchFormat();  // "No": nothing changes
+    EXPECT_FALSE(w.textFile());
+    EXPECT_FALSE(w.formatBox()->isChecked());
+    prompter_.yesNoAnswers = {true};
+    w.switchFormat();  // the changed eight-parameter table cannot be a binary record: it stays
+    EXPECT_TRUE(said("Kann AQS-Datei nicht speichern !"));
+    EXPECT_FALSE(w.textFile());
+    w.changeYear(2009);  // the failed save keeps the year too
+    EXPECT_EQ(w.year(), 2010);
+
+    EXPECT_EQ(w.table()->item(1, 2)->text(), QStringLiteral("7"));
+
+    TFo_AQS t(aqsWindowEnv(context(2010)), 2010);
+    prompter_.asked.clear();
+    prompter_.yesNoAnswers = {true};
+    t.switchFormat();
+    EXPECT_TRUE(t.textFile());
+    EXPECT_TRUE(t.formatBox()->isChecked());
+    EXPECT_TRUE(ini_->readBool("AQS", "Textdatei", false));
+    EXPECT_TRUE(said("AQS-Datei AQS32_2010.TXT von 2010 noch nicht vorhanden !"));
+    t.table()->item(0, 2)->setText(QStringLiteral("01.02.2010"));
+    t.table()->item(1, 2)->setText(QStringLiteral("ca. 5"));
+    ASSERT_TRUE(t.save());
+    EXPECT_TRUE(said("AQS-Datei AQS32_2010.TXT gespeichert."));
+    EXPECT_TRUE(fileExists(joinPath(dir_.file("export"), "AQS-Werte_2010.XLS")));
+
+    // Row 13 names "N-Ges": eight parameters whatever nPar says.
+    ini_->writeInteger("AQS", "nPar", 6);
+    TFo_AQS back(aqsWindowEnv(context(2010)), 2010);
+    EXPECT_EQ(back.parameters(), 8);
+    EXPECT_EQ(back.table()->rowCount(), 18);
+    EXPECT_EQ(back.table()->item(1, 2)->text(), QStringLiteral("ca. 5"));
+    // Closing with a change asks; "Yes" saves.
+    back.table()->item(3, 2)->setText(QStringLiteral("4,4"));
+    prompter_.asked.clear();
+    prompter_.yesNoAnswers = {true};
+    EXPECT_TRUE(back.mayClose());
+    EXPECT_EQ(prompter_.asked.front().text, "Änderungen jetzt speichern ?");
+    EXPECT_TRUE(said("AQS-Datei AQS32_2010.TXT gespeichert."));
 }
 
 // A year whose fetch failed is shown empty and never saved over the server's.

@@ -4,7 +4,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QAction>
 #include <QDialog>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -14,6 +18,7 @@
 
 #include "core/config.h"
 #include "core/dates.h"
+#include "model/ui/menu_context.h"
 #include "core/ini.h"
 #include "core/log.h"
 #include "core/prompter.h"
@@ -21,6 +26,7 @@
 #include "model/plant_model.h"
 #include "net/link.h"
 #include "platform/qt_link.h"
+#include "platform/widgets/canvas_page_view.h"
 #include "reportdesigner/ui/report_preview.h"
 #include "stats/ui/stats_menu.h"
 #include "stats/ui/tfo_summenhauf.h"
@@ -131,6 +137,39 @@ TEST_F(StatsWindowTest, StatisticsWindowPagesAndPrintsEverything) {
     EXPECT_EQ(Statistik_starten(c), 0);
     EXPECT_TRUE(driven);
     EXPECT_TRUE(std::filesystem::exists(dir_.file("STATDAT.ZZZ")));
+}
+
+// "Grafikhintergrund weiß" of the main menu: the screen page of the statistics
+// and of the daily protocol on white paper, else on the window's background.
+TEST_F(StatsWindowTest, ScreenPagesFollowTheWhiteBackgroundOption) {
+    auto paper = [](platform::CanvasPageView* v) {
+        const QPoint inside = v->pageRect().topLeft().toPoint() + QPoint(4, 4);
+        return v->grab().toImage().pixelColor(inside);
+    };
+    for (const bool white : {false, true}) {
+        SCOPED_TRACE(white);
+        StatsMenuContext c = context(all());
+        c.whiteBackground = [white] { return white; };
+        c.choosePeriod = [] { return std::make_pair(encodeDate(2012, 5, 1), encodeDate(2012, 5, 31)); };
+        QColor stat, protocol;
+        c.onStat = [&](TFo_Stat& w) {
+            QTimer::singleShot(0, &w, [&] {
+                stat = paper(w.pageView());
+                testing::saveScreenshot(&w, white ? "tfo_stat_weiss" : "tfo_stat_fenster");
+                w.accept();
+            });
+        };
+        c.onProtocol = [&](TFo_TaPrt& w) {
+            QTimer::singleShot(0, &w, [&] {
+                protocol = paper(w.pageView());
+                w.accept();
+            });
+        };
+        EXPECT_EQ(Statistik_starten(c), 0);
+        EXPECT_EQ(Tagesprotokoll_starten(c), 0);
+        EXPECT_EQ(stat == QColor(Qt::white), white) << stat.name().toStdString();
+        EXPECT_EQ(protocol == QColor(Qt::white), white) << protocol.name().toStdString();
+    }
 }
 
 TEST_F(StatsWindowTest, DailyProtocolSheetsGoForwardAndBack) {
@@ -267,6 +306,48 @@ TEST_F(StatsWindowTest, TemplateFormsThroughTheReportGenerator) {
     EXPECT_NE(all.find("Tagesformular für Mittwoch, 1. Februar 2012"), std::string::npos);
     EXPECT_EQ(testing::shellOutput("pdfinfo '" + c.formPrintFile + "' | grep Pages"),
               testing::shellOutput("pdfinfo '" + viaPreview + "' | grep Pages"));
+}
+
+// The menu "Vordrucke": the template forms always, their design only with
+// LL_Designer; the design opens the designer of "Vordruck_2-spaltig.lst".
+TEST_F(StatsWindowTest, FormMenuFollowsLlDesigner) {
+    for (const bool designer : {false, true}) {
+        SCOPED_TRACE(designer);
+        ProgramConfig config(dir_.path(), "");
+        config.settings().llDesigner = designer;
+        QMainWindow window;
+        MenuContext m;
+        m.window = &window;
+        m.model = model_.get();
+        m.prompter = &prompter_;
+        m.config = &config;
+        m.journalDate = [] { return encodeDate(2012, 7, 3); };
+        m.menu = [&window](const QString& path) {
+            for (QAction* a : window.menuBar()->actions())
+                if (a->text() == path) return a->menu();
+            return window.menuBar()->addMenu(path);
+        };
+        registerStatsMenus(m);
+        QMenu* forms = m.menu(QStringLiteral("Vordrucke"));
+        QAction* fromTemplate = nullptr;
+        QAction* design = nullptr;
+        for (QAction* a : forms->actions()) {
+            if (a->text() == "Tagesprotokoll aus 2-spaltiger Vorlage") fromTemplate = a;
+            if (a->text() == "Vorlage (2-spaltig) bearbeiten") design = a;
+        }
+        ASSERT_TRUE(fromTemplate && design);
+        EXPECT_TRUE(fromTemplate->isEnabled());
+        EXPECT_EQ(design->isEnabled(), designer);
+        if (!designer) continue;
+        QString title;
+        testing::onNextModal([&title](QWidget* w) {
+            title = w->windowTitle();
+            w->close();
+        });
+        design->trigger();
+        EXPECT_TRUE(title.startsWith("Vordruck einrichten - ")) << title.toStdString();
+        EXPECT_TRUE(title.endsWith("Vordruck_2-spaltig.lst")) << title.toStdString();
+    }
 }
 
 }  // namespace

@@ -76,6 +76,7 @@ int Jahresbericht_anzeigen(const AnnualMenuContext& ctx) {
     } else {
         TFo_JaPrt window(std::move(data), readAnnualLayout(*ctx.programIni), *ctx.prompter, ctx.programIni,
                          ctx.exportDir, ctx.parent);
+        window.setWhiteBackground(ctx.whiteBackground && ctx.whiteBackground());
         if (ctx.onReport) ctx.onReport(window);
         window.exec();
         rc = 0;
@@ -115,6 +116,7 @@ AnnualMenuContext annualMenuContext(const MenuContext& m, ServerLink& link) {
     c.designerAvailable = m.config->settings().llDesigner;
     c.checkRight = m.checkRight;
     c.editLocked = m.editLocked;
+    c.whiteBackground = m.whiteBackground;
     return c;
 }
 

@@ -35,6 +35,7 @@ struct AnnualMenuContext {
     bool designerAvailable = false;              // ORVENTIX.INI LL_Designer
     std::function<bool(int entry)> checkRight;   // the rights check (shows its own refusal)
     std::function<void(QAction*)> editLocked;
+    std::function<bool()> whiteBackground;       // main menu "Grafikhintergrund weiß" (read per window)
     // Tests: drive the dialog and the windows before they are shown.
     std::function<void(TFo_JahrEinstellen&)> onSettings;
     std::function<void(TFo_JaPrt&)> onReport;

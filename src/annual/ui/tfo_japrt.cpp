@@ -45,7 +45,7 @@ protected:
         const SizeF page{kScreenPage.width, owner_.screenExtent()};
         QRectF target = platform::QtPainterCanvas::fitPage(page, QRectF(rect()).adjusted(10, 10, -10, -10));
         target.moveTop(10);  // the page starts at the top; the area below scrolls
-        p.fillRect(target, Qt::white);
+        if (owner_.whiteBackground()) p.fillRect(target, Qt::white);
         p.setPen(QColor(160, 160, 160));
         p.drawRect(target);
         platform::QtPainterCanvas canvas(p, page, target);
@@ -111,6 +111,13 @@ TFo_JaPrt::TFo_JaPrt(AnnualReportData data, AnnualLayout layout, Prompter& promp
 }
 
 TFo_JaPrt::~TFo_JaPrt() = default;
+
+QWidget* TFo_JaPrt::pageView() const { return view_; }
+
+void TFo_JaPrt::setWhiteBackground(bool on) {
+    white_ = on;
+    view_->update();
+}
 
 void TFo_JaPrt::done(int r) {
     if (programIni_) ui::saveGeometry(this, *programIni_, "Fo_JaPrt");

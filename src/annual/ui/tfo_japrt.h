@@ -49,6 +49,10 @@ public:
 
     // The height of the screen page in units (at least the paper's).
     double screenExtent() const { return extent_; }
+    // "Grafikhintergrund weiß": the screen page on white paper instead of the window's background.
+    void setWhiteBackground(bool on);
+    bool whiteBackground() const { return white_; }
+    QWidget* pageView() const;
 
 protected:
     void done(int r) override;
@@ -64,6 +68,7 @@ private:
     Prompter& prompter_;
     IniFile* programIni_;
     std::string exportDir_;
+    bool white_ = false;
     std::string printFile_;
     int page_ = 1;
     double extent_ = 1990;

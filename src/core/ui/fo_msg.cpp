@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "core/config.h"
+#include "core/ui/window_font.h"
 
 namespace orv::ui {
 
@@ -39,12 +40,7 @@ void TFo_Msg::showText(const std::string& text) {
 }
 
 void TFo_Msg::showEvent(QShowEvent* e) {
-    if (settings_ && (settings_->schriftart != "Arial" || settings_->schriftgroesse != 14)) {
-        QFont f(QString::fromStdString(settings_->schriftart));
-        if (settings_->schriftgroesse > 0) f.setPointSize(settings_->schriftgroesse);
-        label_->setFont(f);
-        adjustSize();
-    }
+    if (settings_ && applyWindowFont(label_, settings_->schriftart, settings_->schriftgroesse)) adjustSize();
     QDialog::showEvent(e);
 }
 

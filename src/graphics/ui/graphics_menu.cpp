@@ -15,6 +15,7 @@
 #include "core/files.h"
 #include "core/ini.h"
 #include "core/prompter.h"
+#include "core/screen_fit.h"
 #include "core/text.h"
 #include "core/ui/fo_datum.h"
 #include "export/export_selection.h"
@@ -72,6 +73,12 @@ void openJGraf(const MenuContext& ctx) {
     JGrafOptions o;
     o.whiteBackground = ctx.whiteBackground && ctx.whiteBackground();
     o.weatherKeyPage = ctx.messwerteInFront && ctx.messwerteInFront();
+    const ProgramSettings& settings = ctx.config->settings();
+    o.output.reportFont = settings.schriftart;
+    o.output.printerName = settings.druckername;
+    o.screenScale = jgrafScreenScale(settings.skalierung, screenScale());
+    o.windowFont = settings.schriftart;
+    o.windowFontSize = settings.schriftgroesse;
     TFo_JGraf w(model, *ctx.prompter, ctx.config->ini(), curves, ctx.journalDate(), o, ctx.window);
     w.exec();
 }

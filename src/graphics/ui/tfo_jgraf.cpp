@@ -22,6 +22,7 @@
 #include "core/recording_canvas.h"
 #include "core/text.h"
 #include "core/ui/geometry.h"
+#include "core/ui/window_font.h"
 #include "graphics/graph_limits.h"
 #include "model/plant_model.h"
 #include "monthly/report_pages.h"
@@ -48,6 +49,7 @@ TFo_JGraf::TFo_JGraf(PlantModel& model, Prompter& prompter, IniFile& programIni,
     if (curves_.size() > 7) curves_.resize(7);
     setWindowTitle(QStringLiteral("Jahresgrafik"));
     setModal(true);
+    applyWindowFont(this, options_.windowFont, options_.windowFontSize);
     const CivilDate today = decodeDate(journalDate);
     year_ = today.year;
 
@@ -82,7 +84,7 @@ TFo_JGraf::TFo_JGraf(PlantModel& model, Prompter& prompter, IniFile& programIni,
     for (QPushButton* b : {print_, image, pdf, reset, back}) bar->addWidget(b);
 
     area_ = new GraphArea;
-    area_->setBaseFont(options_.output.reportFont, 6);
+    area_->setBaseFont(options_.output.reportFont, screenFontSize());
     // "Grafikhintergrund weiß": white page, else the window's colour with a grey grid.
     area_->setWhiteBackground(options_.whiteBackground);
     area_->setDraw([this](Canvas& c) { drawOn(c, false); });
@@ -172,7 +174,7 @@ void TFo_JGraf::drawOn(Canvas& c, bool paper) {
 
 JGrafLayout TFo_JGraf::layout() const {
     RecordingCanvas probe(kGraphPage);
-    probe.setBaseFont(options_.output.reportFont, 6);
+    probe.setBaseFont(options_.output.reportFont, screenFontSize());
     JGrafView v = view_;
     v.paper = false;
     return jgrafLayout(probe, v);

@@ -32,6 +32,9 @@ struct JGrafOptions {
     bool whiteBackground = false;   // "Grafikhintergrund weiß"
     bool weatherKeyPage = false;    // page "Messwerte" in front: the weather key gets its 1..7 scale
     GraphOutput output;             // report font, printer (tests: a print file)
+    double screenScale = 1.0;       // jgrafScreenScale([Jahresgrafik] Skalierung, the screen's scale)
+    std::string windowFont = "Arial";  // [Programm] Schriftart and Schriftgroesse: the window's font
+    int windowFontSize = 14;
 };
 
 class TFo_JGraf : public QDialog {
@@ -61,6 +64,8 @@ public:
     // The tooltip at a page position.
     QString tipAt(double x, double y) const;
     JGrafLayout layout() const;
+    // The screen canvas's font size (6 at scale 1,0).
+    int screenFontSize() const { return jgrafScreenFontSize(options_.screenScale); }
 
 protected:
     void contextMenuEvent(QContextMenuEvent* e) override;

@@ -19,6 +19,8 @@
 #include "monthly/month_adapters.h"
 #include "monthly/ui/settings_dialog.h"
 #include "journal/rights.h"
+#include "reportdesigner/job_schemas.h"
+#include "reportdesigner/month_short_report.h"
 
 namespace orv::ui {
 
@@ -66,6 +68,35 @@ bool Monatsbericht_einstellen(const MonthReportMenu& m, const std::function<void
     if (fileExists(m.model->env().path(kFile)) && !uploadProgramFile(*m.model, kFile))
         m.prompter->message(std::string(kFile) + " konnte nicht gespeichert werden !", MessageKind::Error);
     return accepted;
+}
+
+MonthBatchContext batchContext(const MonthReportMenu& m) {
+    MonthBatchContext b;
+    b.model = m.model;
+    b.prompter = m.prompter;
+    b.programIni = m.programIni;
+    b.flags = m.flags;
+    b.exportDir = m.options.exportDir;
+    b.checkRight = m.checkRight;
+    b.fremd = m.fremd;
+    b.parent = m.parent;
+    return b;
+}
+
+std::function<void(const MonthReport&)> monthShortReport(ReportJobFlow flow, PlantModel& model) {
+    flow.schema = rd::findJobSchema("monatsbericht");
+    return [flow, &model](const MonthReport& report) {
+        runReportJob(flow, [&](rd::ReportJob& job) { rd::printMonthShortReport(job, report, model); });
+    };
+}
+
+void Monatsberichte_erstellen(const MonthBatchContext& ctx, int month, int year, bool shortMode,
+                              const std::function<void(TFo_Monatsberichte&)>& onWindow) {
+    // The names of the year table's rows, as fresh as the server has them.
+    fetchIntVarDefinitions(*ctx.model);
+    TFo_Monatsberichte window(ctx, month, year, shortMode, ctx.parent);
+    if (onWindow) onWindow(window);
+    window.exec();
 }
 
 namespace {
@@ -122,6 +153,35 @@ void registerMonthlyMenus(const MenuContext& c) {
                                choice.estimateMissing);
     };
     berichte->addAction(QStringLiteral("Monatsbericht lang"), c.window, lang);
+    berichte->addAction(QStringLiteral("Monatsbericht kurz"), c.window, [c, current, reportMonth] {
+        PlantModel& model = *c.model;
+        const bool designerRight = c.config->settings().llDesigner;
+        TFo_Monatsbericht_einstellen dlg(model.limits(), *c.prompter, model.dataRange(), current().second, true,
+                                         designerRight, model.roles().gesamtzulaufHochrechnen,
+                                         [c] { return c.checkRight && c.checkRight(kRightMonatsprotokollSpeichern); },
+                                         c.window);
+        dlg.exec();
+        const RunDialogChoice& choice = dlg.choice();
+        if (choice.year < 1901 || choice.month < 1) return;
+        *reportMonth = {choice.month, choice.year};
+        QtFremdDialog fremd(c.window);
+        MonthBatchContext b = batchContext(menuFor(c, fremd));
+        ReportJobFlow flow;
+        flow.programDir = c.config->programDir();
+        flow.settings = &c.config->settings();
+        // The template choice with LL_Designer; the designer when it was asked for, too.
+        flow.chooseTemplate = designerRight;
+        flow.designer = choice.designer && designerRight;
+        flow.prompter = c.prompter;
+        flow.parent = c.window;
+        b.shortReport = monthShortReport(flow, model);
+        Monatsberichte_erstellen(b, choice.month, choice.year, true);
+    });
+    berichte->addAction(QStringLiteral("Monatsbericht tabellarisch"), c.window, [c, current] {
+        QtFremdDialog fremd(c.window);
+        const auto [month, year] = current();
+        Monatsberichte_erstellen(batchContext(menuFor(c, fremd)), month, year, false);
+    });
     // The report chooser "Bericht oder Auswertung wählen" starts the long variant, too.
     reportChoices().enable(kMonthlyReportChoice, lang);
     c.editLocked(berichte->menuAction());

@@ -5,7 +5,9 @@
 #include <functional>
 
 #include "monthly/month_run.h"
+#include "monthly/ui/tfo_monatsberichte.h"
 #include "monthly/ui/tfo_moprt.h"
+#include "reportdesigner/ui/report_flow.h"
 
 class QWidget;
 
@@ -42,10 +44,26 @@ MonthRunOutcome Monatsbericht_anzeigen(const MonthReportMenu& m, int month, int 
 class TFo_MonBerEinstell;
 bool Monatsbericht_einstellen(const MonthReportMenu& m, const std::function<void(TFo_MonBerEinstell&)>& onDialog = {});
 
+// The batch window's context from the menu's.
+MonthBatchContext batchContext(const MonthReportMenu& m);
+
+// The designer monthly report of an evaluated month: template, designer or
+// "Drucker einstellen", the job, the preview (flow.schema is set here).
+std::function<void(const MonthReport&)> monthShortReport(ReportJobFlow flow, PlantModel& model);
+
+// The batch window " Monatsberichte erstellen": short mode ("Monatsbericht kurz")
+// evaluates the month at once and prints the designer report; otherwise
+// ("Monatsbericht tabellarisch") nothing runs until the user asks.
+// onWindow (optional) drives the window in tests.
+void Monatsberichte_erstellen(const MonthBatchContext& ctx, int month, int year, bool shortMode,
+                              const std::function<void(TFo_Monatsberichte&)>& onWindow = {});
+
 // The monthly report's entries of the main menu: "Berichte" > "Monatsbericht"
 // (the report month, with the save question), "Berichte" > "Monatsbericht lang"
 // (the run dialog chooses the month and the run options; that month becomes
-// the report month) and "Einstellungen" > "Berichte" > "Monatsbericht".
+// the report month), "Monatsbericht kurz" (the run dialog in short mode, then
+// the batch window with the designer report), "Monatsbericht tabellarisch"
+// (the batch window) and "Einstellungen" > "Berichte" > "Monatsbericht".
 void registerMonthlyMenus(const MenuContext& context);
 
 }  // namespace orv::ui

@@ -20,6 +20,7 @@
 #include "core/prompter.h"
 #include "core/recording_canvas.h"
 #include "model/plant_model.h"
+#include "monthly/month_tables.h"
 #include "platform/pdf_document.h"
 #include "platform/qt_canvas.h"
 
@@ -88,8 +89,7 @@ TFo_MoPrt::TFo_MoPrt(MonthRun& run, PlantModel& model, IniFile& programIni, Prom
     QPushButton* drucken = button("Drucken", "Es wird nur die aktuelle Seite gedruckt.");
     QPushButton* alles = button("Alles drucken");
     QPushButton* pdf = button("PDF speichern");
-    QPushButton* exportieren = button("Exportieren");
-    exportieren->setEnabled(false);  // the detail export comes with the report generator
+    QPushButton* exportieren = button("Exportieren", "Einzelwerte exportieren");
     tools->addStretch();
     QPushButton* zurueck = button(" &Zurück");
     layout->addLayout(tools);
@@ -125,6 +125,7 @@ TFo_MoPrt::TFo_MoPrt(MonthRun& run, PlantModel& model, IniFile& programIni, Prom
     connect(pdf, &QPushButton::clicked, this, [this] {
         if (auto path = savePdf()) prompter_.message("Der Monatsbericht wurde als " + *path + " gespeichert.");
     });
+    connect(exportieren, &QPushButton::clicked, this, [this] { exportDetails(); });
     connect(zurueck, &QPushButton::clicked, this, &QDialog::accept);
     resize(1200, 760);
 }
@@ -343,6 +344,18 @@ void TFo_MoPrt::printAll() {
         });
     });
     setStatus({});
+}
+
+std::optional<std::string> TFo_MoPrt::exportDetails() {
+    if (!report_ || !hasMonthDays(*report_)) {
+        const MonthRunRequest& req = run_.request();
+        prompter_.message(monthDetailsSkipped(req.month, req.year));
+        return std::nullopt;
+    }
+    const std::string dir = options_.exportDir.empty() ? model_.env().path("ORVENTIX_EXPORT") : options_.exportDir;
+    auto path = writeMonthDetails(*report_, dir, &prompter_);
+    if (path) prompter_.message("Detaildaten wurden in " + *path + " gespeichert.");
+    return path;
 }
 
 std::optional<std::string> TFo_MoPrt::savePdf() {

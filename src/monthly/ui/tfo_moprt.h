@@ -46,6 +46,9 @@ public:
     void printCurrentPage();
     // "PDF speichern": the whole report into the export directory; the path or nullopt.
     std::optional<std::string> savePdf();
+    // "Exportieren": the detail values of the month into "Monatsdetails-" + year +
+    // "_" + month + ".txt" in the export directory; the path or nullopt.
+    std::optional<std::string> exportDetails();
     // Printing goes to this PDF file instead of the printer (tests, "Als PDF drucken").
     void setPrintToFile(std::string path) { printFile_ = std::move(path); }
 

@@ -1,7 +1,9 @@
 #pragma once
 // One drawn page on screen: the page fitted into the widget with a small
-// margin, white paper with a grey edge, and the window's own drawing routine on
-// a painter canvas. The report windows show their pages through it.
+// margin, a grey edge, and the window's own drawing routine on a painter
+// canvas. The paper is white, or with setWhiteBackground(false) the window's
+// own background (the main menu's "Grafikhintergrund weiß" off). The report
+// windows show their pages through it.
 #include <QWidget>
 
 #include <functional>
@@ -13,6 +15,10 @@ namespace orv::platform {
 class CanvasPageView : public QWidget {
 public:
     CanvasPageView(SizeF page, std::function<void(Canvas&)> draw, QWidget* parent);
+    void setWhiteBackground(bool on);
+    bool whiteBackground() const { return white_; }
+    // Where the page lies inside the widget.
+    QRectF pageRect() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -20,6 +26,7 @@ protected:
 private:
     SizeF page_;
     std::function<void(Canvas&)> draw_;
+    bool white_ = true;
 };
 
 }  // namespace orv::platform

@@ -12,6 +12,7 @@
 #include "monthly/report_source.h"
 #include "regulatory/aqs_print.h"
 #include "regulatory/ui/aqs_window.h"
+#include "regulatory/ui/tfo_aqs.h"
 #include "regulatory/ui/tfo_aqs_2015.h"
 
 namespace orv::ui {
@@ -51,7 +52,10 @@ int AQS_neu_starten(const AqsMenuContext& ctx) {
 
 int AQS_alt_starten(const AqsMenuContext& ctx) {
     if (!allowed(ctx)) return -1;
-    return -1;
+    TFo_AQS window(aqsWindowEnv(ctx), journalYear(ctx.journalDate()), ctx.parent);
+    if (ctx.onWindow) ctx.onWindow(window);
+    window.exec();
+    return 0;
 }
 
 AqsMenuContext aqsMenuContext(const MenuContext& m) {

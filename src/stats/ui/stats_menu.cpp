@@ -48,6 +48,13 @@ DateRange rangeOf(PlantModel& model) { return {model.dataRange().firstDate, mode
 
 double journalDate(const StatsMenuContext& ctx) { return ctx.journalDate ? ctx.journalDate() : 0; }
 
+// The window options with the main menu's current background choice.
+ReportWindowOptions windowOptions(const StatsMenuContext& ctx) {
+    ReportWindowOptions o = ctx.options;
+    if (ctx.whiteBackground) o.whiteBackground = ctx.whiteBackground();
+    return o;
+}
+
 ProtocolHead headOf(PlantModel& model) {
     const ReportHead h = reportHead(model);
     return {h.plantName, h.district, h.subPlant};
@@ -97,7 +104,7 @@ int Statistik_starten(const StatsMenuContext& ctx) {
         QApplication::restoreOverrideCursor();
         // After an early stop the window shows what was read up to that day.
         if (!report.stats.complete()) ctx.prompter->message(report.stats.stopMessage);
-        TFo_Stat window(std::move(report), layout, *ctx.prompter, ctx.programIni, ctx.options, ctx.parent);
+        TFo_Stat window(std::move(report), layout, *ctx.prompter, ctx.programIni, windowOptions(ctx), ctx.parent);
         if (ctx.onStat) ctx.onStat(window);
         window.exec();
         return 0;
@@ -119,7 +126,7 @@ int Tagesprotokoll_starten(const StatsMenuContext& ctx) {
         return -1;
     }
     TFo_TaPrt window(std::move(entries), model.days().shown, date, headOf(model), layout, *ctx.prompter,
-                     ctx.programIni, ctx.options, ctx.parent);
+                     ctx.programIni, windowOptions(ctx), ctx.parent);
     if (ctx.onProtocol) ctx.onProtocol(window);
     window.exec();
     return 0;
@@ -256,6 +263,7 @@ StatsMenuContext statsMenuContext(const MenuContext& m) {
     c.reportFlags = [model] { return model->reportFlags(); };
     c.journalDate = m.journalDate;
     c.editLocked = m.editLocked;
+    c.whiteBackground = m.whiteBackground;
     const ProgramSettings& s = m.config->settings();
     c.options = {s.schriftart, s.druckername, s.exportverzeichnis};
     return c;

@@ -36,6 +36,7 @@ struct StatsMenuContext {
     std::function<ReportFlags()> reportFlags;   // the report selection of the page "Auswahl"
     std::function<double()> journalDate;        // the date shown in the journal
     std::function<void(QAction*)> editLocked;   // entries disabled while editing
+    std::function<bool()> whiteBackground;      // main menu "Grafikhintergrund weiß" (read per window)
     ReportWindowOptions options;
     // Tests: the period instead of the dialog, and the windows before they are shown.
     std::function<std::optional<std::pair<double, double>>()> choosePeriod;

@@ -59,6 +59,7 @@ TFo_Stat::TFo_Stat(StatReport report, StatLayout layout, Prompter& prompter, Ini
     QPushButton* zurueck = button(QStringLiteral("&Zurück"));
     box->addLayout(tools);
     view_ = new platform::CanvasPageView(kScreenPage, [this](Canvas& c) { drawScreenPage(c); }, this);
+    view_->setWhiteBackground(options_.whiteBackground);
     box->addWidget(view_, 1);
     statusLabel_ = new QLabel(this);
     box->addWidget(statusLabel_);

@@ -29,6 +29,7 @@ struct ReportWindowOptions {
     std::string reportFont = "Arial";
     std::string printerName;  // empty = the default printer
     std::string exportDir;    // where "PDF speichern" writes
+    bool whiteBackground = false;  // main menu "Grafikhintergrund weiß": the screen page on white
 };
 
 
@@ -55,6 +56,7 @@ public:
     QComboBox* pageBox() const { return pageBox_; }
     const StatReport& report() const { return report_; }
     const QString& lastStatus() const { return status_; }
+    platform::CanvasPageView* pageView() const { return view_; }
     // Draws the current screen page (the view paints with it).
     void drawScreenPage(Canvas& canvas) const;
 

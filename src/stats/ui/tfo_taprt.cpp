@@ -51,6 +51,7 @@ TFo_TaPrt::TFo_TaPrt(std::vector<ProtocolEntry> entries, DayRecord day, double d
     QPushButton* zurueck = button(QStringLiteral("&Zurück"));
     box->addLayout(tools);
     view_ = new platform::CanvasPageView(kScreenPage, [this](Canvas& c) { drawScreenSheet(c); }, this);
+    view_->setWhiteBackground(options_.whiteBackground);
     box->addWidget(view_, 1);
     statusLabel_ = new QLabel(this);
     box->addWidget(statusLabel_);

@@ -33,6 +33,7 @@ public:
     std::size_t sheetStart() const { return starts_.back(); }
     std::size_t sheetNext() const { return next_; }
     const QString& lastStatus() const { return status_; }
+    platform::CanvasPageView* pageView() const { return view_; }
     void drawScreenSheet(Canvas& canvas) const;
 
 protected:
