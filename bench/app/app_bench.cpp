@@ -166,7 +166,7 @@ void BM_TwoRawDayReads(benchmark::State& state) {
     const orv::CivilDate t = orv::decodeDate(std::floor(orv::clock().now()) - 30);
     const auto request = orv::encodeFrame(
         orv::requestHeader("DR", "@_ANL1", orv::formatDate(orv::encodeDate(t.year, t.month, t.day)), {}, {}), {});
-    const std::size_t replySize = orv::kFrameHeaderSize + orv::kDayRecordBytes;
+    const std::size_t replySize = orv::kFrameHeaderSize + orv::kDayRecordSize;
     const int fd = orv::testing::connectLoopback(demoServer().port());
     if (fd < 0) {
         state.SkipWithError("connect");

@@ -6,6 +6,8 @@
 #include "model/catalogue_files.h"
 #include "server/demo/demo_catalogue.h"
 #include "server/demo/demo_journal.h"
+#include "server/demo/demo_online.h"
+#include "server/demo/demo_regulatory.h"
 #include "server/demo/demo_settings.h"
 
 namespace orv::server {
@@ -28,6 +30,7 @@ DemoPlant makePlant(std::string id, std::string name, std::vector<XnamRecord> ca
     p.files["JPARM32.BDV"] = encodeJparmFile(demo::jparmRows(rows));
     p.files["LIMITS.INI"] = std::move(limits);
     p.files.merge(demo::plantExtraFiles(id));
+    if (id == "@_ANL1") p.files["EIGENUEB_BINDUNG.BDV"] = demo::onlineBindingBytes();
     p.id = std::move(id);
     p.name = std::move(name);
     p.firstDate = journal.firstDate;
@@ -48,14 +51,19 @@ DemoServer buildDemo(double today) {
     DemoServer server;
     server.serverIni = demo::serverIniBytes();
     server.serverFiles[std::string(demo::kInternalVariablesFile)] = demo::internalVariablesBytes();
+    server.serverFiles["EigUebOnline_neu.TXT"] = demo::onlineTemplateBytes();
 
     auto plantCatalogue = demo::xnamRecords(demo::plantParams());
     const auto annual = demo::xnamRecords(demo::plantAnnualEntries());
     plantCatalogue.insert(plantCatalogue.end(), annual.begin(), annual.end());
+    const demo::DemoJournal plantJournal = demo::treatmentPlantJournal(first, weather, currentYear);
     server.plants.push_back(makePlant("@_ANL1", names.treatmentPlant, std::move(plantCatalogue),
                                       demo::plantGroups(), demo::plantAnnualRows(),
                                       demo::plantLimitsIniBytes(),
-                                      demo::treatmentPlantJournal(first, weather, currentYear)));
+                                      plantJournal));
+    // Last year's AQS comparison measurements of the treatment plant.
+    server.plants.front().files.merge(
+        demo::demoAqsFiles(plantJournal, currentYear - 1));
     server.plants.push_back(makePlant("@_ANL2", names.pumpingStation, demo::xnamRecords(demo::pumpParams()),
                                       demo::pumpGroups(), demo::pumpAnnualRows(), demo::pumpLimitsIniBytes(),
                                       demo::pumpingStationJournal(first, weather, currentYear)));

@@ -397,11 +397,16 @@ std::string drawAnnualPage(Canvas& canvas, const AnnualReportData& d, int page, 
     return failure;
 }
 
+int annualPrintoutPages(const AnnualReportData& data, const AnnualLayout& layout, double printableWidth) {
+    const int cols = limitAnnualPrintColumns(layout.druckspalten, printableWidth);
+    const bool effluent = data.effluent && !data.head.pumpingStation;
+    return annualPrintPages(static_cast<int>(data.columns.size()), cols, effluent);
+}
+
 int printAnnualReport(Canvas& canvas, const AnnualReportData& data, const AnnualLayout& layout,
                       const std::function<void(const std::string&)>& progress) {
     const int cols = limitAnnualPrintColumns(layout.druckspalten, canvas.pageSize().width);
-    const bool effluent = data.effluent && !data.head.pumpingStation;
-    const int pages = annualPrintPages(static_cast<int>(data.columns.size()), cols, effluent);
+    const int pages = annualPrintoutPages(data, layout, canvas.pageSize().width);
     const AnnualPageStyle style{true, layout.druckgroesse, 1.0};
     int drawn = 0;
     for (int n = 1; n <= pages; ++n) {

@@ -81,6 +81,10 @@ struct AnnualPageStyle {
 std::string drawAnnualPage(Canvas& canvas, const AnnualReportData& data, int page, int pages, int cols,
                            const AnnualPageStyle& style);
 
+// P of the whole printout on a printable width (2840: A4 landscape, 284 mm, the
+// width without a printer), as "Seite n von P" and the signature line name it.
+int annualPrintoutPages(const AnnualReportData& data, const AnnualLayout& layout, double printableWidth = 2840);
+
 // The whole printout: every page with the printer layout. Returns the pages drawn.
 int printAnnualReport(Canvas& canvas, const AnnualReportData& data, const AnnualLayout& layout,
                       const std::function<void(const std::string&)>& progress = {});

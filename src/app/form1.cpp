@@ -38,6 +38,7 @@
 #include "regulatory/ui/ekvo_menu.h"
 #include "reportdesigner/ui/report_menu.h"
 #include "regulatory/ui/aqs_menu.h"
+#include "regulatory/ui/online_menu.h"
 
 namespace orv {
 
@@ -216,6 +217,7 @@ void TForm1::registerSubsystemMenus() {
     ui::registerAnnualMenus(menus_, link_);
     ui::registerReportDesignerMenus(menus_);
     ui::registerAqsMenus(menus_);
+    ui::registerOnlineMenus(menus_);
     ui::registerEkvoMenus(menus_);
     registerShellMenus();
 }

@@ -7,6 +7,7 @@
 #include "annual/annual_run.h"
 #include "cli/command_support.h"
 #include "cli/context.h"
+#include "cli/report_jobs.h"
 #include "core/dates.h"
 #include "core/ini.h"
 #include "core/numtext.h"
@@ -19,6 +20,7 @@
 #include "net/link.h"
 #include "platform/gui_app.h"
 #include "platform/pdf_document.h"
+#include "reportdesigner/annual_short_report.h"
 
 namespace orv::cli {
 namespace {
@@ -26,7 +28,7 @@ namespace {
 constexpr const char* kSynopsis =
     "jahresbericht JAHR [--anlage N] [--gleitendes-minimum] [--fehlende-ignorieren] [--kompatibel] "
     "[--tw-tage-schaetzen] [--speichern [--aktualisieren --benutzer NAME [--passwort-datei DATEI]]] [--csv DATEI] "
-    "[--xls DATEI] [--xlsx DATEI] [--pdf DATEI] [--json]";
+    "[--xls DATEI] [--xlsx DATEI] [--pdf DATEI] [--kurz [--vorlage DATEI]] [--json]";
 
 std::string jnum(const std::optional<double>& v) { return v ? jsonNumber(*v) : "null"; }
 std::string jint(const std::optional<int>& v) { return v ? std::to_string(*v) : "null"; }
@@ -191,9 +193,10 @@ void printText(std::ostream& out, const Report& rep) {
 }
 
 int runJahresbericht(CliContext& ctx, const std::vector<std::string>& argv) {
-    ParsedArgs args = parseArgs(argv, {"--anlage", "--benutzer", "--passwort-datei", "--csv", "--xls", "--xlsx", "--pdf"},
+    ParsedArgs args = parseArgs(argv, {"--anlage", "--benutzer", "--passwort-datei", "--csv", "--xls", "--xlsx", "--pdf",
+                                       "--vorlage"},
                                 {"--gleitendes-minimum", "--fehlende-ignorieren", "--kompatibel", "--tw-tage-schaetzen",
-                                 "--speichern", "--aktualisieren"});
+                                 "--speichern", "--aktualisieren", "--kurz"});
     expectPositionals(args, 1, kSynopsis);
     const int year = parseIntArg(args.positional[0], "Jahr");
     if (year < 1901 || year > 9999) throw CliError("Jahr ungültig : " + args.positional[0]);
@@ -206,6 +209,10 @@ int runJahresbericht(CliContext& ctx, const std::vector<std::string>& argv) {
     options.compatibility = args.flag("--kompatibel");
     options.estimateMissingDryDays = args.flag("--tw-tage-schaetzen");
     if (options.updateExisting && !store) throw CliError("--aktualisieren braucht --speichern");
+    const bool shortReport = args.flag("--kurz");
+    // The short report is the tabular one's short form, which never stores.
+    if (shortReport && store) throw CliError("--kurz speichert nicht : --speichern weglassen");
+    if (args.value("--vorlage") && !shortReport) throw CliError("--vorlage gehört zu --kurz");
     if (options.updateExisting && !args.value("--benutzer")) throw CliError("--aktualisieren braucht --benutzer NAME");
 
     const std::optional<std::string> pdfPath = args.value("--pdf");
@@ -215,6 +222,9 @@ int runJahresbericht(CliContext& ctx, const std::vector<std::string>& argv) {
 
     LoadedPlant loaded(ctx, plant);
     PlantModel& model = loaded.model;
+    // With DaBay_AllStat the statistics file goes to the server, which stores only for a logged-in user.
+    if (store && model.settings().daBayAllStat && args.value("--benutzer"))
+        loginWithRight(ctx, *args.value("--benutzer"), readPassword(args.value("--passwort-datei")), 0);
     Aktualisiere_DATA(model.env(), model.plant(), model.dataRange());
     checkMovingMinimum(options, model.settings().schmutzwassermenge, ctx.prompter());
 
@@ -252,7 +262,19 @@ int runJahresbericht(CliContext& ctx, const std::vector<std::string>& argv) {
     const bool noReport = r.out.abort || r.out.lastMonth < 1;
     std::string extra;
     bool pdfFailed = false;
-    if (pdfPath) {
+    if (shortReport) {
+        // The designer annual report; --pdf then holds its pages.
+        if (noReport) {
+            ctx.err() << "Kein Jahresbericht möglich !\n";
+            return 1;
+        }
+        IniFile programIni(ctx.programPath("ORVENTIX.INI"));
+        const rd::AnnualShortInput input = rd::annualShortInput(model, r, data, readAnnualLayout(programIni));
+        const ReportJobOutcome s = printAnnualShortReportCli(ctx, input, args.value("--vorlage"), pdfPath);
+        if (!s.ok) return 1;
+        pdfFailed = s.pdfFailed;
+        extra = ", \"bericht\": " + s.bericht;
+    } else if (pdfPath) {
         int pages = 0;
         std::optional<std::string> failure;
         if (noReport) {
@@ -305,7 +327,9 @@ ORV_CLI_COMMAND({"jahresbericht", kSynopsis,
                  "--csv, --xls und --xlsx schreiben die Tabelle des tabellarischen Jahresberichts (wie im Fenster "
                  "\" Jahresberichts-Export\") als CSV-, XLS- oder XLSX-Datei; "
                  "--pdf schreibt den gedruckten Bericht (alle Seiten, A4 quer, mit Unterschriften und den "
-                 "wichtigen Ablaufwerten).",
+                 "wichtigen Ablaufwerten). --kurz druckt statt dessen den Jahresbericht kurz (\"Jahresbericht einrichten\", "
+                 "Vorlage Vorlage_Jahr aus ORVENTIX.INI oder --vorlage) mit Bescheidswerten, Fremdwassertabellen "
+                 "und Jahresparametern; --pdf enthält dann dessen Seiten, --json zusätzlich \"bericht\".",
                  &runJahresbericht});
 
 }  // namespace orv::cli

@@ -8,16 +8,21 @@
 #include "core/ini.h"
 #include "export/grid_export.h"
 #include "model/plant_model.h"
+#include "monthly/report_source.h"
+#include "platform/gui_app.h"
+#include "platform/pdf_document.h"
 #include "platform/process_start.h"
+#include "regulatory/aqs_print.h"
 #include "regulatory/dabay.h"
 #include "regulatory/eigenueberwachung.h"
+#include "regulatory/eigenueberwachung_print.h"
 
 namespace orv::cli {
 namespace {
 
 constexpr const char* kEigenSynopsis =
     "eigenueberwachung JAHR [--anlage N] [--neu] [--einfuegen MONAT [--ueberschreiben]]\n"
-    "    [--speichern --benutzer NAME [--passwort-datei D]] [--csv|--xls|--xlsx DATEI] [--json]";
+    "    [--speichern --benutzer NAME [--passwort-datei D]] [--csv|--xls|--xlsx|--pdf DATEI] [--json]";
 
 std::string jsonRow(const TextTable& table, const EigenBindings& bindings, int r) {
     const auto& row = table[static_cast<std::size_t>(r)];
@@ -29,15 +34,8 @@ std::string jsonRow(const TextTable& table, const EigenBindings& bindings, int r
     return s + "]}";
 }
 
-bool rowInUse(const TextTable& table, const EigenBindings& bindings, int r) {
-    if (bindings[static_cast<std::size_t>(r)].variable > 0) return true;
-    for (const std::string& cell : table[static_cast<std::size_t>(r)])
-        if (!cell.empty()) return true;
-    return false;
-}
-
 int runEigenueberwachung(CliContext& ctx, const std::vector<std::string>& argv) {
-    ParsedArgs args = parseArgs(argv, {"--anlage", "--einfuegen", "--benutzer", "--passwort-datei", "--csv", "--xls", "--xlsx"},
+    ParsedArgs args = parseArgs(argv, {"--anlage", "--einfuegen", "--benutzer", "--passwort-datei", "--csv", "--xls", "--xlsx", "--pdf"},
                                 {"--neu", "--ueberschreiben", "--speichern"});
     expectPositionals(args, 1, kEigenSynopsis);
     const int year = parseIntArg(args.positional[0], "JAHR");
@@ -49,8 +47,11 @@ int runEigenueberwachung(CliContext& ctx, const std::vector<std::string>& argv) 
         if (month < 1 || month > 12) throw CliError("Ungültiger Monat : " + *m + " (1..12)");
     }
     int outputs = 0;
-    for (const char* o : {"--csv", "--xls", "--xlsx"}) outputs += args.value(o) ? 1 : 0;
-    if (outputs > 1) throw CliError("Nur eines von --csv, --xls und --xlsx angeben.");
+    for (const char* o : {"--csv", "--xls", "--xlsx", "--pdf"}) outputs += args.value(o) ? 1 : 0;
+    if (outputs > 1) throw CliError("Nur eines von --csv, --xls, --xlsx und --pdf angeben.");
+    // Fonts and PDF need a GUI application; it must exist before the link creates a core one.
+    if (args.value("--pdf") && !platform::ensureGuiApplication())
+        throw CliError("PDF-Ausgabe ist in diesem Programmzustand nicht möglich !");
     if (args.flag("--speichern") && !args.value("--benutzer")) throw CliError("--speichern braucht --benutzer NAME.");
 
     const int plant = plantNumber(args);
@@ -81,6 +82,14 @@ int runEigenueberwachung(CliContext& ctx, const std::vector<std::string>& argv) 
     for (const char* o : {"--xls", "--xlsx"})
         if (const auto path = args.value(o); path && !writeGridSpreadsheet(e.table(), *path))
             throw CliError("Fehler beim Schreiben der MS-Excel Datei !");
+    if (const auto pdfPath = args.value("--pdf")) {
+        const ReportHead h = reportHead(model);
+        platform::PdfDocument pdf(*pdfPath, Orientation::Landscape,
+                                  "Eigenüberwachung Online " + std::to_string(year));
+        drawEigenControlPrint(pdf.canvas(), e.table(), e.bindings(), year,
+                              aqsPlantLine(h.plantName, h.subPlant, h.district));
+        if (const auto failure = pdf.finish()) throw CliError(*failure);
+    }
 
     std::ostream& out = ctx.out();
     if (ctx.json()) {
@@ -88,7 +97,7 @@ int runEigenueberwachung(CliContext& ctx, const std::vector<std::string>& argv) 
             << ", \"zeilen\": [";
         bool first = true;
         for (int r = 1; r < kEigenRows; ++r) {
-            if (!rowInUse(e.table(), e.bindings(), r)) continue;
+            if (!eigenRowInUse(e.table(), e.bindings(), r)) continue;
             out << (first ? "" : ", ") << jsonRow(e.table(), e.bindings(), r);
             first = false;
         }
@@ -96,7 +105,7 @@ int runEigenueberwachung(CliContext& ctx, const std::vector<std::string>& argv) 
     } else {
         out << "Eigenüberwachung Online " << year << " (" << e.tableFileName() << ")\n";
         for (int r = 0; r < kEigenRows; ++r) {
-            if (r > 0 && !rowInUse(e.table(), e.bindings(), r)) continue;
+            if (r > 0 && !eigenRowInUse(e.table(), e.bindings(), r)) continue;
             const auto& row = e.table()[static_cast<std::size_t>(r)];
             out << r;
             for (const std::string& cell : row) out << "\t" << cell;
@@ -159,7 +168,7 @@ ORV_CLI_COMMAND({"eigenueberwachung", kEigenSynopsis,
                  "EigUebOnline_neu.TXT, --einfuegen MONAT füllt die Spalte des Monats aus dem gespeicherten\n"
                  "Monatsbericht (vorhandene Werte nur mit --ueberschreiben), --speichern sendet Tabelle und Bindung\n"
                  "zum Server (Anmeldung). --csv schreibt die Datei zum Hochladen (Trennzeichen Semikolon),\n"
-                 "--xls/--xlsx die Tabelle als Tabellenkalkulation.",
+                 "--xls/--xlsx die Tabelle als Tabellenkalkulation, --pdf den Kontrollausdruck (A4 quer).",
                  &runEigenueberwachung});
 
 ORV_CLI_COMMAND({"dabay", kDabaySynopsis,

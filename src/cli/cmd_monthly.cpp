@@ -186,7 +186,7 @@ int runMonatsbericht(CliContext& ctx, const std::vector<std::string>& argv) {
     if (args.flag("--kurz")) {
         // The designer monthly report; --pdf then holds its pages.
         if (errorFlag) throw CliError("Der Monat konnte nicht ausgewertet werden, es gibt keinen Monatsbericht kurz.");
-        const MonthShortOutcome s = printMonthShortReportCli(ctx, *report, model, args.value("--vorlage"), pdfPath);
+        const ReportJobOutcome s = printMonthShortReportCli(ctx, *report, model, args.value("--vorlage"), pdfPath);
         if (!s.ok) return 1;
         pdfFailed = s.pdfFailed;
         extra += ", \"bericht\": " + s.bericht;

@@ -6,6 +6,7 @@
 #include "core/config.h"
 #include "platform/gui_app.h"
 #include "platform/pdf_document.h"
+#include "reportdesigner/annual_short_report.h"
 #include "reportdesigner/job_schemas.h"
 #include "reportdesigner/month_short_report.h"
 #include "reportdesigner/report_job.h"
@@ -20,11 +21,14 @@ std::string reportTemplateFile(CliContext& ctx, const rd::JobSchema& schema, con
     return rd::ensureTemplate(ctx.programDir(), rd::templateFileName(schema, config.settings()), schema, ctx.log());
 }
 
-MonthShortOutcome printMonthShortReportCli(CliContext& ctx, const MonthReport& report, PlantModel& model,
-                                           const std::optional<std::string>& templateFile,
-                                           const std::optional<std::string>& pdfPath) {
-    MonthShortOutcome out;
-    const rd::JobSchema& schema = *rd::findJobSchema("monatsbericht");
+namespace {
+
+// A job of the schema filled by fill, its pages optionally into a PDF file.
+ReportJobOutcome runJobCli(CliContext& ctx, const char* jobName, const std::optional<std::string>& templateFile,
+                           const std::optional<std::string>& pdfPath,
+                           const std::function<void(rd::ReportJob&)>& fill) {
+    ReportJobOutcome out;
+    const rd::JobSchema& schema = *rd::findJobSchema(jobName);
     rd::ReportJob job(reportTemplateFile(ctx, schema, templateFile), schema.title, {&ctx.prompter(), &ctx.log(), nullptr});
     if (!job.ok()) return out;
     out.ok = true;
@@ -33,7 +37,7 @@ MonthShortOutcome printMonthShortReportCli(CliContext& ctx, const MonthReport& r
         pdf.emplace(*pdfPath, job.orientation(), schema.title);
         job.setMeasureCanvas(&pdf->canvas());
     }
-    rd::printMonthShortReport(job, report, model);
+    fill(job);
     if (pdf) {
         job.replay(pdf->canvas());
         if (auto failure = pdf->finish()) {
@@ -43,6 +47,22 @@ MonthShortOutcome printMonthShortReportCli(CliContext& ctx, const MonthReport& r
     }
     out.bericht = job.dataJson();
     return out;
+}
+
+}  // namespace
+
+ReportJobOutcome printMonthShortReportCli(CliContext& ctx, const MonthReport& report, PlantModel& model,
+                                          const std::optional<std::string>& templateFile,
+                                          const std::optional<std::string>& pdfPath) {
+    return runJobCli(ctx, "monatsbericht", templateFile, pdfPath,
+                     [&](rd::ReportJob& job) { rd::printMonthShortReport(job, report, model); });
+}
+
+ReportJobOutcome printAnnualShortReportCli(CliContext& ctx, const rd::AnnualShortInput& input,
+                                           const std::optional<std::string>& templateFile,
+                                           const std::optional<std::string>& pdfPath) {
+    return runJobCli(ctx, "jahresbericht", templateFile, pdfPath,
+                     [&](rd::ReportJob& job) { rd::printAnnualShortReport(job, input); });
 }
 
 namespace {

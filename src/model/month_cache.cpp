@@ -36,10 +36,12 @@ int MonthCache::Hole_Monatsdatei(int month, int year) {
 }
 
 namespace {
-bool appendBytes(std::ofstream& out, const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out << in.rdbuf();
+// The records just read are the file's bytes (2024 each, in file order): they
+// go out in one write instead of reading the file a second time.
+bool appendRecords(std::ofstream& out, const std::vector<DayRecord>& records) {
+    static_assert(sizeof(DayRecord) == kDayRecordSize);
+    out.write(reinterpret_cast<const char*>(records.data()),
+              static_cast<std::streamsize>(records.size() * sizeof(DayRecord)));
     return static_cast<bool>(out);
 }
 }  // namespace
@@ -77,7 +79,7 @@ int MonthCache::Lese_Monate(const std::string& target, double endDate, double st
             const RecordFile probe = readMonthFile(path);
             switch (probe.status) {
                 case RecordFileStatus::Ok:
-                    if (!appendBytes(out, path)) return fail("Lese_Monate: " + target + " : Schreibfehler !");
+                    if (!appendRecords(out, probe.records)) return fail("Lese_Monate: " + target + " : Schreibfehler !");
                     break;
                 case RecordFileStatus::NotFound:
                     messageLog().timestamped("Monatsdatei " + path + " nicht gefunden !");

@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/bytes.h"
 #include "core/text.h"
 
@@ -119,7 +123,21 @@ double byteChecksum(std::span<const std::uint8_t> payload) {
     // (far below 2^53), and the compiler vectorises it; a chain of Double
     // additions took longer than the round trip for a month file.
     std::uint64_t sum = 0;
-    for (std::uint8_t b : payload) sum += b;
+    std::size_t i = 0;
+    const std::size_t n = payload.size();
+    const std::uint8_t* p = payload.data();
+#if defined(__SSE2__)
+    // Sixteen bytes per step: the sum of absolute differences against zero adds
+    // each half's eight bytes into a 64-bit lane (the byte loop is not
+    // vectorised at -O2, and month files arrive by the dozen).
+    const __m128i zero = _mm_setzero_si128();
+    __m128i acc = zero;
+    for (; i + 16 <= n; i += 16)
+        acc = _mm_add_epi64(acc, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), zero));
+    sum = static_cast<std::uint64_t>(_mm_cvtsi128_si64(acc)) +
+          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc)));
+#endif
+    for (; i < n; ++i) sum += p[i];
     return static_cast<double>(sum);
 }
 

@@ -6,6 +6,7 @@
 #include <QPen>
 #include <QPaintEngine>
 #include <QPolygonF>
+#include <QTransform>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -134,17 +135,21 @@ void QtPainterCanvas::applyPen() {
 // such a line is drawn as parallel one-pixel strokes across its width: the
 // same band of pixels at a tenth of the cost. Printers and PDF keep the true
 // stroke, as do short segments (dots drawn as a line with round caps).
-int QtPainterCanvas::thinStrokes() const {
+QtPainterCanvas::ThinStroke QtPainterCanvas::thinStroke() const {
     constexpr double kThinPixels = 3.5;
     if (pen_.style != PenStyle::Solid || !(pen_.width > 0) || !painter_->paintEngine() ||
         painter_->paintEngine()->type() != QPaintEngine::Raster)
-        return 0;
-    const double w = pen_.width * sx_;
-    if (w > kThinPixels) return 0;
-    return std::max(1, static_cast<int>(std::lround(w)));
+        return {};
+    // Device pixels per painter unit: a high-density screen (device pixel
+    // ratio) or a scaled painter draws a cosmetic line thinner than a unit.
+    const QTransform t = painter_->deviceTransform();
+    if (t.type() > QTransform::TxScale || !(t.m11() > 0) || !qFuzzyCompare(t.m11(), t.m22())) return {};
+    const double w = pen_.width * sx_ * t.m11();
+    if (w > kThinPixels) return {};
+    return {w, 1.0 / t.m11()};
 }
 
-void QtPainterCanvas::drawThin(const QLineF* lines, qsizetype count, int strokes) {
+void QtPainterCanvas::drawThin(const QLineF* lines, qsizetype count, const ThinStroke& stroke) {
     QPen thin(toQColor(pen_.colour));
     thin.setWidth(0);
     thin.setCosmetic(true);
@@ -161,8 +166,14 @@ void QtPainterCanvas::drawThin(const QLineF* lines, qsizetype count, int strokes
             painter_->setPen(thin);
             continue;
         }
-        const QPointF normal(-(l.dy()) / len, l.dx() / len);
-        for (int k = 0; k < strokes; ++k) batch.append(l.translated(normal * (k - (strokes - 1) / 2.0)));
+        // The copies step one device pixel along the minor axis, where a
+        // one-pixel antialiased line spreads exactly one pixel of coverage, so
+        // the band has no gaps; as many as the true stroke is thick along that
+        // axis (its width over the cosine of the slope).
+        const double major = std::max(std::abs(l.dx()), std::abs(l.dy()));
+        const int strokes = std::max(1, static_cast<int>(std::lround(stroke.device * len / major)));
+        const QPointF step = std::abs(l.dx()) >= std::abs(l.dy()) ? QPointF(0, stroke.pixel) : QPointF(stroke.pixel, 0);
+        for (int k = 0; k < strokes; ++k) batch.append(l.translated(step * (k - (strokes - 1) / 2.0)));
         if (batch.size() >= 60) {
             painter_->drawLines(batch.constData(), static_cast<int>(batch.size()));
             batch.clear();
@@ -175,8 +186,8 @@ void QtPainterCanvas::drawThin(const QLineF* lines, qsizetype count, int strokes
 void QtPainterCanvas::line(double x1, double y1, double x2, double y2) {
     if (!ready()) return;
     const QLineF l(map(x1, y1), map(x2, y2));
-    if (const int strokes = thinStrokes(); strokes > 0)
-        drawThin(&l, 1, strokes);
+    if (const ThinStroke thin = thinStroke(); thin.device > 0)
+        drawThin(&l, 1, thin);
     else
         painter_->drawLine(l);
 }
@@ -190,16 +201,16 @@ void QtPainterCanvas::polyline(const std::vector<PointF>& points) {
     // faster than its length (ten years of days took a second); its segments as
     // lines with round caps look the same and cost in proportion.
     constexpr qsizetype kPiece = 16;
-    const int strokes = thinStrokes();
-    if (pen_.style != PenStyle::Solid || (poly.size() <= kPiece && strokes == 0)) {
+    const ThinStroke thin = thinStroke();
+    if (pen_.style != PenStyle::Solid || (poly.size() <= kPiece && thin.device == 0)) {
         painter_->drawPolyline(poly);
         return;
     }
     QVector<QLineF> lines;
     lines.reserve(poly.size() - 1);
     for (qsizetype i = 0; i + 1 < poly.size(); ++i) lines.append(QLineF(poly[i], poly[i + 1]));
-    if (strokes > 0)
-        drawThin(lines.constData(), lines.size(), strokes);
+    if (thin.device > 0)
+        drawThin(lines.constData(), lines.size(), thin);
     else
         painter_->drawLines(lines);
 }

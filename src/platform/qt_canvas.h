@@ -59,9 +59,14 @@ private:
     QFont qfont(const FontSpec& f);
     void applyPen();
     // Parallel one-pixel strokes that paint the current pen's width on a
-    // raster image (0: draw the true stroke).
-    int thinStrokes() const;
-    void drawThin(const QLineF* lines, qsizetype count, int strokes);
+    // raster image: the width in device pixels (0: draw the true stroke) and
+    // one device pixel in painter units.
+    struct ThinStroke {
+        double device = 0;
+        double pixel = 1;
+    };
+    ThinStroke thinStroke() const;
+    void drawThin(const QLineF* lines, qsizetype count, const ThinStroke& stroke);
     bool ready() const { return painter_ && painter_->isActive(); }
 
     QPainter* painter_ = nullptr;

@@ -286,7 +286,7 @@ void EigenUeberwachung::open(int year) {
 bool EigenUeberwachung::changeYear(int year) {
     if (year == year_) return true;
     const int previous = year_;
-    saveBeforeLeaving();
+    if (!saveBeforeLeaving()) return false;
     switch (fetchTable(year)) {
     case 1:
         year_ = year;
@@ -381,13 +381,13 @@ bool EigenUeberwachung::save() {
     return true;
 }
 
-void EigenUeberwachung::saveBeforeLeaving() {
-    if (newlyCreated_)
-        save();
-    else if (changed_ && prompter_.askYesNo("Änderungen speichern ?"))
-        save();
+bool EigenUeberwachung::saveBeforeLeaving() {
+    const bool wanted = newlyCreated_ || (changed_ && prompter_.askYesNo("Änderungen speichern ?"));
+    // A save that failed keeps the marks: the caller stays, nothing is lost.
+    if (wanted && !save()) return false;
     changed_ = false;
     newlyCreated_ = false;
+    return true;
 }
 
 EigenInsertResult EigenUeberwachung::insertReportValues(int month, bool overwrite) {

@@ -104,15 +104,17 @@ public:
     // Opening on `year`: the year's table and the assignment are fetched again
     // (the copies of the last plant load may be older than another client's save).
     void open(int year);
-    // Steps of a year change; false when the selection stays on the previous year.
+    // Steps of a year change; false when the selection stays on the previous year
+    // (also when the wanted save of the previous year failed).
     bool changeYear(int year);
     // "Neue Datei (leere Tabelle) erzeugen" for the current year.
     bool createNew();
     // "Aktuelle Tabelle und Bindung speichern": table file, assignment, "WX" of both.
     bool save();
     // Before the year changes or the window closes: a new table is saved, a
-    // changed one after "Änderungen speichern ?". The mark is cleared.
-    void saveBeforeLeaving();
+    // changed one after "Änderungen speichern ?"; the marks are cleared. False
+    // when the wanted save failed (marks kept: the caller stays).
+    bool saveBeforeLeaving();
     // "Berichtswerte einfügen".
     EigenInsertResult insertReportValues(int month, bool overwrite);
     // A click on the variable list: a number of 0 or less unbinds the row.
@@ -120,6 +122,11 @@ public:
     void unbind(int row);
     // The table changed by hand ("Manuelle Eingabe").
     void markChanged() { changed_ = true; }
+    // Leaving without saving: the marks go.
+    void discardChanges() {
+        changed_ = false;
+        newlyCreated_ = false;
+    }
     // "Datei öffnen" with a chosen file; other extensions ask for the separator code.
     bool openFile(const std::string& path);
     // The file dialog of "Datei öffnen"; false when cancelled.

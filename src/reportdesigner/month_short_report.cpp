@@ -9,6 +9,7 @@
 #include "model/plant_model.h"
 #include "monthly/report_source.h"
 #include "reportdesigner/report_job.h"
+#include "reportdesigner/report_variables.h"
 
 namespace orv::rd {
 
@@ -44,45 +45,9 @@ void defineVariables(ReportJob& job, const MonthReport& report, PlantModel& mode
     }
     const bool estimated = report.run.month && report.run.month->results.dryEstimated;
     job.defineVariable("Geschaetzt", estimated ? "T" : "F", ValueType::Boolean);
-    job.defineVariable("Zeitraum", Monatsname(report.month) + " " + std::to_string(report.year));
-    const ReportHead& head = report.head;
-    const AnnualHead people = annualHead(model);
-    const PlantSettings& s = model.settings();
-    job.defineVariable("Klärwerk", head.plantName);
-    job.defineVariable("Teilanlage", head.subPlant);
-    for (std::size_t i = 0; i < 3; ++i) {
-        job.defineVariable("Unterzeichner_Name" + std::to_string(i + 1), people.names[i]);
-        job.defineVariable("Unterzeichner_Position" + std::to_string(i + 1), people.positions[i]);
-    }
-    job.defineVariable("Unterzeichner_Name4", people.mayor);
-    job.defineVariable("Unterzeichner_Position4", "Bürgermeister");
-    const std::string district = head.district == "----" ? std::string() : head.district;
-    job.defineVariable("Betreiber_Gemeinde", s.betreiber.gemeinde);
-    job.defineVariable("Betreiber_Landkreis", district);
-    job.defineVariable("Betreiber_Strasse", s.betreiber.strasse);
-    job.defineVariable("Betreiber_PLZ", s.betreiber.plz);
-    job.defineVariable("Betreiber_Ort", s.betreiber.ort);
-    job.defineVariable("Betreiber_Tel", s.betreiber.telefon);
-    job.defineVariable("Betreiber_Fax", s.betreiber.fax);
-    std::string plantLine = head.plantName + " / " + district;
-    if (!head.subPlant.empty())
-        plantLine += " -- Teilanlage : " + std::string(s.pumpstation ? "Pumpwerk - " : "") + head.subPlant;
-    job.defineVariable("Betreiber_Klärwerk", plantLine);
-    job.defineVariable("Anlage_Einwohner_Aktuell", fixed(s.einwohner, 0));
-    job.defineVariable("Anlage_Abgabenummer", s.abgabenummer);
-    job.defineVariable("Anlage_Qmax", s.qmax);
-    job.defineVariable("Anlage_Ausbau", fixed(s.ausbaugroesse, 0));
     // The page count is known only after the last page: {Seiten} is filled in then.
-    job.defineVariable("Text1",
-                       "Die Unterzeichner bestätigen die Kenntnisnahme der maschinell erstellten Protokolle bis "
-                       "Seite {Seiten}.");
-    auto line = [&](const std::string& name, const std::string& title) {
-        return s.betreiber.ort + ", den ___________, " + name + "  - " + title + " : ______________________";
-    };
-    job.defineVariable("Text2", line(people.names[0], people.positions[0]));
-    job.defineVariable("Text3", line(people.names[1], people.positions[1]));
-    job.defineVariable("Text4", people.mayor.empty() ? line(people.names[2], people.positions[2])
-                                                     : line(people.mayor, "Bürgermeister"));
+    defineSignatureVariables(job, Monatsname(report.month) + " " + std::to_string(report.year), annualHead(model),
+                             model.settings(), "{Seiten}");
 }
 
 void only(ReportJob& job, const char* table) {

@@ -16,6 +16,7 @@
 #include "annual/ui/jahr_einstellen.h"
 #include "annual/ui/tfo_jahrexport.h"
 #include "annual/ui/tfo_japrt.h"
+#include "core/config.h"
 #include "core/dates.h"
 #include "core/ini.h"
 #include "core/log.h"
@@ -24,6 +25,7 @@
 #include "model/plant_model.h"
 #include "net/link.h"
 #include "platform/qt_link.h"
+#include "reportdesigner/ui/report_preview.h"
 #include "support/cli_run.h"
 #include "support/gui_helpers.h"
 #include "support/demo_window_fixture.h"
@@ -139,6 +141,52 @@ TEST_F(AnnualWindowTest, TabularWindowFillsAndSavesItsTable) {
     };
     EXPECT_EQ(Jahresbericht_tabellarisch(c), 0);
     EXPECT_TRUE(std::filesystem::exists(xlsx));
+}
+
+
+TEST_F(AnnualWindowTest, ShortReportBuildsAtOnceAndShowsTheDesignerReport) {
+    AnnualMenuContext c = context();
+    ProgramSettings settings;
+    settings.llAbfrage = true;  // template choice and "Drucker einstellen" first
+    c.settings = &settings;
+    c.programDir = dir_.path();
+    c.onSettings = [](TFo_JahrEinstellen& d) {
+        QTimer::singleShot(0, &d, [&d] {
+            EXPECT_TRUE(d.option(4)->isVisible());  // the designer option belongs to the short report
+            d.chooseYear(2012);
+            d.erstellenButton()->click();
+        });
+    };
+    prompter_.fileAnswers = {dir_.file(settings.vorlageJahr)};
+    int options = 0, pages = 0, rows = 0;
+    c.askPrintOptions = [&] {
+        ++options;
+        return std::optional<PrintChoice>(PrintChoice{});
+    };
+    c.onPreview = [&](ReportPreview& p) {
+        pages = p.pages();
+        testing::saveScreenshot(&p, "jahresbericht_kurz_vorschau");
+    };
+    c.onTable = [&](TFo_JahrExport& w) {
+        auto* poll = new QTimer(&w);
+        QObject::connect(poll, &QTimer::timeout, &w, [&w, &pages, &rows, poll] {
+            if (pages == 0) return;
+            poll->stop();
+            rows = w.table()->rowCount();
+            w.accept();
+        });
+        poll->start(20);
+    };
+    annualShortMode() = true;  // "Jahresbericht kurz"
+    EXPECT_EQ(Jahresbericht_tabellarisch(c), 0);
+    EXPECT_EQ(options, 1);
+    EXPECT_GE(pages, 2);
+    EXPECT_EQ(rows, 50);  // the table was built without "Bericht erstellen"
+    const auto choice = std::find_if(prompter_.asked.begin(), prompter_.asked.end(),
+                                     [](const PromptRecord& p) { return p.kind == PromptRecord::FileChoice; });
+    ASSERT_NE(choice, prompter_.asked.end());
+    EXPECT_EQ(choice->caption, "Jahresbericht einrichten");  // the template choice
+    annualShortMode() = false;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/dates.h"
+#include "core/numtext.h"
 #include "core/ini.h"
 #include "core/prompter.h"
 #include "journal/formula.h"
@@ -17,6 +18,8 @@
 #include "model/limits_keys.h"
 #include "model/plant_settings.h"
 #include "model/role_indices.h"
+#include "regulatory/aqs.h"
+#include "server/demo/demo_catalogue.h"
 #include "server/demo/demo_plants.h"
 
 namespace orv {
@@ -396,6 +399,31 @@ TEST(DemoJournal, WeatherInflowAndLaboratoryValuesArePlausible) {
         EXPECT_GT(share, 5);
         EXPECT_LT(share, 60);
     }
+}
+
+// ---- AQS comparison measurements -----------------------------------------------
+
+// Last year's quarterly entries of the treatment plant: the laboratory's CSB is
+// the journal's effluent CSB of that day; the pumping station has none.
+TEST(DemoAqs, LastYearHoldsFourQuarterlyEntriesFromTheJournal) {
+    const DemoPlant& plant = demo().plants.at(0);
+    const AqsEntries read = decodeAqsEntries(file(plant, "AQS_2024.BDS"));
+    EXPECT_FALSE(read.truncated);
+    ASSERT_EQ(read.entries.size(), 4u);
+    for (std::size_t e = 0; e < read.entries.size(); ++e) {
+        const AqsEntry& entry = read.entries[e];
+        EXPECT_EQ(entry.number, static_cast<int>(e));
+        EXPECT_EQ(decodeDate(entry.date).month, 2 + 3 * static_cast<int>(e));
+        const DayRecord day = DayRecord::decode(plant.days.at(static_cast<std::size_t>(entry.date - firstDay())));
+        ASSERT_FALSE(entry.rows.empty());
+        EXPECT_EQ(entry.rows[0].name, "CSB");
+        const double csb = day[server::demo::idx::CsbOut];
+        EXPECT_EQ(entry.rows[0].lmValue, formatFigure(csb, csb < 1 ? 2 : 1));
+        EXPECT_FALSE(entry.rows[0].emValue.empty());
+    }
+    EXPECT_EQ(read.entries[2].remarkLines().size(), 2u);
+    EXPECT_TRUE(file(demo().plants.at(1), "AQS_2024.BDS").empty());
+    EXPECT_TRUE(file(plant, "AQS_2025.BDS").empty());
 }
 
 }  // namespace

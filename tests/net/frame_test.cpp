@@ -124,6 +124,17 @@ TEST(FrameChecksum, ToleranceOfOneTenThousandth) {
     const std::uint8_t bytes[] = {0, 1, 255, 128};
     EXPECT_EQ(384.0, byteChecksum(bytes));
     EXPECT_EQ(0.0, byteChecksum({}));
+    // Lengths around the 16-byte steps and a month file, from an aligned and an
+    // odd start: every byte counted once.
+    std::vector<std::uint8_t> data(31 * 2024 + 8);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 37 + 250);
+    for (std::size_t start : {0u, 1u})
+        for (std::size_t len : {1u, 15u, 16u, 17u, 31u, 33u, 255u, 31u * 2024u + 7u}) {
+            const auto part = std::span<const std::uint8_t>(data).subspan(start, len);
+            double plain = 0;
+            for (std::uint8_t b : part) plain += b;
+            EXPECT_EQ(plain, byteChecksum(part)) << start << " " << len;
+        }
 }
 
 }  // namespace

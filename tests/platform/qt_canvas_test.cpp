@@ -5,10 +5,12 @@
 #include <QPainter>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/text_output.h"
 #include "platform/gui_app.h"
@@ -79,6 +81,49 @@ TEST_F(QtCanvasTest, ImageMappingYUpAndCellHeight) {
         }
     EXPECT_TRUE(inside);
     EXPECT_FALSE(below);
+}
+
+// Thin curve lines on screen images are drawn as one-pixel strokes across their
+// width: the band must be as wide as the pen in device pixels and without gaps,
+// also on a high-density image (device pixel ratio 2) and along a diagonal.
+TEST_F(QtCanvasTest, ThinLinesCoverTheirWidthWithoutGaps) {
+    struct Case {
+        double dpr;
+        double width;  // page units; 4 device pixels per unit
+        bool diagonal;
+    };
+    const Case cases[] = {{1, 0.25, false}, {1, 0.5, false}, {1, 0.75, false}, {2, 0.25, false},
+                          {2, 0.5, false},  {2, 0.75, false}, {1, 0.75, true},  {2, 0.75, true}};
+    for (const Case& c : cases) {
+        QImage img(400, 400, QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(c.dpr);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            p.setRenderHint(QPainter::Antialiasing);
+            QtPainterCanvas canvas(p, {100, 100}, QRectF(0, 0, 400 / c.dpr, 400 / c.dpr));
+            canvas.setPen(kBlack, c.width);
+            // Centred on a row of device pixels (y = 200.5), long enough to be no dot.
+            if (c.diagonal)
+                canvas.polyline({{10, -10}, {90, -90}});
+            else
+                canvas.line(10, -50.125, 90, -50.125);
+        }
+        // Dark device pixels across the line at x = 200 (the diagonal: along the
+        // row y = 200 through its centre, which the band crosses 1.41 × as wide).
+        std::vector<int> dark;
+        for (int t = 180; t < 220; ++t) {
+            const QColor px = c.diagonal ? img.pixelColor(t, 200) : img.pixelColor(200, t);
+            if (px.lightness() < 200) dark.push_back(t);
+        }
+        const double want = c.width * 4 * (c.diagonal ? std::sqrt(2.0) : 1.0);
+        const std::string what = "dpr " + std::to_string(c.dpr) + " width " + std::to_string(c.width) +
+                                 (c.diagonal ? " diagonal" : "");
+        ASSERT_FALSE(dark.empty()) << what;
+        EXPECT_EQ(dark.back() - dark.front() + 1, static_cast<int>(dark.size())) << what << ": a gap";
+        EXPECT_GE(static_cast<double>(dark.size()), std::floor(want)) << what;
+        EXPECT_LE(static_cast<double>(dark.size()), std::ceil(want) + 2) << what;
+    }
 }
 
 TEST_F(QtCanvasTest, PdfPagesTextAndPosition) {

@@ -164,11 +164,11 @@ TEST_F(DaBayDemo, TwelveStoredMonthsGiveEveryFileAndTheProgramStarts) {
     EXPECT_NE(missing.out.find("\"DABAY_ALLSTAT ist nicht vorhanden !\"], \"vollstaendig\": false"), std::string::npos)
         << missing.out;
 
-    // The annual report stores the year and leaves its statistics file; the server gets it as the
-    // client would have sent it.
-    const auto annual = cli({"jahresbericht", "2011", "--speichern"});
+    // The stored annual report sends its statistics file (DaBay_AllStat, logged in).
+    const auto annual = cli({"jahresbericht", "2011", "--speichern", "--benutzer", server.options().adminName,
+                             "--passwort-datei", (prog / "pw.txt").string()});
     ASSERT_EQ(annual.status, 0) << annual.err;
-    seed("1", "DABAY_ALLSTAT_@_ANL1_2011.BDS", local("DABAY_ALLSTAT_@_ANL1_2011.BDS"));
+    EXPECT_EQ(annual.err.find("DABAY_ALLSTAT_ konnte nicht zum Server übertragen werden !"), std::string::npos);
     const auto full = cli({"--json", "dabay", "2011"});
     ASSERT_EQ(full.status, 0) << full.err << full.out;
     EXPECT_NE(full.out.find("{\"name\": \"DABAY_ALLSTAT_@_ANL1_2011.BDS\", \"bytes\": " +

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -14,7 +15,9 @@
 #include "journal/rights.h"
 #include "model/intvar_record.h"
 #include "model/intvars.h"
+#include "core/recording_canvas.h"
 #include "regulatory/eigenueberwachung.h"
+#include "regulatory/eigenueberwachung_print.h"
 #include "support/cli_run.h"
 #include "support/demo_window_fixture.h"
 
@@ -150,6 +153,47 @@ TEST(EigenOpenFile, SeparatorByExtensionOrAskedCode) {
     EXPECT_TRUE(e.changed());
 }
 
+// ---- the control print ------------------------------------------------------
+
+TEST(EigenControlPrint, RowsInUseOnLandscapePages) {
+    TextTable t = emptyEigenTable();
+    t[0][0] = "Januar";
+    EigenBindings b = defaultEigenBindings();
+    for (int r = 1; r <= 60; ++r) t[static_cast<std::size_t>(r)][kEigenTextColumn] = "Posten " + std::to_string(r);
+    t[1][2] = "6198,5";
+    b[1].variable = 2;
+    b[1].name = "TW-Tagesmittel";
+    b[75].variable = 9;  // bound, otherwise empty: in use
+    RecordingCanvas c;
+    const int pages = drawEigenControlPrint(c, t, b, 2011, "Musterstadt / Landkreis Musterland");
+    ASSERT_EQ(pages, 2);
+    ASSERT_EQ(c.pageCount(), 2u);
+    const auto first = c.textStrings(0);
+    const auto second = c.textStrings(1);
+    auto has = [](const std::vector<std::string>& texts, const std::string& s) {
+        return std::find(texts.begin(), texts.end(), s) != texts.end();
+    };
+    EXPECT_EQ(first[0], "Eigenüberwachung Online - Rheinland Pfalz : Kontrollausdruck 2011");
+    EXPECT_TRUE(has(first, "Seite 1 von 2"));
+    EXPECT_TRUE(has(second, "Seite 2 von 2"));
+    EXPECT_TRUE(has(first, "Januar"));
+    EXPECT_TRUE(has(first, "2")) << "heading of an unnamed month column: its number";
+    EXPECT_TRUE(has(first, "2  TW-Tagesmittel"));
+    EXPECT_TRUE(has(second, "9  "));
+    EXPECT_FALSE(has(first, "76")) << "rows without text or binding are left out";
+    // Values right-aligned in their month column.
+    for (const CanvasOp* op : c.texts(0))
+        if (op->text == "6198,5") {
+            EXPECT_EQ(op->align, Align::BottomRight);
+        }
+    // Every row of the table on one of the pages, none twice.
+    int rows = 0;
+    for (std::size_t p = 0; p < 2; ++p)
+        for (const CanvasOp* op : c.texts(p))
+            if (op->text.starts_with(" Posten ")) ++rows;
+    EXPECT_EQ(rows, 60);
+}
+
 // ---- against a real server ----------------------------------------------------
 
 // A month's value of variable n as the table shows it: the value of the
@@ -283,6 +327,11 @@ TEST_F(EigenServer, SavingNeedsALoginAndARefusedTransferKeepsTheMark) {
     EXPECT_TRUE(e.changed());
     EXPECT_TRUE(shown("Tabelle und Bindung werden nur für angemeldete Benutzer gespeichert !\r\n"
                       "Bitte melden Sie sich zuerst an."));
+    // The new table is saved before another year is shown; that failing, the year stays.
+    EXPECT_FALSE(e.changeYear(2013));
+    EXPECT_EQ(e.year(), 2012);
+    EXPECT_TRUE(e.newlyCreated());
+    EXPECT_EQ(e.table()[2][0], "123,4");
     login();
     ASSERT_TRUE(e.save());
     EXPECT_FALSE(e.changed());
@@ -379,6 +428,35 @@ TEST_F(EigenServer, CommandLineInsertsSavesAndWritesTheUploadFile) {
     const auto back = cli(dir_.file("cli2"), {"--json", "eigenueberwachung", "2016"});
     ASSERT_EQ(back.status, 0) << back.err;
     EXPECT_NE(back.out.find("\"werte\": [\"\", \"\", \"" + d1 + "\""), std::string::npos) << back.out;
+
+    // The control print of the saved year.
+    const std::string pdf = dir_.file("kontrolle.pdf");
+    const auto print = cli(dir_.file("cli3"), {"eigenueberwachung", "2016", "--pdf", pdf});
+    ASSERT_EQ(print.status, 0) << print.err;
+    const std::string text = testing::shellOutput("pdftotext -layout '" + pdf + "' -");
+    EXPECT_NE(text.find("Kontrollausdruck 2016"), std::string::npos) << text;
+    EXPECT_NE(text.find(d10), std::string::npos) << text;
+    EXPECT_NE(text.find("Posten 3"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+// `init --demo` gives the server scope the authority's template and plant 1 an assignment.
+TEST(EigenDemo, TemplateAndAssignmentOfTheDemoPlant) {
+    testing::TestServer server({.demo = true});
+    testing::TempDir prog;
+    const auto r = testing::runCliOn(server, prog.path(), {"--json", "eigenueberwachung", "2010", "--neu"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("{\"zeile\": 1, \"text\": \"Trockenwettertage\", \"variable\": 1, \"name\": \"TW-Tage\""),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("{\"zeile\": 12, \"text\": \"Besondere Vorkommnisse\", \"variable\": 0, \"name\": \"\""),
+              std::string::npos);
+    EXPECT_EQ(r.err, "Neue Datei für 2010 erzeugt.\n");
 }
 
 }  // namespace

@@ -10,9 +10,12 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QThread>
+#include <QKeyEvent>
 
 #include <filesystem>
 
+#include "core/clock.h"
 #include "core/dates.h"
 #include "core/files.h"
 #include "journal/rights.h"
@@ -94,6 +97,16 @@ TEST_F(AqsWindowTest, OpensOnlyForItsYearsAndWithAParameterList) {
         EXPECT_GT(w.table()->rowCount(), 0);
     }
     fs::remove_all(dir_.file("Parameterliste_AQS.txt"));
+    // The demo plant holds last year's four quarterly entries.
+    const int lastYear = journalYear(SystemClock().now()) - 1;
+    TFo_AQS_2015 demo(aqsWindowEnv(context(lastYear)), lastYear);
+    EXPECT_EQ(demo.loadState(), AqsLoadState::Loaded);
+    ASSERT_EQ(demo.tabs()->count(), 4);
+    EXPECT_TRUE(demo.tabs()->tabText(0).endsWith(QStringLiteral(".02.%1").arg(lastYear)));
+    EXPECT_EQ(cell(demo, 0, 0), QStringLiteral("CSB"));
+    EXPECT_FALSE(cell(demo, 0, 3).isEmpty());
+    demo.resize(900, 560);
+    testing::saveScreenshot(&demo, "aqs_2015_demo");
     // Through the menu flow the refusal is shown and nothing opens.
     prompter_.asked.clear();
     EXPECT_EQ(AQS_neu_starten(context(2012)), -1);
@@ -101,25 +114,27 @@ TEST_F(AqsWindowTest, OpensOnlyForItsYearsAndWithAParameterList) {
 }
 
 TEST_F(AqsWindowTest, EditingStatesOfTheEntryList) {
-    TFo_AQS_2015 w(aqsWindowEnv(context(2025)), 2025);
+    TFo_AQS_2015 w(aqsWindowEnv(context(2023)), 2023);
     ASSERT_EQ(w.failure(), "");
     w.resize(1000, 700);
     // Outside editing: read-only, "Neuer Eintrag" waits for a date.
     EXPECT_FALSE(w.newButton()->isEnabled());
     EXPECT_FALSE(w.saveEntryButton()->isEnabled());
     EXPECT_EQ(w.table()->editTriggers(), QAbstractItemView::NoEditTriggers);
-    EXPECT_EQ(w.datePicker()->date(), QDate(2025, 1, 1));
+    EXPECT_EQ(w.datePicker()->date(), QDate(2023, 1, 1));
 
     // Typing a remark without an entry is refused.
     w.remarks()->setPlainText(QStringLiteral("zu früh"));
     EXPECT_TRUE(said("Erst Eintrag anlegen !"));
     EXPECT_TRUE(w.remarks()->toPlainText().isEmpty());
 
-    w.chooseDate(encodeDate(2025, 3, 12));
+    w.chooseDate(encodeDate(2024, 3, 12));  // another year's date stays in this one
+    EXPECT_EQ(w.datePicker()->date(), QDate(2023, 12, 31));
+    w.chooseDate(encodeDate(2023, 3, 12));
     EXPECT_TRUE(w.newButton()->isEnabled());
     w.newEntry();
     ASSERT_EQ(w.tabs()->count(), 1);
-    EXPECT_EQ(w.tabs()->tabText(0), QStringLiteral("12.03.2025"));
+    EXPECT_EQ(w.tabs()->tabText(0), QStringLiteral("12.03.2023"));
     EXPECT_NE(w.table()->editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_TRUE(w.saveEntryButton()->isEnabled());
     EXPECT_FALSE(w.newButton()->isEnabled());
@@ -128,6 +143,12 @@ TEST_F(AqsWindowTest, EditingStatesOfTheEntryList) {
     EXPECT_FALSE(w.datePicker()->isEnabled());
     EXPECT_TRUE(w.entries().changed());
 
+    // Enter moves down the column.
+    w.table()->setCurrentCell(0, 3);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w.table(), &enter);
+    EXPECT_EQ(w.table()->currentRow(), 1);
+    EXPECT_EQ(w.table()->currentColumn(), 3);
     type(w, 0, 3, "12,5");
     w.setQualifier(0, 4, QStringLiteral("nicht nachweisbar"));
     w.setQualifier(1, 2, QStringLiteral("<"));
@@ -152,7 +173,7 @@ TEST_F(AqsWindowTest, EditingStatesOfTheEntryList) {
     EXPECT_EQ(w.remarks()->toPlainText().split(QLatin1Char('\n')).size(), 10);
 
     // A second entry; switching tabs is refused while it is edited.
-    w.chooseDate(encodeDate(2025, 9, 1));
+    w.chooseDate(encodeDate(2023, 9, 1));
     w.newEntry();
     ASSERT_EQ(w.tabs()->count(), 2);
     EXPECT_EQ(cell(w, 0, 3), QString());
@@ -172,15 +193,15 @@ TEST_F(AqsWindowTest, EditingStatesOfTheEntryList) {
 
     prompter_.asked.clear();
     ASSERT_TRUE(w.saveAll());
-    EXPECT_TRUE(said("AQS-Datei AQS_2025.BDS gespeichert."));
+    EXPECT_TRUE(said("AQS-Datei AQS_2023.BDS gespeichert."));
     EXPECT_FALSE(w.entries().changed());
     EXPECT_TRUE(w.print());
     EXPECT_GT(fs::file_size(dir_.file("aqs.pdf")), 1000u);
 
     // A fresh window (another program directory's view) reads the year back.
-    TFo_AQS_2015 back(aqsWindowEnv(context(2025)), 2025);
+    TFo_AQS_2015 back(aqsWindowEnv(context(2023)), 2023);
     ASSERT_EQ(back.entries().entries().size(), 2u);
-    EXPECT_EQ(back.tabs()->tabText(1), QStringLiteral("01.09.2025"));
+    EXPECT_EQ(back.tabs()->tabText(1), QStringLiteral("01.09.2023"));
     EXPECT_EQ(cell(back, 0, 4), QStringLiteral("nicht nachweisbar"));
     EXPECT_EQ(back.remarks()->toPlainText().split(QLatin1Char('\n')).front(), QStringLiteral("Zeile 1"));
 
@@ -188,16 +209,16 @@ TEST_F(AqsWindowTest, EditingStatesOfTheEntryList) {
     prompter_.yesNoAnswers = {true};
     back.removeEntry(0);
     ASSERT_EQ(back.tabs()->count(), 1);
-    EXPECT_EQ(back.tabs()->tabText(0), QStringLiteral("01.09.2025"));
+    EXPECT_EQ(back.tabs()->tabText(0), QStringLiteral("01.09.2023"));
     EXPECT_EQ(cell(back, 2, 5), QStringLiteral("3"));
     // Year change with changes asks first; "No" drops them.
     prompter_.yesNoAnswers = {false};
     prompter_.asked.clear();
-    back.changeYear(2024);
+    back.changeYear(2022);
     EXPECT_EQ(prompter_.asked.front().text, "Wollen Sie die Änderungen speichern ? ");
     EXPECT_EQ(back.tabs()->count(), 0);
     EXPECT_FALSE(back.newButton()->isEnabled());
-    EXPECT_EQ(back.datePicker()->date(), QDate(2024, 1, 1));
+    EXPECT_EQ(back.datePicker()->date(), QDate(2022, 1, 1));
 }
 
 // The old table: binary values with the question for text that is no number,
@@ -328,20 +349,42 @@ TEST_F(AqsWindowTest, OldTableAsTextFile) {
     EXPECT_TRUE(said("AQS-Datei AQS32_2010.TXT gespeichert."));
 }
 
+// The server refuses the AQS files to a user below rights entry 8's level; the
+// window keeps its changes.
+TEST_F(AqsWindowTest, TheServerRefusesAUserWithoutTheRight) {
+    server_->addUser("PRAKTIKANT", 4, "LERNEN12");
+    // A new user reaches the running server within its poll.
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        link_->setLoginRequest("PRAKTIKANT", *encodePassword("LERNEN12"));
+        link_->ServerBefehl("PP", "@_ANL0", link_->journalDate());
+        if (link_->loggedIn() && link_->userLevel() == 4) break;
+        QThread::msleep(100);
+    }
+    ASSERT_EQ(link_->userLevel(), 4);
+    TFo_AQS_2015 w(aqsWindowEnv(context(2021)), 2021);
+    w.chooseDate(encodeDate(2021, 4, 4));
+    w.newEntry();
+    w.saveEntry();
+    prompter_.asked.clear();
+    EXPECT_FALSE(w.saveAll());
+    EXPECT_TRUE(said("AQS-Daten konnten nicht übertragen werden !"));
+    EXPECT_TRUE(w.entries().changed());
+}
+
 // A year whose fetch failed is shown empty and never saved over the server's.
 TEST_F(AqsWindowTest, AFailedFetchBlocksSaving) {
-    TFo_AQS_2015 w(aqsWindowEnv(context(2025)), 2025);
+    TFo_AQS_2015 w(aqsWindowEnv(context(2023)), 2023);
     ASSERT_EQ(w.failure(), "");
     server_->stop();
     prompter_.asked.clear();
-    w.changeYear(2024);
+    w.changeYear(2022);
     EXPECT_EQ(w.loadState(), AqsLoadState::FetchFailed);
-    EXPECT_TRUE(said("AQS-Datei AQS_2024.BDS konnte nicht übertragen werden !"));
-    w.chooseDate(encodeDate(2024, 5, 5));
+    EXPECT_TRUE(said("AQS-Datei AQS_2022.BDS konnte nicht übertragen werden !"));
+    w.chooseDate(encodeDate(2022, 5, 5));
     w.newEntry();
     w.saveEntry();
     EXPECT_FALSE(w.saveAll());
-    EXPECT_TRUE(said("AQS-Datei AQS_2024.BDS wurde nicht geladen und wird nicht überschrieben !"));
+    EXPECT_TRUE(said("AQS-Datei AQS_2022.BDS wurde nicht geladen und wird nicht überschrieben !"));
     server_->start();
 }
 

@@ -21,6 +21,10 @@
 #include "journal/rights.h"
 #include "model/plant_model.h"
 #include "model/ui/menu_context.h"
+#include "reportdesigner/annual_short_report.h"
+#include "reportdesigner/job_schemas.h"
+#include "reportdesigner/report_job.h"
+#include "reportdesigner/ui/report_flow.h"
 
 namespace orv::ui {
 
@@ -86,10 +90,22 @@ int Jahresbericht_anzeigen(const AnnualMenuContext& ctx) {
     return rc;
 }
 
+bool& annualShortMode() {
+    static bool shortMode = false;
+    return shortMode;
+}
+
 int Jahresbericht_tabellarisch(const AnnualMenuContext& ctx) {
-    const int year = chooseYear(ctx, false);
+    const bool shortMode = annualShortMode();
+    const int year = chooseYear(ctx, shortMode);
     if (year < 0) return -1;
-    auto build = [&ctx, year]() -> std::optional<AnnualReportData> {
+    // The last build's run and figures, for the designer report of the short mode.
+    struct Built {
+        AnnualRunOutcome run;
+        AnnualReportData data;
+    };
+    auto last = std::make_shared<std::optional<Built>>();
+    auto build = [&ctx, year, last]() -> std::optional<AnnualReportData> {
         PlantModel& model = *ctx.model;
         LinkAnnualServer server(*ctx.link, model);
         const AnnualRunRequest req = request(ctx, year, false);
@@ -97,9 +113,30 @@ int Jahresbericht_tabellarisch(const AnnualMenuContext& ctx) {
         std::optional<AnnualReportData> data;
         if (!run.out.abort && run.out.lastMonth >= 1) data = buildAnnualReportData(model, run, req.options, year);
         closeAnnualReport(model, server, req, run);  // the DaBay file after each build, never storing
+        last->reset();
+        if (data) last->emplace(Built{std::move(run), *data});
         return data;
     };
     TFo_JahrExport window(year, build, *ctx.prompter, ctx.exportDir, ctx.parent);
+    if (shortMode)
+        window.setShortReport([&ctx, last, &window] {
+            if (!*last || !ctx.settings) return;
+            const bool ask = ctx.settings->llAbfrage;
+            ReportJobFlow flow;
+            flow.schema = rd::findJobSchema("jahresbericht");
+            flow.programDir = ctx.programDir;
+            flow.settings = ctx.settings;
+            flow.chooseTemplate = ask;
+            flow.designer = annualSessionOptions().designer && ctx.designerAvailable;
+            flow.printOptions = ask;
+            flow.prompter = ctx.prompter;
+            flow.parent = &window;
+            flow.askOptions = ctx.askPrintOptions;
+            flow.onPreview = ctx.onPreview;
+            const rd::AnnualShortInput input = rd::annualShortInput(*ctx.model, (*last)->run, (*last)->data,
+                                                                    readAnnualLayout(*ctx.programIni));
+            runReportJob(flow, [&input](rd::ReportJob& job) { rd::printAnnualShortReport(job, input); });
+        });
     if (ctx.onTable) ctx.onTable(window);
     window.exec();
     return 0;
@@ -114,6 +151,8 @@ AnnualMenuContext annualMenuContext(const MenuContext& m, ServerLink& link) {
     c.programIni = &m.config->ini();
     c.exportDir = m.config->settings().exportverzeichnis;
     c.designerAvailable = m.config->settings().llDesigner;
+    c.settings = &m.config->settings();
+    c.programDir = m.config->programDir();
     c.checkRight = m.checkRight;
     c.editLocked = m.editLocked;
     c.whiteBackground = m.whiteBackground;
@@ -127,11 +166,26 @@ void registerAnnualMenus(const MenuContext& m, ServerLink& link) {
     QObject::connect(screen, &QAction::triggered, m.window, [shared] { Jahresbericht_anzeigen(*shared); });
     QAction* table = menu->addAction(QStringLiteral("Tabellarisch mit Excel-Export"));
     QObject::connect(table, &QAction::triggered, m.window, [shared] { Jahresbericht_tabellarisch(*shared); });
+    // The report entries of the long, tabular and short annual report.
+    QMenu* reports = m.menu(QStringLiteral("Berichte"));
+    QAction* lang = reports->addAction(QStringLiteral("Jahresbericht lang"));
+    QObject::connect(lang, &QAction::triggered, m.window, [shared] { Jahresbericht_anzeigen(*shared); });
+    QAction* tab = reports->addAction(QStringLiteral("Jahresbericht tabellarisch"));
+    QObject::connect(tab, &QAction::triggered, m.window, [shared] {
+        annualShortMode() = false;
+        Jahresbericht_tabellarisch(*shared);
+    });
+    QAction* kurz = reports->addAction(QStringLiteral("Jahresbericht kurz"));
+    QObject::connect(kurz, &QAction::triggered, m.window, [shared] {
+        annualShortMode() = true;
+        Jahresbericht_tabellarisch(*shared);
+    });
     // The report chooser's entry "Jahresbericht" (3).
     reportChoices().enable(3, [shared] { Jahresbericht_anzeigen(*shared); });
     if (shared->editLocked) {
         shared->editLocked(screen);
         shared->editLocked(table);
+        for (QAction* a : {lang, tab, kurz}) shared->editLocked(a);
     }
 }
 

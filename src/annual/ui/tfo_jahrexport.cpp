@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/files.h"
@@ -40,6 +41,16 @@ TFo_JahrExport::TFo_JahrExport(int year, std::function<std::optional<AnnualRepor
     connect(speichern, &QPushButton::clicked, this, [this] { saveTable(); });
     connect(zurueck, &QPushButton::clicked, this, &QDialog::accept);
     resize(1200, 760);
+}
+
+void TFo_JahrExport::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (shortReport_ && !shortStarted_) {
+        shortStarted_ = true;
+        QTimer::singleShot(0, this, [this] {
+            if (buildReport()) shortReport_();
+        });
+    }
 }
 
 bool TFo_JahrExport::buildReport() {

@@ -24,6 +24,10 @@ public:
     TFo_JahrExport(int year, std::function<std::optional<AnnualReportData>()> build, Prompter& prompter,
                    std::string exportDir, QWidget* parent = nullptr);
 
+    // Short mode ("Jahresbericht kurz"): the report is built as soon as the
+    // window shows, then printed through this (the designer annual report).
+    void setShortReport(std::function<void()> print) { shortReport_ = std::move(print); }
+
     // "Bericht erstellen"
     bool buildReport();
     // "Tabelle als Excel-Datei speichern": the save dialog proposes
@@ -31,7 +35,12 @@ public:
     bool saveTable();
     QTableWidget* table() const { return table_; }
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
+    std::function<void()> shortReport_;
+    bool shortStarted_ = false;
     int year_;
     std::function<std::optional<AnnualReportData>()> build_;
     Prompter& prompter_;

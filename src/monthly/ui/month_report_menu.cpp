@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QTimer>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "core/config.h"
@@ -138,32 +139,33 @@ void registerMonthlyMenus(const MenuContext& c) {
         const auto [month, year] = current();
         Monatsbericht_anzeigen(menuFor(c, fremd), month, year, true);
     });
-    const auto lang = [c, current, reportMonth] {
+    // The run dialog (short mode: with the designer button); the chosen month
+    // becomes the report month. nullopt: nothing to run.
+    const auto runDialog = [c, current, reportMonth](bool shortMode) -> std::optional<RunDialogChoice> {
         PlantModel& model = *c.model;
-        TFo_Monatsbericht_einstellen dlg(model.limits(), *c.prompter, model.dataRange(), current().second, false,
-                                         false, model.roles().gesamtzulaufHochrechnen,
+        TFo_Monatsbericht_einstellen dlg(model.limits(), *c.prompter, model.dataRange(), current().second, shortMode,
+                                         shortMode && c.config->settings().llDesigner,
+                                         model.roles().gesamtzulaufHochrechnen,
                                          [c] { return c.checkRight && c.checkRight(kRightMonatsprotokollSpeichern); },
                                          c.window);
         dlg.exec();
         const RunDialogChoice& choice = dlg.choice();
-        if (choice.year < 1901 || choice.month < 1) return;
+        if (choice.year < 1901 || choice.month < 1) return std::nullopt;
         *reportMonth = {choice.month, choice.year};
+        return choice;
+    };
+    const auto lang = [c, runDialog] {
+        const auto choice = runDialog(false);
+        if (!choice) return;
         QtFremdDialog fremd(c.window);
-        Monatsbericht_anzeigen(menuFor(c, fremd), choice.month, choice.year, false, choice.store, choice.showStored,
-                               choice.estimateMissing);
+        Monatsbericht_anzeigen(menuFor(c, fremd), choice->month, choice->year, false, choice->store,
+                               choice->showStored, choice->estimateMissing);
     };
     berichte->addAction(QStringLiteral("Monatsbericht lang"), c.window, lang);
-    berichte->addAction(QStringLiteral("Monatsbericht kurz"), c.window, [c, current, reportMonth] {
-        PlantModel& model = *c.model;
+    berichte->addAction(QStringLiteral("Monatsbericht kurz"), c.window, [c, runDialog] {
+        const auto choice = runDialog(true);
+        if (!choice) return;
         const bool designerRight = c.config->settings().llDesigner;
-        TFo_Monatsbericht_einstellen dlg(model.limits(), *c.prompter, model.dataRange(), current().second, true,
-                                         designerRight, model.roles().gesamtzulaufHochrechnen,
-                                         [c] { return c.checkRight && c.checkRight(kRightMonatsprotokollSpeichern); },
-                                         c.window);
-        dlg.exec();
-        const RunDialogChoice& choice = dlg.choice();
-        if (choice.year < 1901 || choice.month < 1) return;
-        *reportMonth = {choice.month, choice.year};
         QtFremdDialog fremd(c.window);
         MonthBatchContext b = batchContext(menuFor(c, fremd));
         ReportJobFlow flow;
@@ -171,11 +173,11 @@ void registerMonthlyMenus(const MenuContext& c) {
         flow.settings = &c.config->settings();
         // The template choice with LL_Designer; the designer when it was asked for, too.
         flow.chooseTemplate = designerRight;
-        flow.designer = choice.designer && designerRight;
+        flow.designer = choice->designer && designerRight;
         flow.prompter = c.prompter;
         flow.parent = c.window;
-        b.shortReport = monthShortReport(flow, model);
-        Monatsberichte_erstellen(b, choice.month, choice.year, true);
+        b.shortReport = monthShortReport(flow, *c.model);
+        Monatsberichte_erstellen(b, choice->month, choice->year, true);
     });
     berichte->addAction(QStringLiteral("Monatsbericht tabellarisch"), c.window, [c, current] {
         QtFremdDialog fremd(c.window);

@@ -259,16 +259,19 @@ std::optional<std::string> TFo_Monatsberichte::writeDetails(bool quiet) {
         return std::nullopt;
     }
     showCells(details_, monthDetailTable(*report_), false);
-    const std::string dir = ctx_.exportDir.empty() ? ctx_.model->env().path("ORVENTIX_EXPORT") : ctx_.exportDir;
-    auto path = writeMonthDetails(*report_, dir, ctx_.prompter);
+    auto path = writeMonthDetails(*report_, exportDir(), ctx_.prompter);
     if (path && !quiet) ctx_.prompter->message("Detaildaten wurden in " + *path + " gespeichert.");
     return path;
+}
+
+std::string TFo_Monatsberichte::exportDir() const {
+    return ctx_.exportDir.empty() ? ctx_.model->env().path("ORVENTIX_EXPORT") : ctx_.exportDir;
 }
 
 std::optional<std::string> TFo_Monatsberichte::exportDetails() { return writeDetails(all_->isChecked()); }
 
 bool TFo_Monatsberichte::saveYearTable() {
-    const auto path = ctx_.prompter->chooseFile("Tabelle speichern", ctx_.exportDir, yearTableFileName(year_->value()),
+    const auto path = ctx_.prompter->chooseFile("Tabelle speichern", exportDir(), yearTableFileName(year_->value()),
                                                 "Textdateien (*.TXT *.txt);;Alle Dateien (*)");
     if (!path) return false;
     TableFileOptions opt;
@@ -277,7 +280,7 @@ bool TFo_Monatsberichte::saveYearTable() {
 }
 
 bool TFo_Monatsberichte::readYearTable() {
-    const auto path = ctx_.prompter->chooseFile("Tabelle lesen", ctx_.exportDir, yearTableFileName(year_->value()),
+    const auto path = ctx_.prompter->chooseFile("Tabelle lesen", exportDir(), yearTableFileName(year_->value()),
                                                 "Textdateien (*.TXT *.txt);;Alle Dateien (*)");
     if (!path) return false;
     TableFileOptions opt;
@@ -294,7 +297,7 @@ bool TFo_Monatsberichte::saveText() {
     const QStringList lines = text_->toPlainText().split('\n');
     std::string first = lines.isEmpty() ? std::string() : lines.front().trimmed().toStdString();
     if (first.empty()) first = "Monatsbericht";
-    const auto path = ctx_.prompter->chooseFile("Text speichern", ctx_.exportDir, first + ".RTF",
+    const auto path = ctx_.prompter->chooseFile("Text speichern", exportDir(), first + ".RTF",
                                                 "RTF-Dateien (*.RTF *.rtf)");
     if (!path) return false;
     RtfDocument doc;

@@ -84,6 +84,7 @@ private:
     void logLine(const std::string& line);
     void showYearTable();
     std::optional<std::string> writeDetails(bool quiet);
+    std::string exportDir() const;
 
     MonthBatchContext ctx_;
     bool shortMode_;

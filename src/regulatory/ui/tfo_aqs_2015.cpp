@@ -120,7 +120,6 @@ TFo_AQS_2015::TFo_AQS_2015(AqsWindowEnv env, int journalYear, QWidget* parent)
     for (int c = 0; c < 6; ++c) table_->setColumnWidth(c, widths[c]);
     table_->setWordWrap(false);
     table_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
-    table_->horizontalHeader()->setStretchLastSection(true);
     table_->verticalHeader()->setVisible(false);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -208,7 +207,9 @@ TFo_AQS_2015::TFo_AQS_2015(AqsWindowEnv env, int journalYear, QWidget* parent)
 }
 
 void TFo_AQS_2015::load() {
+    // Entries of this year only: the file is the year's.
     updating_ = true;
+    date_->setDateRange(QDate(year_, 1, 1), QDate(year_, 12, 31));
     date_->setDate(QDate(year_, 1, 1));
     updating_ = false;
     const std::string name = aqsNewFileName(year_);
