@@ -39,6 +39,7 @@
 #include "reportdesigner/ui/report_menu.h"
 #include "regulatory/ui/aqs_menu.h"
 #include "regulatory/ui/online_menu.h"
+#include "regulatory/ui/leistung_menu.h"
 
 namespace orv {
 
@@ -214,11 +215,12 @@ void TForm1::registerSubsystemMenus() {
     ui::registerGraphicsMenus(menus_);
     ui::registerRemarksMenus(menus_);
     ui::registerStatsMenus(menus_);
+    ui::registerEkvoMenus(menus_);
     ui::registerAnnualMenus(menus_, link_);
     ui::registerReportDesignerMenus(menus_);
     ui::registerAqsMenus(menus_);
     ui::registerOnlineMenus(menus_);
-    ui::registerEkvoMenus(menus_);
+    ui::registerLeistungMenus(menus_);
     registerShellMenus();
 }
 

@@ -67,8 +67,7 @@ int MonthCache::Lese_Monate(const std::string& target, double endDate, double st
                                    MessageKind::Error);
             return -1;
         };
-        // A month never outruns the end date by more than one step; the cap only
-        // guards against a corrupt end date.
+        // The cap only guards against a corrupt end date.
         for (int guard = 0; guard < 12 * 200; ++guard) {
             if (Hole_Monatsdatei(month, year) == -1) return fail({});
             const std::string path = env_.path(requested_);
@@ -92,7 +91,10 @@ int MonthCache::Lese_Monate(const std::string& target, double endDate, double st
                 case RecordFileStatus::ReadError:
                     return fail("Monatsdatei " + path + " ist nicht lesbar !");
             }
-            if (first >= std::floor(endDate)) break;
+            // The month that holds the end date is the last one. Callers pass either its
+            // first day or the last day of a period; a period ending on 31.12. must not
+            // fetch and append January of the next year.
+            if (last >= std::floor(endDate)) break;
             if (++month > 12) {
                 month = 1;
                 ++year;

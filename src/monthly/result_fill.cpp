@@ -197,6 +197,8 @@ bool takeBackStored(EvalContext& c, const MonthOverviewRecord& s, bool readDayTa
     r.levels.sb = s.sb;
     r.levels.nb = s.nb;
     if (readDayTable && !readDays(c, false)) c.out.errorFlag = true;
+    // Without the days their count of other weather comes from the record (position 181).
+    if (!readDayTable) r.otherDays = static_cast<int>(std::lround(c.stats()[181].Sum));
     r.dryDays = s.dryDays;
     r.dryFound = s.dryDays > 0;
     r.dryDailyMean = s.dryDailyMean;

@@ -123,7 +123,9 @@ bool ReportJob::defineVariable(const std::string& name, const std::string& value
 }
 
 bool ReportJob::defineField(const std::string& name, const std::string& value, ValueType type) {
-    return define(fields_, name, value, type);
+    if (!define(fields_, name, value, type)) return false;
+    rowFields_.insert(name);
+    return true;
 }
 
 std::string ReportJob::expand(std::string_view text, bool variablesOnly) {
@@ -486,10 +488,21 @@ void ReportJob::closeGrid() {
 }
 
 void ReportJob::recordRow() {
-    std::vector<std::pair<std::string, std::string>> row;
-    for (const std::string& name : fields_.order) row.emplace_back(name, fields_.values.at(name).text);
+    // A table's row lists the fields its columns show and those the caller set
+    // for this row, not every field an earlier table left behind.
+    auto rowOf = [&](const Table* t) {
+        std::vector<std::pair<std::string, std::string>> row;
+        for (const std::string& name : fields_.order) {
+            bool bound = false;
+            if (t)
+                for (const Column& c : t->columns) bound = bound || c.field == name;
+            if (bound || rowFields_.count(name)) row.emplace_back(name, fields_.values.at(name).text);
+        }
+        return row;
+    };
     bool any = false;
     auto add = [&](const std::string& table) {
+        const std::vector<std::pair<std::string, std::string>> row = rowOf(tpl_->table(table));
         any = true;
         auto it = std::find_if(data_.begin(), data_.end(), [&](const auto& d) { return d.first == table; });
         if (it == data_.end()) it = data_.insert(data_.end(), {table, {}});
@@ -502,6 +515,7 @@ void ReportJob::recordRow() {
     for (const auto& [name, on] : enabled_)
         if (on && !tpl_->table(name)) add(name);
     if (!any) log().info("Vorlage " + templateName_ + " : keine Tabelle eingeschaltet, die Zeile fehlt im Bericht");
+    rowFields_.clear();
 }
 
 PrintResult ReportJob::printFields() {
@@ -531,7 +545,9 @@ PrintResult ReportJob::printFields() {
         }
         return n;
     };
-    bool fits = cursor_ + need(cursor_) <= bodyBottom_ + kEps;
+    // Room kept below the row for the rows it must not be parted from.
+    const double keep = pageHasRows_ && !parts.empty() ? keepRows_ * parts.back().height : 0;
+    bool fits = cursor_ + need(cursor_) + keep <= bodyBottom_ + kEps;
     // A table flowing through columns continues at the top of its next column.
     if (!fits && parts.size() == 1 && !parts[0].head && parts[0].t->flowColumns > 1 &&
         flowColumn_ + 1 < parts[0].t->flowColumns) {
@@ -542,7 +558,7 @@ PrintResult ReportJob::printFields() {
         drawHead(*parts[0].t, parts[0].cols, x, cursor_);
         cursor_ += headHeight(*parts[0].t);
         openGrid(*parts[0].t, parts[0].cols, x, cursor_);
-        fits = cursor_ + parts[0].height <= bodyBottom_ + kEps;
+        fits = cursor_ + parts[0].height + keep <= bodyBottom_ + kEps;
     }
     bool clip = false;
     if (!fits) {
@@ -580,6 +596,7 @@ PrintResult ReportJob::printFields() {
         cursor_ = bodyBottom_;
     }
     pageHasRows_ = true;
+    keepRows_ = 0;
     recordRow();
     return PrintResult::Printed;
 }

@@ -81,6 +81,10 @@ public:
     PrintResult printFields();
     // printFields(), print() and again until the row is printed.
     void printRow();
+    // The next row is printed only where `rows` more rows of its height fit
+    // below it (a heading kept with its first entries); otherwise it starts the
+    // next flow column or page. Not on a page that has no rows yet.
+    void keepWithNext(int rows = 1) { keepRows_ = rows > 0 ? rows : 0; }
     // Ends the page unless nothing was printed on it since it began.
     void newPage();
     // Prints the report foot and closes the last page.
@@ -152,6 +156,7 @@ private:
     SizeF page_{1990, 2840};
 
     Store variables_, fields_;
+    std::set<std::string> rowFields_;  // fields set since the last printed row
     std::map<std::string, bool> enabled_;
     std::set<std::string> unknown_;
     std::vector<std::pair<std::string, std::vector<std::vector<std::pair<std::string, std::string>>>>> data_;
@@ -164,6 +169,7 @@ private:
     bool pageHasRows_ = false;
     bool ended_ = false;
     bool cutLogged_ = false;
+    int keepRows_ = 0;
     double cursor_ = 0;      // next free y below the body's top, 0.1 mm downwards
     double freshStart_ = 0;  // the body's top on a page without report head
     double bodyBottom_ = 0;

@@ -79,6 +79,7 @@ std::optional<std::vector<int>> printTemplateForms(ReportJob& job, const std::ve
                 if (first || e.group != group) {
                     job.defineField("Param_Name", e.group);
                     job.defineField("Param_Einheit", kFormGroupUnit);
+                    job.keepWithNext(1);  // never alone at the foot of a column
                     job.printRow();
                     group = e.group;
                     first = false;

@@ -57,18 +57,25 @@ TEST(MonthCache, RefreshAge) {
 }
 
 TEST(MonthCache, LeseMonateConcatenatesMonthsInOrder) {
-    PlantFixture f;
-    for (auto [m, y] : {std::pair{11, 2014}, {12, 2014}, {1, 2015}, {2, 2015}}) putMonth(f, m, y);
-    MonthCache cache(f.model.env(), "@_ANL1");
-    const std::string target = f.model.env().path("STATDAT.ZZZ");
-    DataRange range{encodeDate(2010, 1, 1), encodeDate(2015, 12, 31), 0, true};
-    ASSERT_EQ(cache.Lese_Monate(target, encodeDate(2015, 2, 1), encodeDate(2014, 11, 15), range), 0);
-    const RecordFile all = readDayRecordFile(target);
-    ASSERT_EQ(all.records.size(), 30u + 31 + 31 + 28);
-    EXPECT_EQ(all.records.front().date()->month, 11);
-    EXPECT_EQ(all.records[30].date()->month, 12);
-    EXPECT_EQ(all.records[61].date()->year, 2015);
-    EXPECT_EQ(all.records.back().date()->month, 2);
+    // The end date may be the first day of the last wanted month or any later day of it:
+    // the month that holds the end date is the last one fetched, never the one after it.
+    for (const double end : {encodeDate(2015, 2, 1), encodeDate(2015, 2, 28)}) {
+        SCOPED_TRACE(formatDate(end));
+        PlantFixture f;
+        for (auto [m, y] : {std::pair{11, 2014}, {12, 2014}, {1, 2015}, {2, 2015}, {3, 2015}}) putMonth(f, m, y);
+        MonthCache cache(f.model.env(), "@_ANL1");
+        const std::string target = f.model.env().path("STATDAT.ZZZ");
+        DataRange range{encodeDate(2010, 1, 1), encodeDate(2015, 12, 31), 0, true};
+        const auto fetches = f.server.count("RX");
+        ASSERT_EQ(cache.Lese_Monate(target, end, encodeDate(2014, 11, 15), range), 0);
+        EXPECT_EQ(f.server.count("RX") - fetches, 4);
+        const RecordFile all = readDayRecordFile(target);
+        ASSERT_EQ(all.records.size(), 30u + 31 + 31 + 28);
+        EXPECT_EQ(all.records.front().date()->month, 11);
+        EXPECT_EQ(all.records[30].date()->month, 12);
+        EXPECT_EQ(all.records[61].date()->year, 2015);
+        EXPECT_EQ(all.records.back().date()->month, 2);
+    }
 }
 
 TEST(MonthCache, LeseMonateFailsOnAHoleInsideTheDataRange) {

@@ -173,6 +173,19 @@ TEST_F(BatchWindowTest, AllMonthsAskOnceThenRunTwelveMonthsWithTheirDetails) {
     }
 }
 
+TEST_F(BatchWindowTest, AllMonthsWithoutTheRightRunNothing) {
+    loadPlant(1);
+    rightGranted = false;
+    std::size_t logLinesAfter = 1;
+    run(context(), 5, 2012, false, [&](TFo_Monatsberichte& w) {
+        w.create();
+        logLinesAfter = std::size_t(w.batchLog()->count());
+    });
+    EXPECT_EQ(rightsAsked, std::vector<int>{kRightMonatsprotokollSpeichern});
+    EXPECT_EQ(logLinesAfter, 0u);
+    EXPECT_TRUE(prompter_.asked.empty());  // not even the question
+}
+
 TEST_F(BatchWindowTest, MoPrtExportierenWritesTheMonthsDetails) {
     loadPlant(1);
     prompter_.yesNoAnswers = {false};

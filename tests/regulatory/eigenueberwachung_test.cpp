@@ -274,7 +274,7 @@ TEST_F(EigenServer, StoredMarchLandsInColumnTwoWithItsInternalVariables) {
     const FileContents f = readWholeFile(other + "/IntVarDat_@_ANL1_3_2011.BDS");
     const auto stored = decodeIntVarFile(std::span(reinterpret_cast<const std::uint8_t*>(f.bytes.data()), f.bytes.size()));
     ASSERT_TRUE(stored);
-    const std::vector<int> vars = {1, 2, 10, 92, 40, 0, 14};
+    const std::vector<int> vars = {1, 2, 10, 92, 87, 0, 14};
     seedBinding(vars);
 
     EigenUeberwachung e(*model_, prompter_);

@@ -288,9 +288,14 @@ TEST_F(AqsWindowTest, OldTableRemarksAndPrintout) {
     EXPECT_TRUE(prompter_.messages().empty()) << prompter_.messages().front();
     EXPECT_TRUE(w.remarkMemo()->toPlainText().isEmpty());
 
-    w.clickCell(13, 3);
+    // By keyboard: Enter on the remarks row opens them, Enter again stores them.
+    w.table()->setCurrentCell(13, 3);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w.table(), &enter);
+    ASSERT_TRUE(w.remarkPanel()->isVisibleTo(&w));
     EXPECT_EQ(w.remarkMemo()->toPlainText(), QStringLiteral("Probe getrübt\nWiederholung folgt"));
-    w.clickCell(13, 3);
+    QApplication::sendEvent(w.table(), &enter);
+    EXPECT_FALSE(w.remarkPanel()->isVisibleTo(&w));
     prompter_.yesNoAnswers = {true};
     ASSERT_TRUE(w.save());
     ASSERT_TRUE(w.print());

@@ -96,6 +96,13 @@ TEST_F(EigenWindow, NewTableBindingInsertionAndUploadFile) {
     EXPECT_TRUE(w.table()->item(4, 2)->text().isEmpty());
     EXPECT_TRUE(w.data().changed());
 
+    // "Manuelle Eingabe": the cells become editable and what is typed is the table's.
+    EXPECT_EQ(w.table()->editTriggers(), QAbstractItemView::NoEditTriggers);
+    w.manual()->setChecked(true);
+    EXPECT_NE(w.table()->editTriggers(), QAbstractItemView::NoEditTriggers);
+    w.table()->item(5, 0)->setText(QStringLiteral("42,5"));
+    EXPECT_EQ(w.data().table()[5][0], "42,5");
+
     // Another year without a table, "Datei neu erzeugen ?" No: the selector returns.
     prompter_.yesNoAnswers = {false, false};  // "Änderungen speichern ?", "Datei neu erzeugen ?"
     w.yearBox()->setValue(2014);

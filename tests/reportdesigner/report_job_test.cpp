@@ -113,6 +113,36 @@ INSTANTIATE_TEST_SUITE_P(Pages, RowRepeat,
                          ::testing::Values(RowRun{49, 1, 49}, RowRun{50, 2, 49}, RowRun{98, 2, 49},
                                            RowRun{99, 3, 49}, RowRun{0, 1, 0}));
 
+// keepWithNext: a row that fits but leaves no room for the row it must stay
+// with moves to the next page; with room it stays. Page 1 holds 49 rows.
+TEST(ReportJob, KeptRowMovesWithItsFollower) {
+    struct Case {
+        int before;     // rows printed before the kept one
+        int keptPage;   // page of the kept row (0-based)
+    };
+    for (const Case c : {Case{47, 0}, Case{48, 1}, Case{0, 0}}) {
+        SCOPED_TRACE(c.before);
+        MessageLog log;
+        ReportJob job(pageTemplate(), "test.lst", "Test", {nullptr, &log, nullptr});
+        job.print();
+        job.enableObject(":TB", false);
+        for (int r = 1; r <= c.before; ++r) {
+            job.defineField("F1", "Z" + std::to_string(r));
+            job.printRow();
+        }
+        job.defineField("F1", "Gruppe");
+        job.keepWithNext(1);
+        job.printRow();
+        job.defineField("F1", "Erster");
+        job.printRow();
+        job.end();
+        EXPECT_NE(job.pages().findText("Gruppe", std::size_t(c.keptPage)), nullptr);
+        EXPECT_NE(job.pages().findText("Erster", std::size_t(c.keptPage)), nullptr);
+        EXPECT_EQ(job.rowCount("TA"), std::size_t(c.before + 2));
+        EXPECT_TRUE(log.lines().empty() || log.lines().back().find("gekürzt") == std::string::npos);
+    }
+}
+
 TEST(ReportJob, OversizeRowIsCutAndTheJobGoesOn) {
     ReportTemplate t = pageTemplate();
     t.tables[0].columns[0].wrap = true;

@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -74,6 +75,7 @@ TFo_AQS::TFo_AQS(AqsWindowEnv env, int journalYear, QWidget* parent)
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                             QAbstractItemView::AnyKeyPressed);
+    table_->installEventFilter(this);  // Enter on the remarks row opens them
     middle->addWidget(table_, 1);
     remarkPanel_ = new QGroupBox(this);
     auto* panel = new QVBoxLayout(remarkPanel_);
@@ -370,6 +372,20 @@ void TFo_AQS::closeEvent(QCloseEvent* e) {
     } else {
         e->ignore();
     }
+}
+
+// Keyboard: Enter on a cell of the remarks row opens that date's remarks, and
+// Enter in the table while they are shown stores them, as a click does.
+bool TFo_AQS::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) &&
+            (remarkColumn_ != 0 || table_->currentRow() == remarkRow())) {
+            clickCell(table_->currentRow(), table_->currentColumn());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 }  // namespace orv::ui
