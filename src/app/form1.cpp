@@ -35,6 +35,7 @@
 #include "monthly/ui/month_report_menu.h"
 #include "stats/ui/stats_menu.h"
 #include "annual/ui/annual_menu.h"
+#include "regulatory/ui/ekvo_menu.h"
 #include "reportdesigner/ui/report_menu.h"
 #include "regulatory/ui/aqs_menu.h"
 #include "regulatory/ui/online_menu.h"
@@ -215,6 +216,7 @@ void TForm1::registerSubsystemMenus() {
     ui::registerGraphicsMenus(menus_);
     ui::registerRemarksMenus(menus_);
     ui::registerStatsMenus(menus_);
+    ui::registerEkvoMenus(menus_);
     ui::registerAnnualMenus(menus_, link_);
     ui::registerReportDesignerMenus(menus_);
     ui::registerAqsMenus(menus_);
