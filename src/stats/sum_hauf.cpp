@@ -6,6 +6,10 @@
 
 #include "net/dayrecord.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orv {
 
 namespace {
@@ -15,12 +19,14 @@ bool counts(double v) { return !isMissing(v) && std::isfinite(v); }
 double bound(const SumHaufResult& r, int k) { return r.minimum + (k + 1) * r.width; }
 
 // The class of a value from a table of bounds: an arithmetic guess (the
-// truncated quotient, no libm call), then settled on the first class whose
-// bound, computed exactly as printed, the value does not exceed. The guess is
-// off by at most one class, so the loops run once or not at all. below[k] is
-// the bound under class k and above[k] its own bound, with infinite sentinels
-// at both ends (anything above b[K-2] belongs to the last class, even past
-// b[K-1] by rounding), so settling needs no index checks.
+// truncated quotient, clamped to the classes, no libm call and no branch), then
+// settled on the first class whose bound, computed exactly as printed, the
+// value does not exceed. below[k] is the bound under class k and above[k] its
+// own bound, with infinite sentinels at both ends (anything above b[K-2]
+// belongs to the last class, even past b[K-1] by rounding), so settling needs
+// no index checks. The guess is off by at most one class unless rounding has
+// made neighbouring bounds equal (a width far below the values' precision):
+// one step either way without branches, and the loops only for that rare case.
 class ClassTable {
 public:
     ClassTable(const SumHaufResult& r, const double* bounds)
@@ -35,10 +41,17 @@ public:
     }
     // Any value but NaN and -infinity; those at or below the minimum give 0.
     int of(double value) const {
-        const double q = std::max(0.0, (value - minimum_) * inverse_);
-        int k = q >= last_ ? last_ : static_cast<int>(q);
-        while (value <= below_[static_cast<std::size_t>(k)]) --k;
-        while (value > above_[static_cast<std::size_t>(k)]) ++k;
+        const double* below = below_.data();
+        const double* above = above_.data();
+        // max/min in this order turn a NaN quotient (infinite inverse) into 0.
+        const double q = std::min(static_cast<double>(last_), std::max(0.0, (value - minimum_) * inverse_));
+        int k = static_cast<int>(q);
+        k -= value <= below[k] ? 1 : 0;
+        k += value > above[k] ? 1 : 0;
+        if (value <= below[k] || value > above[k]) [[unlikely]] {
+            while (value <= below[k]) --k;
+            while (value > above[k]) ++k;
+        }
         return k;
     }
 
@@ -103,7 +116,50 @@ SumHaufResult SumHauf(std::span<const double> values, int classCount, const SumH
         // Without branches on the value: a value that does not count is
         // classed as the minimum and tallied as nothing.
         const double minimum = r.minimum;
-        for (std::size_t i = 0; i < n; ++i) {
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        // Two values at a time, the guess checked against the bounds on both
+        // sides, computed exactly as bound() does (minimum + k * width, k a
+        // whole number) instead of looked up. A guess that is off (a value on
+        // or next to a bound) sends its pair through the table; the usual case
+        // has no dependent steps after the guess.
+        {
+            const __m128d vMin = _mm_set1_pd(minimum), vWidth = _mm_set1_pd(r.width);
+            const __m128d vInv = _mm_set1_pd(1.0 / r.width), vLast = _mm_set1_pd(last);
+            const __m128d vZero = _mm_setzero_pd(), vOne = _mm_set1_pd(1.0);
+            const __m128d vMissing = _mm_set1_pd(kMissing);
+            // Values that do not count need no select: the missing value and
+            // -infinity guess class 0, +infinity the last class, NaN class 0
+            // (max/min in this order turn a NaN quotient into 0), and the
+            // checks leave them there; their tally weight is 0.
+            int* const slot[4] = {tally.data(), tally.data() + K, tally.data() + 2 * K, tally.data() + 3 * K};
+            auto pair = [&](std::size_t at, int* t0, int* t1) {
+                const __m128d v = _mm_loadu_pd(values.data() + at);
+                // Counted: not the missing value and finite (v - v is 0 only then).
+                const __m128d ok = _mm_and_pd(_mm_cmpneq_pd(v, vMissing), _mm_cmpeq_pd(_mm_sub_pd(v, v), vZero));
+                const __m128d q = _mm_min_pd(vLast, _mm_max_pd(_mm_mul_pd(_mm_sub_pd(v, vMin), vInv), vZero));
+                const __m128i ki = _mm_cvttpd_epi32(q);
+                const __m128d k = _mm_cvtepi32_pd(ki);
+                const __m128d below = _mm_add_pd(vMin, _mm_mul_pd(k, vWidth));
+                const __m128d above = _mm_add_pd(vMin, _mm_mul_pd(_mm_add_pd(k, vOne), vWidth));
+                const __m128d off = _mm_or_pd(_mm_and_pd(_mm_cmpgt_pd(k, vZero), _mm_cmple_pd(v, below)),
+                                              _mm_and_pd(_mm_cmplt_pd(k, vLast), _mm_cmpgt_pd(v, above)));
+                int k0 = _mm_cvtsi128_si32(ki), k1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(ki, 1));
+                if (_mm_movemask_pd(off) != 0) [[unlikely]] {
+                    k0 = table.of(counts(values[at]) ? values[at] : minimum);
+                    k1 = table.of(counts(values[at + 1]) ? values[at + 1] : minimum);
+                }
+                const int okBits = _mm_movemask_pd(ok);
+                t0[k0] += okBits & 1;
+                t1[k1] += okBits >> 1;
+            };
+            for (; i + 4 <= n; i += 4) {
+                pair(i, slot[0], slot[1]);
+                pair(i + 2, slot[2], slot[3]);
+            }
+        }
+#endif
+        for (; i < n; ++i) {
             const double v = values[i];
             const bool ok = counts(v);
             tally[(i & 3) * K + static_cast<std::size_t>(table.of(ok ? v : minimum))] += ok ? 1 : 0;

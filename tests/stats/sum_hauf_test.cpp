@@ -2,6 +2,8 @@
 // interpolated percentiles of grouped data.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -156,6 +158,49 @@ TEST(SumHauf, ClassIndexEqualsFirstBoundRule) {
                     break;
                 }
             ASSERT_EQ(sumHaufClassOf(r, x), expected) << "value " << x << " K " << k;
+        }
+    }
+}
+
+
+// The tallies of the classes follow the same rule as sumHaufClassOf, also for
+// values lying on bounds, for bounds that rounding has made equal, and with
+// values that do not count mixed in (odd lengths leave a remainder too).
+TEST(SumHauf, ClassCountsFollowFirstBoundRule) {
+    const double inf = std::numeric_limits<double>::infinity();
+    std::mt19937 gen(7);
+    std::lognormal_distribution<double> skewed(2.0, 0.8);
+    std::vector<std::vector<double>> sets;
+    sets.push_back({});
+    for (int i = 0; i < 301; ++i) sets.back().push_back(skewed(gen) * 10);
+    sets.push_back({});  // whole numbers: many values exactly on a bound
+    for (int i = 0; i < 257; ++i) sets.back().push_back(i % 61);
+    sets.push_back({});  // a spread of a few units in the last place: equal bounds
+    for (int i = 0; i < 97; ++i) sets.back().push_back(1e6 + (i % 5) * 1.2e-10);
+    for (auto& s : sets) {
+        s.insert(s.begin() + 3, kMissing);
+        s.insert(s.begin() + 10, inf);
+        s.insert(s.begin() + 20, -inf);
+        s.push_back(std::numeric_limits<double>::quiet_NaN());
+    }
+    for (const auto& v : sets) {
+        for (int k : {2, 3, 16, 30}) {
+            const auto r = SumHauf(v, k);
+            ASSERT_EQ(r.classes.size(), static_cast<std::size_t>(k));
+            std::vector<int> expected(static_cast<std::size_t>(k), 0);
+            for (double x : v) {
+                if (isMissing(x) || !std::isfinite(x)) continue;
+                int c = k - 1;
+                for (int j = 0; j < k - 1; ++j)
+                    if (x <= r.classes[static_cast<std::size_t>(j)].upperBound) {
+                        c = j;
+                        break;
+                    }
+                ++expected[static_cast<std::size_t>(c)];
+            }
+            for (int j = 0; j < k; ++j)
+                EXPECT_EQ(r.classes[static_cast<std::size_t>(j)].count, expected[static_cast<std::size_t>(j)])
+                    << "class " << j << " of " << k << ", first value " << v[0];
         }
     }
 }
