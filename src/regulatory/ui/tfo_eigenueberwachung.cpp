@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -105,7 +106,13 @@ TFo_Eigenueberwachung::TFo_Eigenueberwachung(PlantModel& model, Prompter& prompt
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
-    table_->horizontalHeader()->setDefaultSectionSize(72);
+    {
+        // Wide enough for the longest month name in the (bold) header.
+        QFont bold = table_->horizontalHeader()->font();
+        bold.setBold(true);
+        const int widest = QFontMetrics(bold).horizontalAdvance(QStringLiteral("September")) + 14;
+        table_->horizontalHeader()->setDefaultSectionSize(std::max(72, widest));
+    }
     split->addWidget(table_);
     auto* right = new QWidget;
     auto* rightLayout = new QVBoxLayout(right);
