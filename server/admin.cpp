@@ -60,8 +60,8 @@ constexpr std::size_t kMinAdminPassword = 8;
 std::string obtainPassword(const Args& a, std::istream& in, std::ostream& err, const std::string& user,
                            std::size_t minLength = 2) {
     std::string pw;
-    if (auto it = a.options.find("--passwort-datei"); it != a.options.end()) {
-        pw = readWholeFile(it->second);
+    if (auto file = a.value("--passwort-datei")) {
+        pw = readWholeFile(*file);
         if (pw.ends_with("\r\n"))
             pw.resize(pw.size() - 2);
         else if (pw.ends_with("\n"))
@@ -110,10 +110,10 @@ int cmdInit(const std::vector<std::string>& args, std::istream& in, std::ostream
     if (a.positional.size() != 1) throw UsageError("init braucht genau ein Datenverzeichnis.");
     const std::string dir = a.positional[0];
     if (Store::isInitialised(dir)) throw AdminError("Das Datenverzeichnis " + dir + " ist bereits eingerichtet.");
-    const std::string admin = userName(a.options.count("--admin") ? a.options.at("--admin") : "ADMIN");
+    const std::string admin = userName(a.value("--admin").value_or("ADMIN"));
     const std::string pw = obtainPassword(a, in, err, admin);
-    const bool demo = a.flags.count("--demo") > 0;
-    const std::string firstName = plantName(a.options.count("--name") ? a.options.at("--name") : "Kläranlage");
+    const bool demo = a.flag("--demo");
+    const std::string firstName = plantName(a.value("--name").value_or("Kläranlage"));
     const std::string capacity = demo ? "" : designCapacity(a, in, out, err);
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
@@ -148,11 +148,11 @@ int cmdServe(const std::vector<std::string>& args, std::ostream& out, std::ostre
     ServeOptions o;
     o.dir = a.positional[0];
     const auto number = [&](const char* option, int lo, int hi, const char* what, auto& target) {
-        if (a.options.count(option)) target = static_cast<std::remove_reference_t<decltype(target)>>(
-                                          parseInt(a.options.at(option), lo, hi, what));
+        if (auto v = a.value(option))
+            target = static_cast<std::remove_reference_t<decltype(target)>>(parseInt(*v, lo, hi, what));
     };
     number("--port", 0, 65535, "Der Port", o.port);
-    if (a.options.count("--bind")) o.bind = a.options.at("--bind");
+    if (auto bind = a.value("--bind")) o.bind = *bind;
     number("--max-verbindungen", 1, 4096, "Die Zahl der Verbindungen", o.maxConnections);
     number("--max-pro-adresse", 1, 4096, "Die Zahl der Verbindungen je Adresse", o.maxPerAddress);
     number("--rahmen-zeitlimit", 1, 3600, "Das Zeitlimit eines Rahmens", o.frameTimeoutSeconds);

@@ -134,7 +134,7 @@ int cmdCatalogue(const std::vector<std::string>& args, std::ostream& out) {
                 }
             if (any && !rec.locked()) touched.emplace_back(day, rec);
         }
-        if (!daysWithValues.empty() && !a.flags.count("--werte-verwerfen")) {
+        if (!daysWithValues.empty() && !a.flag("--werte-verwerfen")) {
             std::string list;
             for (const auto& [i, n] : daysWithValues)
                 list += (list.empty() ? "" : ", ") + ("Index " + std::to_string(i) + " an " + std::to_string(n) + " Tagen");

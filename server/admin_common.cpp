@@ -12,23 +12,16 @@
 
 namespace orv::server::admin {
 
-Args parseArgs(const std::vector<std::string>& in, std::size_t from,
-               const std::vector<std::string>& valued, const std::vector<std::string>& flags) {
-    Args a;
-    for (std::size_t i = from; i < in.size(); ++i) {
-        const std::string& s = in[i];
-        if (s.starts_with("--")) {
-            if (std::find(flags.begin(), flags.end(), s) != flags.end()) {
-                a.flags[s] = true;
-            } else if (std::find(valued.begin(), valued.end(), s) != valued.end()) {
-                if (i + 1 >= in.size()) throw UsageError("Die Option " + s + " braucht einen Wert.");
-                a.options[s] = in[++i];
-            } else {
-                throw UsageError("Unbekannte Option " + s + ".");
-            }
-        } else {
-            a.positional.push_back(s);
-        }
+Args parseArgs(const std::vector<std::string>& in, std::size_t from, std::initializer_list<std::string_view> valued,
+               std::initializer_list<std::string_view> flags) {
+    const std::span<const std::string> rest =
+        std::span<const std::string>(in).subspan(std::min(from, in.size()));
+    ArgsProblem problem;
+    Args a = parseArgList(rest, {valued.begin(), valued.size()}, {flags.begin(), flags.size()}, problem);
+    switch (problem.kind) {
+    case ArgsProblem::MissingValue: throw UsageError("Die Option " + problem.option + " braucht einen Wert.");
+    case ArgsProblem::UnknownOption: throw UsageError("Unbekannte Option " + problem.option + ".");
+    case ArgsProblem::None: break;
     }
     return a;
 }

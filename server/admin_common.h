@@ -4,13 +4,14 @@
 // files (plants, catalogue, backup).
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <iosfwd>
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/args.h"
 #include "store.h"
 
 namespace orv::server::admin {
@@ -24,14 +25,12 @@ struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-struct Args {
-    std::vector<std::string> positional;
-    std::map<std::string, std::string> options;  // "--port" -> "28160"
-    std::map<std::string, bool> flags;           // "--demo"
-};
+using Args = ParsedArgs;
 
-Args parseArgs(const std::vector<std::string>& in, std::size_t from, const std::vector<std::string>& valued,
-               const std::vector<std::string>& flags);
+// The arguments after in[from - 1]: `valued` options take a value ("--port 1" or
+// "--port=1"), `flags` stand alone; anything else starting with "--" is a UsageError.
+Args parseArgs(const std::vector<std::string>& in, std::size_t from, std::initializer_list<std::string_view> valued,
+               std::initializer_list<std::string_view> flags);
 std::int64_t todaySerial();
 std::string dayText(std::int64_t day);
 std::int64_t parseDay(const std::string& text);

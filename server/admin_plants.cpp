@@ -52,8 +52,8 @@ static std::string askLine(std::istream& in, std::ostream& err, const std::strin
 // the client would assume) with a note.
 std::string designCapacity(const Args& a, std::istream& in, std::ostream& out, std::ostream& err) {
     std::string text;
-    if (auto it = a.options.find("--ausbaugroesse"); it != a.options.end())
-        text = it->second;
+    if (auto given = a.value("--ausbaugroesse"))
+        text = *given;
     else if (&in == &std::cin && ::isatty(STDIN_FILENO))
         text = askLine(in, err, "Ausbaugröße der Kläranlage (Einwohnerwerte) : ");
     else {
@@ -112,9 +112,9 @@ int cmdPlant(const std::vector<std::string>& args, std::istream& in, std::ostrea
                              " (die Anlagenauswahl endet an der ersten Lücke).");
         const std::string name = plantName(p.back());
         const std::int64_t today = todaySerial();
-        const std::int64_t first = a.options.count("--ab") ? parseDay(a.options.at("--ab")) : today;
+        const std::int64_t first = a.value("--ab") ? parseDay(*a.value("--ab")) : today;
         if (first > today) throw AdminError("Das Tagebuch kann nicht in der Zukunft beginnen.");
-        const bool pump = a.flags.count("--pumpwerk") > 0;
+        const bool pump = a.flag("--pumpwerk");
         const std::string capacity = pump ? "0" : designCapacity(a, in, out, err);
         Transaction tx(s.db());
         createPlant(s, next, name, pump, first, today, capacity);
@@ -147,7 +147,7 @@ int cmdPlant(const std::vector<std::string>& args, std::istream& in, std::ostrea
         if (n != plantNumber(plants.back().id))
             throw AdminError("Nur die Anlage mit der höchsten Nummer (" + std::to_string(plantNumber(plants.back().id)) +
                              ") kann entfernt werden: die Anlagenauswahl endet an der ersten Lücke.");
-        if (!a.flags.count("--ja") &&
+        if (!a.flag("--ja") &&
             askLine(in, err, "Zur Bestätigung den Namen der Anlage eingeben (" + plant->name + ") : ") != plant->name)
             throw AdminError("Der Name stimmt nicht überein; nichts entfernt.");
         // The journal first goes beside the data directory, so nothing is lost by a slip.

@@ -28,6 +28,11 @@ std::int64_t daySerial(double date) { return static_cast<std::int64_t>(std::floo
 
 std::string twoDigits(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
 
+// The remarks of the month of `d`: "B_" + MM + YYYY + plant + ".BDV" ("RB" and "WB").
+std::string remarksFileOf(const CivilDate& d, const std::string& plant) {
+    return "B_" + twoDigits(d.month) + std::to_string(d.year) + plant + ".BDV";
+}
+
 // Texts of refusals fit the 40 characters of the reply's name field.
 // Login needed, then the level the rights table asks for.
 constexpr const char* kNeedLogin = "Bitte zuerst anmelden !";
@@ -323,7 +328,7 @@ HandleResult Protocol::dispatch(Session& s, Request& r) {
     } else if (cmd == "RB") {
         if (!needDate()) return badDate();
         const CivilDate d = decodeDate(*r.date);
-        res = fileReply("B_" + twoDigits(d.month) + std::to_string(d.year) + r.h.plant + ".BDV", {});
+        res = fileReply(remarksFileOf(d, r.h.plant), {});
     } else if (cmd == "WX" || cmd == "WB") {
         if (auto bad = checkFileName()) return *bad;
         const auto ini = store_.file(kServerScope, kServerIniFile);
@@ -332,6 +337,13 @@ HandleResult Protocol::dispatch(Session& s, Request& r) {
                            configuredNames(ini ? std::string_view(reinterpret_cast<const char*>(ini->data()), ini->size())
                                                : std::string_view()));
         if (!decision.permit) return r.refuse(decision.refusal.text);
+        if (cmd == "WB") {
+            // The remarks of the frame's month only: a file of another month
+            // would be stored under a name "RB" of that month never asks for.
+            if (!needDate()) return badDate();
+            if (foldCase(r.h.name) != foldCase(remarksFileOf(decodeDate(*r.date), r.h.plant)))
+                return r.refuse("Dateiname passt nicht zum Datum");
+        }
         if (!s.loggedIn) {
             // The client uploads its settings at every close, logged in or not:
             // an unchanged file is no write, so it needs no login.

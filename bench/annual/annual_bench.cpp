@@ -186,7 +186,7 @@ void BM_AnnualRunThroughTheLink(benchmark::State& state) {
     orv::PlantModel model(env);
     model.setPlant(1);
     link.setCurrentPlant("@_ANL1");
-    if (model.Init_Names_und_Groups() != 0 || !orv::Aktualisiere_DATA(model.env(), model.plant(), model.dataRange())) {
+    if (model.Init_Names_und_Groups() != 0 || !model.refreshDataRange()) {
         state.SkipWithError("plant");
         return;
     }

@@ -86,7 +86,6 @@ struct Client {
         if (link.ConnectToServer(2) != 0) return false;
         link.setCurrentPlant(plantId(1));
         if (model.Anlage_wechseln(1) != 0) return false;
-        link.setDataRange(model.dataRange().firstDate, model.dataRange().lastDate);
         prompter.inputAnswers.push_back(server().options().adminName);
         prompter.inputAnswers.push_back(server().options().adminPassword);
         if (!login.checkRight(kRightSchnelleingabe)) return false;

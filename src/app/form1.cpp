@@ -207,6 +207,7 @@ void TForm1::registerSubsystemMenus() {
     menus_.showAuswahl = [this] { pages_->setCurrentWidget(auswahlPage_); };
     menus_.currentParameter = [this] { return view_.currentIndex(); };
     menus_.messwerteInFront = [this] { return pages_->currentWidget() == journalPage_; };
+    menus_.activity = [this] { view_.touch(); };
 
     // One line per subsystem.
     ui::registerExportMenus(menus_);
@@ -304,16 +305,13 @@ void TForm1::wireLink() {
 
     LinkCallbacks& c = link_.callbacks();
     c.Rechte_senden = [this] { return Rechte_senden(link_, rights_, prompter_, messageLog()); };
-    c.Aktualisiere_DATA = [this] {
-        if (!model_.canEdit()) return;
-        Aktualisiere_DATA(model_.env(), model_.plant(), model_.dataRange());
-        if (model_.dataRange().known) link_.setDataRange(model_.dataRange().firstDate, model_.dataRange().lastDate);
-    };
+    // A pushed data range is read again by the model (PlantModel listens to the Session).
     c.canReloadShownDay = [this] { return pages_->currentWidget() == journalPage_ && !view_.editing(); };
-    c.reloadShownDay = [this] {
+    sessionEvents_ += link_.session().shownDayChanged.connect([this](bool newData) {
+        if (!newData) return;
         view_.Lies_und_aktualisiere_ListBox();
         journalPage_->refresh();
-    };
+    });
     c.readPass1 = [this] { return config_.ini().readString("Security", "PASS1", "@|@"); };
     c.writePass1 = [this](const std::string& v) { config_.setPass1(v); };
     c.networkSettings = [this] {
@@ -375,8 +373,6 @@ bool TForm1::choosePlant(int number) {
         initialised_ = false;
         const int status = model_.Anlage_wechseln(number);
         link_.setCurrentPlant(model_.plant());
-        link_.clearDataRange();
-        if (model_.dataRange().known) link_.setDataRange(model_.dataRange().firstDate, model_.dataRange().lastDate);
         journalPage_->fillGroups();
         view_.plantChanged();
         journalPage_->refresh();

@@ -168,6 +168,7 @@ private:
     ColourChooser colourChooser_;
     QAction* fastStop_ = nullptr;
     QAction* warnings_ = nullptr;
+    ConnectionGroup sessionEvents_;  // last: disconnected before the members above go
 };
 
 }  // namespace orv

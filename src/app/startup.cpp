@@ -55,9 +55,7 @@ bool TForm1::create() {
                 prompter_.message("Fehler bei Initialisierung !  Status=" + std::to_string(status), MessageKind::Error);
                 return false;
             }
-            Aktualisiere_DATA(model_.env(), model_.plant(), model_.dataRange());
-            if (model_.dataRange().known)
-                link_.setDataRange(model_.dataRange().firstDate, model_.dataRange().lastDate);
+            model_.refreshDataRange();  // the link holds back requests outside it (one Session)
             // 15. Groups, list, initialised.
             journalPage_->fillGroups();
             initialised_ = true;

@@ -225,7 +225,7 @@ int runJahresbericht(CliContext& ctx, const std::vector<std::string>& argv) {
     // With DaBay_AllStat the statistics file goes to the server, which stores only for a logged-in user.
     if (store && model.settings().daBayAllStat && args.value("--benutzer"))
         loginWithRight(ctx, *args.value("--benutzer"), readPassword(args.value("--passwort-datei")), 0);
-    Aktualisiere_DATA(model.env(), model.plant(), model.dataRange());
+    model.refreshDataRange();
     checkMovingMinimum(options, model.settings().schmutzwassermenge, ctx.prompter());
 
     LinkAnnualServer server(ctx.link(), model);

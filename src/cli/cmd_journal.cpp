@@ -136,7 +136,7 @@ int runRechte(CliContext& ctx, const std::vector<std::string>& argv) {
 int printJournalDay(CliContext& ctx, double day, int plant) {
     ModelSession s(ctx, plant);
     s.load(ctx);
-    if (!Aktualisiere_DATA(s.model.env(), s.model.plant(), s.model.dataRange()) && !s.model.dataRange().known)
+    if (!s.model.refreshDataRange() && !s.model.dataRange().known)
         throw CliError("Der Datenbereich von " + s.model.plant() + " konnte nicht gelesen werden !");
     const DataRange& range = s.model.dataRange();
     if (day < dateOnly(range.firstDate) || day > dateOnly(range.lastDate))

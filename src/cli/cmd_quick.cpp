@@ -162,9 +162,8 @@ int runSchnelleingabe(CliContext& ctx, const std::vector<std::string>& argv) {
     if (user && !check) loginWithRight(ctx, *user, readPassword(args.value("--passwort-datei")), kRightSchnelleingabe);
     LoadedPlant loaded(ctx, plant);
     PlantModel& model = loaded.model;
-    if (!Aktualisiere_DATA(model.env(), model.plant(), model.dataRange()) && !model.dataRange().known)
+    if (!model.refreshDataRange() && !model.dataRange().known)
         throw CliError("Der Datenbereich der Anlage " + plantId(plant) + " konnte nicht gelesen werden !");
-    ctx.link().setDataRange(model.dataRange().firstDate, model.dataRange().lastDate);
 
     QuickMonth m(model, ctx.log());
     const QuickRead read = m.Monat_Lesen(month, year);

@@ -69,7 +69,7 @@ std::string trimmed(std::string s) {
 // The day records of VON..BIS through the month cache, in a period file of
 // this process's own, so a running client's "STATDAT.ZZZ" stays untouched.
 std::vector<DayRecord> readPeriod(PlantModel& model, double from, double to) {
-    if (!Aktualisiere_DATA(model.env(), model.plant(), model.dataRange()) && !model.dataRange().known)
+    if (!model.refreshDataRange() && !model.dataRange().known)
         throw CliError("Der Datenbereich von " + model.plant() + " konnte nicht gelesen werden !");
     const DataRange& range = model.dataRange();
     for (double day : {from, to})

@@ -15,7 +15,7 @@ GraphPeriod loadGraphPeriod(PlantModel& model, double from, double to, const std
     from = std::floor(from);
     to = std::floor(to);
     g.days = collectDays({}, from, to, parameters);
-    Aktualisiere_DATA(model.env(), model.plant(), model.dataRange());
+    model.refreshDataRange();
     const DataRange& range = model.dataRange();
     if (!range.known) {
         g.error = "Der Datenbereich von " + model.plant() + " konnte nicht gelesen werden !";

@@ -32,7 +32,14 @@ int MonthCache::Hole_Monatsdatei(int month, int year) {
     req.plant = plant_;
     req.date = encodeDate(year, month, 1);
     req.name = requested_;
-    if (env_.server->send(req).error) {
+    const ServerReply reply = env_.server->send(req);
+    if (reply.skipped) {
+        // Held back: the month lies after (or before) the plant's data range, so
+        // the server has no file for it either; an old local copy must not pass for one.
+        removeFile(path);
+        return 0;
+    }
+    if (reply.error) {
         messageLog().info("Netzwerkfehler beim Lesen der Monatsdaten : " + requested_);
         return -1;
     }

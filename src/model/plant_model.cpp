@@ -18,12 +18,28 @@ namespace {
 const std::string kLimitsName(limits::kFileName);
 }
 
-PlantModel::PlantModel(ModelEnv env) : env_(std::move(env)) { reportFlags_.fill(1); }
+PlantModel::PlantModel(ModelEnv env)
+    : ownSession_(env.session ? nullptr : std::make_unique<Session>()), env_(std::move(env)) {
+    if (!env_.session) env_.session = ownSession_.get();
+    reportFlags_.fill(1);
+    // The server pushed a new range: read it when a plant is loaded (sent from
+    // the link's idle tick, never inside another request's wait).
+    rangeOutdated_ = env_.session->dataRangeOutdated.connect([this] {
+        if (canEdit()) refreshDataRange();
+    });
+}
+
+bool PlantModel::refreshDataRange() {
+    DataRange range;
+    const bool consistent = Aktualisiere_DATA(env_, plant_, range);
+    if (range.known) env_.session->setDataRange(range);
+    return consistent;
+}
 
 void PlantModel::setPlant(int number) {
     plantNumber_ = number;
     plant_ = plantId(number);
-    if (env_.session) env_.session->setPlant(plant_);
+    env_.session->setPlant(plant_);
 }
 
 void PlantModel::message(const std::string& text) { env_.prompter->message(text, MessageKind::Information); }
@@ -232,12 +248,11 @@ int PlantModel::Anlage_wechseln(int number) {
         if (catalogue_.loaded()) saveLimitsToServer();
         setPlant(number);
         catalogue_.clear();
-        range_ = DataRange{};
         days_ = DayBuffers{};
         // The range of the plant left must not hold back this plant's requests.
-        if (env_.session) env_.session->clearDataRange();
+        env_.session->clearDataRange();
         status = Init_Names_und_Groups();
-        if (env_.session) env_.session->catalogueLoaded.notify(status);
+        env_.session->catalogueLoaded.notify(status);
         if (status > 0) {
             env_.prompter->message("Fehler bei Initialisierung !  Status=" + std::to_string(status),
                                    MessageKind::Error);
@@ -245,8 +260,7 @@ int PlantModel::Anlage_wechseln(int number) {
         }
         reportFlags_.fill(1);
         reportFlags_[0] = 0;
-        Aktualisiere_DATA(env_, plant_, range_);
-        if (env_.session && range_.known) env_.session->setDataRange(range_.firstDate, range_.lastDate);
+        refreshDataRange();
     });
     return status;
 }

@@ -4,6 +4,7 @@
 // them in step with the server. A plant switch is told through the Session of
 // env() (plantSwitched, catalogueLoaded, dataRangeChanged, settingsSaved).
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/ini.h"
@@ -32,7 +33,10 @@ enum class LimitsFetch { Ok, PlantUnknown, NetworkError, Missing };
 
 class PlantModel {
 public:
+    // Without env.session the model keeps a Session of its own.
     explicit PlantModel(ModelEnv env);
+    PlantModel(const PlantModel&) = delete;
+    PlantModel& operator=(const PlantModel&) = delete;
 
     ModelEnv& env() { return env_; }
     const ModelEnv& env() const { return env_; }
@@ -78,7 +82,11 @@ public:
     const IniFile& limits() const { return limits_; }
     PlantSettings& settings() { return settings_; }
     RoleIndices& roles() { return roles_; }
-    DataRange& dataRange() { return range_; }
+    // The data range of the plant: the Session's (one truth for link and model).
+    const DataRange& dataRange() const { return env_.session->dataRange(); }
+    // Reads the range again ("DI") into the Session. False after a network error
+    // or when the record count does not match the dates (messages shown).
+    bool refreshDataRange();
     DayBuffers& days() { return days_; }
     ReportFlags& reportFlags() { return reportFlags_; }
     GraphRecords& graphRecords() { return graphRecords_; }
@@ -88,7 +96,9 @@ private:
     void showAll(const std::vector<std::string>& messages);
     void message(const std::string& text);
 
+    std::unique_ptr<Session> ownSession_;  // only when the environment brought none
     ModelEnv env_;
+    ScopedConnection rangeOutdated_;
     PlantHooks hooks_;
     std::string plant_ = "@_ANL1";
     int plantNumber_ = 1;
@@ -98,7 +108,6 @@ private:
     std::string limitsBaseline_;  // its bytes as last fetched or uploaded
     PlantSettings settings_;
     RoleIndices roles_;
-    DataRange range_;
     DayBuffers days_;
     ReportFlags reportFlags_{};
     GraphRecords graphRecords_{};

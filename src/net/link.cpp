@@ -64,7 +64,7 @@ void ServerLink::closeConnection() {
     assembler_.reset();
     if (waiting_) {
         waiting_ = false;
-        log_.setErrorFlag();
+        failed_ = true;
     }
 }
 
@@ -101,7 +101,7 @@ std::string ServerLink::programPath(const std::string& name) const {
 
 bool ServerLink::checkUploadSize(std::size_t size) {
     if (size + kFrameHeaderSize > kMaxRequestFrame) {
-        log_.error("Stream : Datei ist zu groß ! Datei wurde nicht gesendet.");
+        fail("Stream : Datei ist zu groß ! Datei wurde nicht gesendet.");
         return false;
     }
     log_.timestamped(std::to_string(size) + " Bytes.");
@@ -113,24 +113,24 @@ bool ServerLink::readUploadFile(std::vector<std::uint8_t>& payload) {
     const std::string path = programPath(requestedFile_);
     log_.timestamped("Schreiben :" + path);
     if (leaf.empty() || leaf == "." || leaf == "..") {
-        log_.error("Datei wurde nicht gefunden !");
+        fail("Datei wurde nicht gefunden !");
         return false;
     }
     std::ifstream in(path, std::ios::binary);
     std::error_code ec;
     if (!in || fs::is_directory(path, ec)) {
-        log_.error("Datei wurde nicht gefunden !");
+        fail("Datei wurde nicht gefunden !");
         return false;
     }
     auto size = fs::file_size(path, ec);
     if (ec) {
-        log_.error("Stream : Fehler beim Lesen ! Datei wurde nicht gesendet.");
+        fail("Stream : Fehler beim Lesen ! Datei wurde nicht gesendet.");
         return false;
     }
     if (!checkUploadSize(static_cast<std::size_t>(size))) return false;
     payload.resize(static_cast<std::size_t>(size));
     if (size > 0 && !in.read(reinterpret_cast<char*>(payload.data()), static_cast<std::streamsize>(size))) {
-        log_.error("Stream : Fehler beim Lesen ! Datei wurde nicht gesendet.");
+        fail("Stream : Fehler beim Lesen ! Datei wurde nicht gesendet.");
         return false;
     }
     return true;
@@ -149,7 +149,7 @@ bool ServerLink::buildPayload(const ServerRequest& req, bool fromBuffers, std::v
         if (fromBuffers) return readUploadFile(payload);
         log_.timestamped("Schreiben :" + name);
         if (name.empty() || name == "." || name == "..") {
-            log_.error("Datei wurde nicht gefunden !");
+            fail("Datei wurde nicht gefunden !");
             return false;
         }
         if (!checkUploadSize(req.payload.size())) return false;
@@ -161,7 +161,7 @@ bool ServerLink::buildPayload(const ServerRequest& req, bool fromBuffers, std::v
         if (fromBuffers) {
             payload = receivedDay_.encode();
         } else if (req.payload.size() != kDayRecordSize) {
-            log_.error(command + " : Fehler in der Datensatzgröße ! Nichts gesendet.");
+            fail(command + " : Fehler in der Datensatzgröße ! Nichts gesendet.");
             return false;
         } else {
             payload = req.payload;
@@ -170,7 +170,7 @@ bool ServerLink::buildPayload(const ServerRequest& req, bool fromBuffers, std::v
         const auto& rec = !fromBuffers ? req.payload : command == "WM" ? monthRecord_ : annualRecord_;
         const std::size_t want = command == "WM" ? kMonthOverviewSize : kAnnualStatSize;
         if (rec.size() != want) {
-            log_.error(command + " : Datensatz hat die falsche Größe ! Nichts gesendet.");
+            fail(command + " : Datensatz hat die falsche Größe ! Nichts gesendet.");
             return false;
         }
         payload = rec;
@@ -194,16 +194,16 @@ void ServerLink::ServerBefehl(std::string_view command, std::string_view plant, 
 
 ServerReply ServerLink::run(const ServerRequest& request, bool fromBuffers) {
     ServerReply reply;
-    guarded(log_, "ServerBefehl", [&] {
+    const bool ran = guarded(log_, "ServerBefehl", [&] {
         if (phase_ != Phase::Idle) {
             // One request, one wait: a request from inside a wait would take the
             // first one's reply. The pump holds user input and window timers until
             // the reply is handled (platform/qt_link.h) and the link's own timed
             // actions wait for idle, so no path leads here; this is a defence.
-            log_.error("ServerBefehl " + request.command + " : eine Anfrage läuft noch !");
+            fail("ServerBefehl " + request.command + " : eine Anfrage läuft noch !");
             return;
         }
-        log_.clearErrorFlag();
+        failed_ = false;
         // Whatever happens now, no caller may read an older reply's status.
         lastHeader_ = FrameHeader{};
         replyPayload_.clear();
@@ -233,8 +233,9 @@ ServerReply ServerLink::run(const ServerRequest& request, bool fromBuffers) {
         } unbusy{this};
         transact(req, frame);
     });
+    if (!ran) failed_ = true;
     reply.skipped = skipped_;
-    reply.error = log_.errorFlag() || skipped_;
+    reply.error = failed_ || skipped_;
     // lastHeader_ holds only the reply to this request (see handleFrame).
     reply.status = lastHeader_.status;
     reply.name = lastHeader_.name;
@@ -249,7 +250,7 @@ void ServerLink::transact(const Request& req, std::span<const std::uint8_t> fram
         freshConnection_ = false;
         if (session_.loggedIn() && !savedPassword_.empty() && req.command != "PP") relogin();
         if (!connected()) return;
-        log_.clearErrorFlag();
+        failed_ = false;
     }
     outstanding_ = req;
     lastHeader_ = FrameHeader{};  // a new login before the command answered
@@ -257,7 +258,7 @@ void ServerLink::transact(const Request& req, std::span<const std::uint8_t> fram
     pump_.runUntil([this] { return !waiting_ || pump_.terminating(); });
     if (waiting_) {  // the program is terminating
         waiting_ = false;
-        log_.setErrorFlag();
+        failed_ = true;
     }
     outstanding_.reset();
     phase_ = Phase::Idle;
@@ -292,7 +293,7 @@ bool ServerLink::ensureConnected() {
     phase_ = Phase::Idle;
     if (connectResult_ != 0) {
         if (transport_.state() != Transport::State::Closed) transport_.close();
-        log_.setErrorFlag();
+        failed_ = true;
         return false;
     }
     freshConnection_ = true;
@@ -317,12 +318,17 @@ void ServerLink::dropConnection(bool requestFailed) {
     assembler_.reset();
     if (waiting_ && requestFailed) {
         waiting_ = false;
-        log_.setErrorFlag();
+        failed_ = true;
     }
 }
 
 void ServerLink::setProgress(int value) {
     if (callbacks_.progress) callbacks_.progress(value, settings_.timeOut);
+}
+
+void ServerLink::fail(std::string_view text) {
+    log_.error(text);
+    failed_ = true;
 }
 
 void ServerLink::setBusy(bool on) {
@@ -333,7 +339,7 @@ void ServerLink::onConnected(int code) {
     if (code != 0) {
         connectResult_ = code;
         waiting_ = false;
-        log_.error("Orventix-Server ist nicht aktiv ! Fehler #" + std::to_string(code));
+        fail("Orventix-Server ist nicht aktiv ! Fehler #" + std::to_string(code));
         if (!settings_.fastStop) prompter_.message("Orventix-Server ist nicht aktiv !", MessageKind::Error);
         return;
     }
@@ -351,7 +357,7 @@ void ServerLink::onClosed(int code) {
     if (waiting_) {
         // The request cannot be answered any more: a write whose connection dropped failed.
         waiting_ = false;
-        log_.setErrorFlag();
+        failed_ = true;
     }
     const std::string text = "Verbindung mit  > " + connectedAddress_ + " <  beendet !";
     if (!settings_.fastStop && connectedAddress_ != "localhost") prompter_.message(text, MessageKind::Warning);
@@ -371,10 +377,10 @@ void ServerLink::onReceived(std::span<const std::uint8_t> bytes) {
         frames_.clear();
         if (err == AssemblyError::None) return;
         if (err == AssemblyError::BadMarks) {
-            log_.error(std::to_string(bytes.size()) + " fehlerhafte Headerbytes empfangen. ");
+            fail(std::to_string(bytes.size()) + " fehlerhafte Headerbytes empfangen. ");
         } else {
             const FrameHeader& h = assembler_.rejectedHeader();
-            log_.error("Antwort " + h.command + " : ungültige Länge " + h.length + " ! Verbindung wird getrennt.");
+            fail("Antwort " + h.command + " : ungültige Länge " + h.length + " ! Verbindung wird getrennt.");
         }
         // The stream is out of step: nothing after this point can be trusted.
         dropConnection(true);
@@ -395,7 +401,7 @@ void ServerLink::NetTimerTimer() {
         ticks_ = 0;
         netTimer_->stop();
         setProgress(0);
-        log_.error("Server antwortet nicht. Bitte überprüfen !");
+        fail("Server antwortet nicht. Bitte überprüfen !");
         if (phase_ == Phase::Connecting) {
             // A connect that hangs is given up like a silent server.
             transport_.close();
@@ -420,7 +426,6 @@ void ServerLink::messageTimerTick() {
             pushNewData_ = false;
             log_.timestamped("Neue QUALIDAT-Daten wurden abgerufen.");
             prompter_.message("Neue QUALIDAT-Daten wurden abgerufen.");
-            if (callbacks_.reloadShownDay) callbacks_.reloadShownDay();
             session_.shownDayChanged.notify(true);
         }
         if (pushRights_) {
@@ -430,7 +435,7 @@ void ServerLink::messageTimerTick() {
         }
         if (pushRange_) {
             pushRange_ = false;
-            if (callbacks_.Aktualisiere_DATA) callbacks_.Aktualisiere_DATA();
+            session_.dataRangeOutdated.notify();
         }
     });
     inMessageTick_ = false;

@@ -35,15 +35,16 @@ struct LinkSettings {
     bool fastStop = false;             // Schnellstop: no message boxes for connection events
 };
 
-// What the owners of other parts wire in. Every member may stay empty.
+// What the owners of other parts wire in: actions and questions the link needs
+// answered. Every member may stay empty. What happened is told through the
+// Session's signals instead (pushed messages, new data, rights, data range).
 struct LinkCallbacks {
     std::function<int()> Rechte_senden;        // fetch the rights table; < 0 failure
     std::function<void(int mode)> Startserver;  // start the local server (mode 2 after a failure)
-    std::function<void()> Aktualisiere_DATA;   // the server says the data range changed
     // The server has new QUALIDAT data: may the shown day be read again now?
-    // (only on the journal page outside edit mode) and the re-read itself.
+    // (only on the journal page outside edit mode). When it may,
+    // Session::shownDayChanged(true) tells the listeners to read it.
     std::function<bool()> canReloadShownDay;
-    std::function<void()> reloadShownDay;
     // First start of ConnectToServer: the PASS1 marker and the network menus.
     std::function<std::string()> readPass1;
     std::function<void(const std::string&)> writePass1;
@@ -89,7 +90,9 @@ public:
     void useServer(const std::string& address, std::uint16_t port);
     bool connected() const;
 
-    bool errorFlag() const { return log_.errorFlag(); }
+    // The last request failed (network, time-out, a refused or broken reply);
+    // the same as its ServerReply::error. Cleared when the next request starts.
+    bool errorFlag() const { return failed_; }
     bool waiting() const { return waiting_; }
     // The last command was not sent because its date lies outside the data range.
     bool skipped() const { return skipped_; }
@@ -193,6 +196,8 @@ private:
     std::string programPath(const std::string& name) const;
     void setProgress(int value);
     void setBusy(bool on);
+    // An error line in the log, and the current request counts as failed.
+    void fail(std::string_view text);
 
     std::unique_ptr<Session> ownSession_;
     Session& session_;
@@ -211,6 +216,7 @@ private:
     Phase phase_ = Phase::Idle;
     bool waiting_ = false;
     bool skipped_ = false;
+    bool failed_ = false;  // the error flag of the current or last request
     int ticks_ = 0;
     int connectResult_ = -1;     // -1 while a connect is pending
     bool freshConnection_ = false;

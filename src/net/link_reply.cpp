@@ -68,7 +68,7 @@ void ServerLink::handleFrame(Frame& frame) {
     }
     // Only the reply to this request: never a push or a late reply to an older one.
     lastHeader_ = frame.header;
-    if (!guarded(log_, "CliSocketDataComplete", [&] { CliSocketDataComplete(frame); })) log_.setErrorFlag();
+    if (!guarded(log_, "CliSocketDataComplete", [&] { CliSocketDataComplete(frame); })) failed_ = true;
     replyPayload_ = std::move(frame.payload);  // handed out only when no check failed
     waiting_ = false;
 }
@@ -104,15 +104,15 @@ void ServerLink::completeOk(const Frame& frame) {
     std::span<const std::uint8_t> p(frame.payload);
     if (cmd == "DR" || cmd == "HR") {
         if (p.size() / 8 != 253) {
-            log_.error("Fehler in der Datensatzgröße !");
+            fail("Fehler in der Datensatzgröße !");
             return;
         }
         if (!checksumMatches(valueChecksum(p.first(kDayRecordSize)), h.checksum)) {
-            log_.error("Echtdaten : Checksumme falsch !");
+            fail("Echtdaten : Checksumme falsch !");
             return;
         }
         if (!dayRecordDateValid(p)) {
-            log_.error("Fehler im Datensatz !");
+            fail("Fehler im Datensatz !");
             return;
         }
         (cmd == "DR" ? receivedDay_ : previousDay_) = DayRecord::decodeAt(p.data());
@@ -124,16 +124,16 @@ void ServerLink::completeOk(const Frame& frame) {
     }
     if (cmd == "DI") {
         if (p.size() != kDataRangeSize) {
-            log_.error("Data_Info : Falsche Größe !");
+            fail("Data_Info : Falsche Größe !");
             return;
         }
         if (!checksumMatches(byteChecksum(p), h.checksum)) {
-            log_.error("Data_Info : Checksumme falsch !");
+            fail("Data_Info : Checksumme falsch !");
             return;
         }
         const std::optional<DataRange> range = decodeDataRange(p);
         if (!range) {
-            log_.error("Data_Info : Fehler im Datensatz !");
+            fail("Data_Info : Fehler im Datensatz !");
             return;
         }
         dataInfo_ = *range;
@@ -141,7 +141,7 @@ void ServerLink::completeOk(const Frame& frame) {
     }
     if (isFileReply(cmd)) {
         if (!checksumMatches(byteChecksum(p), h.checksum)) {
-            log_.error(cmd + " : Checksumme falsch !");
+            fail(cmd + " : Checksumme falsch !");
             return;
         }
         storeFileReply(frame);
@@ -177,7 +177,7 @@ void ServerLink::completeOk(const Frame& frame) {
                 // The old buffer must not pass for this reply's record.
                 replyKind_.clear();
                 const char* text = month ? "Monatsbericht fehlerhaft !" : "Jahresbericht fehlerhaft !";
-                log_.error(text);
+                fail(text);
                 prompter_.message(text, MessageKind::Error);
                 return;
             }
@@ -192,20 +192,20 @@ void ServerLink::completeFailed(const Frame& frame) {
     if (h.command == "PP") {
         session_.setLoggedOut(5);
         savedPassword_.clear();
-        log_.error("Anmeldung abgelehnt : " + h.name);
+        fail("Anmeldung abgelehnt : " + h.name);
         return;
     }
     if (frame.payload.empty()) {
-        log_.error(h.name);
+        fail(h.name);
         return;
     }
-    if (!checksumMatches(byteChecksum(frame.payload), h.checksum)) log_.error(h.command + " : Checksumme falsch !");
+    if (!checksumMatches(byteChecksum(frame.payload), h.checksum)) fail(h.command + " : Checksumme falsch !");
     if (h.command == "CX") {
         log_.timestamped("Datei " + requestedFile_ + " : " + h.name);
     } else {
         log_.timestamped("CliSocketDataComplete: Befehl " + h.command + " --> " + h.name);
         // A refused command is a failure even when the refusal carries data.
-        log_.setErrorFlag();
+        failed_ = true;
     }
 }
 
@@ -228,7 +228,7 @@ void ServerLink::storeFileReply(const Frame& frame) {
     else if (cmd == "CX" || cmd == "RB" || cmd == "RX")
         name = requestedFile_;
     else {
-        log_.error("Unbekannter Befehl : " + cmd);
+        fail("Unbekannter Befehl : " + cmd);
         name = "TCP_DUMP.BDV";
     }
     if (frame.payload.empty()) {
@@ -265,7 +265,7 @@ bool holdsBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
 bool ServerLink::writeProgramFile(const std::string& name, std::span<const std::uint8_t> bytes) {
     const std::string leaf = fs::path(name).filename().string();
     if (leaf.empty() || leaf == "." || leaf == "..") {
-        log_.error(name + " : Fehler bei mStream.SaveToFile !");
+        fail(name + " : Fehler bei mStream.SaveToFile !");
         return false;
     }
     const std::string path = programPath(name);
@@ -300,7 +300,7 @@ bool ServerLink::writeProgramFile(const std::string& name, std::span<const std::
     }
     if (!ok) {
         fs::remove(tmp, ec);
-        log_.error(name + " : Fehler bei mStream.SaveToFile !");
+        fail(name + " : Fehler bei mStream.SaveToFile !");
         return false;
     }
     if (existed) log_.timestamped("Datei " + name + " gelöscht u. neu geschrieben.");

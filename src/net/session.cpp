@@ -55,19 +55,27 @@ void Session::setUserName(std::string user) {
     loginChanged.notify();
 }
 
+void Session::setDataRange(const DataRange& range) {
+    DataRange r = range;
+    r.firstDate = dateOnly(r.firstDate);
+    r.lastDate = dateOnly(r.lastDate);
+    r.known = true;
+    const bool same = range_.known && r.firstDate == range_.firstDate && r.lastDate == range_.lastDate;
+    range_ = r;
+    if (!same) dataRangeChanged.notify();
+}
+
 void Session::setDataRange(double firstDate, double lastDate) {
-    firstDate = dateOnly(firstDate);
-    lastDate = dateOnly(lastDate);
-    if (haveRange_ && firstDate == firstDate_ && lastDate == lastDate_) return;
-    firstDate_ = firstDate;
-    lastDate_ = lastDate;
-    haveRange_ = true;
-    dataRangeChanged.notify();
+    DataRange r;
+    r.firstDate = dateOnly(firstDate);
+    r.lastDate = dateOnly(lastDate);
+    r.recordCount = static_cast<std::int32_t>(r.lastDate - r.firstDate + 1);
+    setDataRange(r);
 }
 
 void Session::clearDataRange() {
-    if (!haveRange_) return;
-    haveRange_ = false;
+    if (!range_.known) return;
+    range_ = DataRange{};
     dataRangeChanged.notify();
 }
 

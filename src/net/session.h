@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "core/signal.h"
+#include "net/dayrecord.h"
 
 namespace orv {
 
@@ -59,10 +60,15 @@ public:
 
     // ---- data range -----------------------------------------------------------
     // The data range of the current plant; without one no request is held back.
-    bool hasDataRange() const { return haveRange_; }
-    double firstDate() const { return firstDate_; }
-    double lastDate() const { return lastDate_; }
-    // dataRangeChanged when it differs.
+    bool hasDataRange() const { return range_.known; }
+    double firstDate() const { return range_.firstDate; }
+    double lastDate() const { return range_.lastDate; }
+    // The range as the server's "DI" reply gave it (record count included);
+    // known is false while there is none.
+    const DataRange& dataRange() const { return range_; }
+    // dataRangeChanged when the dates differ.
+    void setDataRange(const DataRange& range);
+    // Dates only (the record count is their span of days).
     void setDataRange(double firstDate, double lastDate);
     void clearDataRange();
 
@@ -71,6 +77,7 @@ public:
     Signal<const std::string&> plantSwitched;                  // the new plant id
     Signal<int> catalogueLoaded;    // the load status of Init_Names_und_Groups (0 = loaded)
     Signal<> dataRangeChanged;      // firstDate()/lastDate()/hasDataRange() changed
+    Signal<> dataRangeOutdated;     // the server says the range changed: read it again
     Signal<bool> shownDayChanged;   // true: read again because the server has new data
     Signal<> rightsChanged;         // the server changed the rights table
     Signal<> loginChanged;          // user, level or logged-in state
@@ -85,8 +92,7 @@ private:
     std::string userName_ = "Gast";
     bool loggedIn_ = false;
     int userLevel_ = 4;
-    bool haveRange_ = false;
-    double firstDate_ = 0, lastDate_ = 0;
+    DataRange range_;
 };
 
 // "@_ANL" + n: the id of plant n.

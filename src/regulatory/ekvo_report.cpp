@@ -112,7 +112,7 @@ std::optional<std::vector<DayRecord>> readEkvoYearRecords(PlantModel& model, int
         if (problem) *problem = m;
         return std::nullopt;
     };
-    if (!model.dataRange().known) Aktualisiere_DATA(model.env(), model.plant(), model.dataRange());
+    if (!model.dataRange().known) model.refreshDataRange();
     const DataRange& range = model.dataRange();
     const double from = encodeDate(year, 1, 1), to = encodeDate(year, 12, 31);
     if (range.known && (to < dateOnly(range.firstDate) || from > dateOnly(range.lastDate)))

@@ -21,7 +21,7 @@
 #include "core/ini.h"
 #include "core/log.h"
 #include "core/prompter.h"
-#include "core/tempdir.h"
+#include "support/temp_dir.h"
 #include "model/plant_model.h"
 #include "net/link.h"
 #include "platform/qt_link.h"
@@ -39,7 +39,7 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(connectDemo(encodeDate(2013, 1, 10)));
         ASSERT_NO_FATAL_FAILURE(openPlant1());
-        Aktualisiere_DATA(model_->env(), model_->plant(), model_->dataRange());
+        model_->refreshDataRange();
         annualSessionOptions() = {};
     }
 

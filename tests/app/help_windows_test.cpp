@@ -16,7 +16,7 @@
 #include "core/ini.h"
 #include "core/log.h"
 #include "core/prompter.h"
-#include "core/tempdir.h"
+#include "support/temp_dir.h"
 #include "core/text.h"
 #include "platform/widgets/german_ui.h"
 #include "support/gui_helpers.h"

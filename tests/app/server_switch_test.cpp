@@ -11,7 +11,7 @@
 #include "core/files.h"
 #include "core/log.h"
 #include "core/prompter.h"
-#include "core/tempdir.h"
+#include "support/temp_dir.h"
 #include "journal/login.h"
 #include "platform/widgets/german_ui.h"
 #include "support/test_server.h"

@@ -5,7 +5,7 @@
 #include "core/config.h"
 #include "core/log.h"
 #include "core/prompter.h"
-#include "tempdir.h"
+#include "support/temp_dir.h"
 
 namespace orv {
 namespace {

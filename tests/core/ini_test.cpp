@@ -4,7 +4,7 @@
 
 #include "core/ini.h"
 #include "core/log.h"
-#include "tempdir.h"
+#include "support/temp_dir.h"
 
 namespace orv {
 namespace {

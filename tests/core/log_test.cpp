@@ -8,7 +8,7 @@
 #include "core/clock.h"
 #include "core/dates.h"
 #include "core/log.h"
-#include "tempdir.h"
+#include "support/temp_dir.h"
 
 namespace orv {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "core/prompter.h"
 #include "core/tablefile.h"
-#include "tempdir.h"
+#include "support/temp_dir.h"
 
 namespace orv {
 namespace {

@@ -11,7 +11,7 @@
 #include "core/ini.h"
 #include "core/numtext.h"
 #include "core/prompter.h"
-#include "core/tempdir.h"
+#include "support/temp_dir.h"
 #include "export/day_export.h"
 #include "model/catalogue_builder.h"
 #include "net/dayrecord.h"
@@ -91,7 +91,7 @@ protected:
     TempDir tmp_;
     fs::path root_ = fs::path(tmp_.path()) / "server";
     fs::path program_ = fs::path(tmp_.path()) / "prog";
-    orv::test::FakeServer server_{root_, program_};
+    orv::testing::FakeServer server_{root_, program_};
     ScriptedPrompter prompter_;
     ModelEnv env_;
 };

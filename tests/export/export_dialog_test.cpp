@@ -11,7 +11,7 @@
 
 #include "core/dates.h"
 #include "core/prompter.h"
-#include "core/tempdir.h"
+#include "support/temp_dir.h"
 #include "core/ui/date_controls.h"
 #include "core/ui/fo_datum.h"
 #include "export/ui/export_dialog.h"
@@ -131,7 +131,7 @@ TEST(ExportMenuUi, ExportWithProgressWritesTheFile) {
         }
         writeDayRecordFile(root / "@_ANL1" / ("DATA_" + std::to_string(m) + "_2012.zzz"), recs);
     }
-    orv::test::FakeServer server(root, program);
+    orv::testing::FakeServer server(root, program);
     ScriptedPrompter prompter;
     ModelEnv env;
     env.server = &server;

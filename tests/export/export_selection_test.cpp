@@ -4,7 +4,7 @@
 
 #include "core/files.h"
 #include "core/prompter.h"
-#include "core/tempdir.h"
+#include "support/temp_dir.h"
 #include "export/export_selection.h"
 #include "model/fake_server.h"
 
@@ -35,7 +35,7 @@ protected:
     TempDir tmp_;
     fs::path root_ = fs::path(tmp_.path()) / "server";
     fs::path program_ = fs::path(tmp_.path()) / "prog";
-    orv::test::FakeServer server_{root_, program_};
+    orv::testing::FakeServer server_{root_, program_};
     ScriptedPrompter prompter_;
     ModelEnv env_;
     GraphRecords records_{};

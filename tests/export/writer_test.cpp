@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/prompter.h"
-#include "core/tempdir.h"
+#include "support/temp_dir.h"
 #include "export/grid_export.h"
 #include "export/xls_writer.h"
 #include "sheet_reader.h"

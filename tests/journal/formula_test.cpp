@@ -130,7 +130,7 @@ TEST_P(FormulaTable, StoresExpectedValueAndReportsFaults) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, FormulaTable, ::testing::ValuesIn(cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(FormulaText, ExpressionNeedsOpeningAndClosingMarks) {
     DayRecord day, yesterday;

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -21,9 +20,10 @@
 #include "model/plant_model.h"
 #include "net/link.h"
 #include "platform/qt_link.h"
+#include "support/temp_dir.h"
 #include "support/test_server.h"
 
-namespace orv::test {
+namespace orv::testing {
 
 // Counts the requests that pass, by command.
 class CountingAccess : public ServerAccess {
@@ -45,15 +45,9 @@ private:
     ServerAccess& inner_;
 };
 
-inline std::filesystem::path freshDir(const std::string& stem) {
-    std::random_device rd;
-    auto p = std::filesystem::temp_directory_path() / (stem + "_" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(p);
-    return p;
-}
-
 struct JournalRig {
-    std::filesystem::path dir;
+    TempDir tmp;
+    std::filesystem::path dir = tmp.root();
     platform::QtTcpTransport transport;
     platform::QtEventPump pump;
     ScriptedPrompter prompter;
@@ -66,8 +60,7 @@ struct JournalRig {
     JournalView view;
 
     explicit JournalRig(const testing::TestServer& server)
-        : dir(freshDir("orv_journal")),
-          link(transport, pump, prompter),
+        : link(transport, pump, prompter),
           model(makeEnv()),
           login(link, rights, prompter, messageLog(), clock()),
           view(model, messageLog()) {
@@ -78,11 +71,6 @@ struct JournalRig {
         view.hooks().checkRight = [this](int entry) { return login.checkRight(entry); };
         link.callbacks().Rechte_senden = [this] { return Rechte_senden(link, rights, prompter, messageLog()); };
     }
-    ~JournalRig() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-
     ModelEnv makeEnv() {
         ModelEnv env;
         env.server = &counting;
@@ -98,7 +86,6 @@ struct JournalRig {
         if (link.ConnectToServer(2) != 0) return false;
         link.setCurrentPlant(plantId(plant));
         if (model.Anlage_wechseln(plant) != 0) return false;
-        link.setDataRange(model.dataRange().firstDate, model.dataRange().lastDate);
         counting.commands.clear();
         prompter.asked.clear();
         return true;
@@ -133,8 +120,8 @@ inline double today() { return dateOnly(clock().now()); }
 // Runs orventix-cli against the server in its own program directory; stdout.
 inline std::string runCli(const testing::TestServer& server, const std::string& args) {
     const char* bin = std::getenv("ORV_BIN_DIR");
-    const auto dir = freshDir("orv_cli");
-    const std::string cmd = std::string(bin ? bin : ".") + "/orventix-cli --dir " + dir.string() + " --server " +
+    const TempDir dir;
+    const std::string cmd = std::string(bin ? bin : ".") + "/orventix-cli --dir " + dir.root().string() + " --server " +
                             server.host() + " --port " + std::to_string(server.port()) + " " + args + " 2>/dev/null";
     std::string out;
     if (FILE* p = popen(cmd.c_str(), "r")) {
@@ -143,9 +130,7 @@ inline std::string runCli(const testing::TestServer& server, const std::string& 
         while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
         pclose(p);
     }
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
     return out;
 }
 
-}  // namespace orv::test
+}  // namespace orv::testing

@@ -17,7 +17,7 @@ namespace orv {
 namespace {
 
 namespace demo = server::demo;
-using test::JournalRig;
+using testing::JournalRig;
 
 class JournalViewTest : public ::testing::Test {
 protected:
@@ -63,7 +63,7 @@ TEST_F(JournalViewTest, StartDayIsTodayMinusShiftWithOneRead) {
     for (int shift : {0, 1, 5, -3}) {
         rig_->counting.commands.clear();
         ASSERT_TRUE(rig_->view.goToStartDay(clock().now(), shift));
-        EXPECT_EQ(rig_->view.selectedDate(), test::today() - (shift < 1 ? 0 : shift)) << shift;
+        EXPECT_EQ(rig_->view.selectedDate(), testing::today() - (shift < 1 ? 0 : shift)) << shift;
         EXPECT_EQ(rig_->counting.commands, (std::vector<std::string>{"HR", "DR"})) << shift;
     }
     const JournalView& v = rig_->view;
@@ -81,7 +81,7 @@ TEST_F(JournalViewTest, LinesEqualTheCliAndAlign) {
     ASSERT_TRUE(rig_->view.selectDate(day));
     std::string expected;
     for (const auto& l : rig_->view.lines()) expected += l.text + "\n";
-    EXPECT_EQ(test::runCli(*server_, "tag 03.07.2012 --tagebuch"), expected);
+    EXPECT_EQ(testing::runCli(*server_, "tag 03.07.2012 --tagebuch"), expected);
 
     // Value columns end at the same character in every line without alias.
     const Catalogue& c = rig_->model.catalogue();
@@ -92,7 +92,7 @@ TEST_F(JournalViewTest, LinesEqualTheCliAndAlign) {
     EXPECT_TRUE(inflow.text.ends_with(")"));
     EXPECT_TRUE(rig_->view.locked());  // a past year
 
-    const std::string json = test::runCli(*server_, "--json tag 03.07.2012 --tagebuch");
+    const std::string json = testing::runCli(*server_, "--json tag 03.07.2012 --tagebuch");
     EXPECT_TRUE(json.starts_with("{\"datum\": \"03.07.2012\", \"gesperrt\": true, \"zeilen\": [{\"index\": 1, "))
         << json.substr(0, 200);
     EXPECT_NE(json.find("{\"index\": 61, \"gruppe\": 2, \"text\": "), std::string::npos);
@@ -135,7 +135,7 @@ TEST_F(JournalViewTest, LockedDayTakesNoEntry) {
     ASSERT_TRUE(rig_->view.stepDay(+1));
     EXPECT_TRUE(rig_->prompter.asked.empty());
     // Back on an open day the mode shows again.
-    ASSERT_TRUE(rig_->view.selectDate(test::today()));
+    ASSERT_TRUE(rig_->view.selectDate(testing::today()));
     EXPECT_EQ(rig_->view.modeLabel(), "Modus : Ändern");
 }
 
@@ -194,7 +194,7 @@ TEST_F(JournalViewTest, EntryLimitsDeletionAndSaveReadBackByTheCli) {
     EXPECT_FALSE(rig_->view.dirty());
     EXPECT_EQ(rig_->model.days().shown[demo::idx::Inflow], 20000.5);
 
-    const std::string cli = test::runCli(*server_, "tag " + formatDate(test::today()));
+    const std::string cli = testing::runCli(*server_, "tag " + formatDate(testing::today()));
     EXPECT_NE(cli.find("\n61\t20000,5\t"), std::string::npos) << cli;
     EXPECT_NE(cli.find("\n6\t\t"), std::string::npos) << cli;  // deleted, the previous day remains
 }

@@ -15,7 +15,7 @@
 namespace orv {
 namespace {
 
-using test::JournalRig;
+using testing::JournalRig;
 
 bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -298,7 +298,8 @@ TEST_F(QuickEntryTest, TheModeNeedsTheRightAndShowsTwoNotices) {
 }
 
 TEST_F(QuickEntryTest, TheCliPrintsTheMonthAndTakesItBack) {
-    const auto dir = test::freshDir("orv_quick_cli");
+    const testing::TempDir tmp;
+    const std::filesystem::path& dir = tmp.root();
     const testing::CliRun printed = testing::runCliOn(*server_, dir.string(), {"schnelleingabe", "2", "2012"});
     ASSERT_EQ(printed.status, 0) << printed.err;
     std::string header = "Datum";

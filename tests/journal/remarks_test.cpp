@@ -10,7 +10,7 @@
 namespace orv {
 namespace {
 
-using test::JournalRig;
+using testing::JournalRig;
 
 class RemarksTest : public ::testing::Test {
 protected:
@@ -70,7 +70,7 @@ TEST_F(RemarksTest, TheServerTakesOnlyTheMonthsFileFromAUserWithEntry6) {
     login("MEIER", "DREI3333");
     EXPECT_TRUE(rig_->access.send({"WB", "@_ANL1", may, "B_052012@_ANL1.BDV", payload}).error);
     login("ADMIN", "GEHEIM1");
-    for (const char* name : {"LIMITS.INI", "XNAM32.BDV", "B_052012@_ANL2.BDV", "XB_052012@_ANL1.BDV"})
+    for (const char* name : {"LIMITS.INI", "XNAM32.BDV", "B_052012@_ANL2.BDV", "XB_052012@_ANL1.BDV", "B_062012@_ANL1.BDV"})
         EXPECT_TRUE(rig_->access.send({"WB", "@_ANL1", may, name, payload}).error) << name;
     EXPECT_FALSE(rig_->access.send({"WB", "@_ANL1", may, "B_052012@_ANL1.BDV", payload}).error);
 }
@@ -104,7 +104,8 @@ TEST_F(RemarksTest, TheOverviewJoinsTheMonthsAndSendsNothing) {
     EXPECT_EQ(annual.paragraphs[0].align, RtfAlign::Center);
 
     // The same overview from orventix-cli: JSON and the printed PDF.
-    const auto dir = test::freshDir("orv_remarks_cli");
+    const testing::TempDir tmp;
+    const std::filesystem::path& dir = tmp.root();
     const testing::CliRun json =
         testing::runCliOn(*server_, dir.string(), {"--json", "bemerkungen", "2012", "--anlage", "2"});
     EXPECT_EQ(json.status, 0) << json.err;

@@ -105,7 +105,7 @@ TEST_P(ValueEntryTable, Decides) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, ValueEntryTable, ::testing::ValuesIn(cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(ValueEntry, InvalidValueBoxIsTitledDateneingabe) {
     ScriptedPrompter prompter;

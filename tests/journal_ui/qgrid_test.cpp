@@ -20,7 +20,7 @@
 namespace orv {
 namespace {
 
-using test::JournalRig;
+using testing::JournalRig;
 
 class QuickGridTest : public ::testing::Test {
 protected:

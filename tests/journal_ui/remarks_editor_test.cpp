@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
@@ -17,12 +20,13 @@
 #include "journal/journal_fixture.h"
 #include "journal/remarks.h"
 #include "journal/ui/journal_page.h"
+#include "model/ui/menu_context.h"
 #include "support/gui_helpers.h"
 
 namespace orv {
 namespace {
 
-using test::JournalRig;
+using testing::JournalRig;
 
 class RemarksEditorTest : public ::testing::Test {
 protected:
@@ -140,6 +144,100 @@ TEST_F(RemarksEditorTest, AFailedSaveKeepsTheEditorOpenAndChanged) {
     EXPECT_TRUE(r.readOnly());
     EXPECT_FALSE(r.save());
     EXPECT_TRUE(rig_->shown("Ändern nicht erlaubt !"));
+}
+
+// The annual overview from the menu: work in it counts as activity for the
+// journal's inactivity counter, as in the month editor.
+TEST_F(RemarksEditorTest, TheAnnualOverviewFromTheMenuKeepsTheJournalActive) {
+    QWidget window;
+    QMenuBar bar(&window);
+    int activity = 0;
+    MenuContext m;
+    m.window = &window;
+    m.model = &rig_->model;
+    m.prompter = &rig_->prompter;
+    m.menu = [&](const QString& path) {
+        QMenu* menu = bar.findChild<QMenu*>(path);
+        if (!menu) {
+            menu = bar.addMenu(path);
+            menu->setObjectName(path);
+        }
+        return menu;
+    };
+    m.journalDate = [] { return encodeDate(2012, 3, 14); };
+    m.activity = [&] { ++activity; };
+    ui::registerRemarksMenus(m);
+    QAction* overview = nullptr;
+    for (QAction* a : m.menu("Berichte/Jahresbericht")->actions())
+        if (a->text() == "Übersicht der Bemerkungen") overview = a;
+    ASSERT_NE(overview, nullptr);
+    bool opened = false;
+    testing::onNextModal([&](QWidget* w) {
+        auto* e = dynamic_cast<TFo_Bemerkungen*>(w);
+        ASSERT_NE(e, nullptr);
+        opened = true;
+        EXPECT_EQ(e->mode(), RemarksMode::Annual);
+        QTest::keyClick(e->editor(), Qt::Key_End);
+        QTest::mouseClick(e->editor()->viewport(), Qt::LeftButton);
+        e->close();
+    });
+    overview->trigger();
+    EXPECT_TRUE(opened);
+    EXPECT_GE(activity, 2);
+}
+
+// "Neu" and "Öffnen …" in the toolbar: unsaved month remarks are asked about
+// first, and what follows never goes to the month's file on the server.
+TEST_F(RemarksEditorTest, NewAndOpenAskAboutChangesAndLeaveTheMonthAlone) {
+    TFo_Bemerkungen e(rig_->model, messageLog());
+    e.openMonth(4, 2012, newMonthRemarks(4, 2012), true);
+    e.show();
+    const auto action = [&](const char* text) {
+        for (QAction* a : e.findChildren<QAction*>())
+            if (a->text() == QString::fromUtf8(text)) return a;
+        return static_cast<QAction*>(nullptr);
+    };
+    ASSERT_NE(action("Neu"), nullptr);
+    ASSERT_NE(action("Öffnen …"), nullptr);
+    QTest::keyClicks(e.editor(), "Pumpe 3 defekt");
+
+    rig_->prompter.choiceAnswers = {Answer::Cancel};  // "Änderungen speichern ?"
+    action("Neu")->trigger();
+    EXPECT_EQ(e.mode(), RemarksMode::Month);
+    EXPECT_NE(e.document().plainText().find("Pumpe 3 defekt"), std::string::npos);
+
+    rig_->prompter.choiceAnswers = {Answer::No};
+    action("Neu")->trigger();
+    EXPECT_EQ(e.mode(), RemarksMode::File);
+    EXPECT_EQ(e.windowTitle(), " Bemerkungen - Neues Dokument");
+    EXPECT_TRUE(e.editor()->toPlainText().isEmpty()) << e.editor()->toPlainText().toStdString();
+    EXPECT_FALSE(e.modified());
+    EXPECT_FALSE(e.readOnly());
+    EXPECT_EQ(rig_->counting.count("WB"), 0);
+
+    // Opening a plain text file: shown, and saved back as plain text.
+    const testing::TempDir dir;
+    dir.write("NOTIZ.TXT", "Zeile 1\r\nZeile 2\r\n");
+    QTest::keyClicks(e.editor(), "Entwurf");
+    rig_->prompter.choiceAnswers = {Answer::No};
+    rig_->prompter.fileAnswers = {dir.file("NOTIZ.TXT")};
+    action("Öffnen …")->trigger();
+    EXPECT_EQ(e.windowTitle().toStdString(), " Bemerkungen - " + dir.file("NOTIZ.TXT"));
+    EXPECT_NE(e.document().plainText().find("Zeile 2"), std::string::npos) << e.document().plainText();
+    QTextCursor c = e.editor()->textCursor();
+    c.movePosition(QTextCursor::End);
+    e.editor()->setTextCursor(c);
+    QTest::keyClicks(e.editor(), "Zeile 3");
+    EXPECT_TRUE(e.save());
+    const std::string saved = dir.read("NOTIZ.TXT");
+    EXPECT_EQ(saved.find("\\rtf"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Zeile 3"), std::string::npos) << saved;
+    // A cancelled choice keeps the document.
+    rig_->prompter.fileAnswers = {std::nullopt};
+    action("Öffnen …")->trigger();
+    EXPECT_EQ(e.windowTitle().toStdString(), " Bemerkungen - " + dir.file("NOTIZ.TXT"));
+    EXPECT_EQ(rig_->counting.count("WB"), 0);
+    e.close();
 }
 
 }  // namespace

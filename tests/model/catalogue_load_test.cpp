@@ -5,7 +5,7 @@
 #include "model/value_text.h"
 #include "plant_fixture.h"
 
-namespace orv::test {
+namespace orv::testing {
 namespace {
 
 using namespace catalogue_status;
@@ -271,4 +271,4 @@ TEST(CatalogueLoad, ValueText) {
 }
 
 }  // namespace
-}  // namespace orv::test
+}  // namespace orv::testing

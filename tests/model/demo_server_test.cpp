@@ -15,7 +15,7 @@
 #include "model/catalogue_builder.h"
 #include "model/monthfile.h"
 #include "model/plant_model.h"
-#include "model_test_support.h"
+#include "support/temp_dir.h"
 #include "net/link.h"
 #include "platform/qt_link.h"
 #include "support/test_server.h"
@@ -41,18 +41,18 @@ protected:
         link_ = std::make_unique<ServerLink>(transport_, pump_, prompter_);
         link_->session().setServer(server_->host());
         link_->session().setPort(server_->port());
-        link_->settings().programDir = dir_.path().string() + "/";
+        link_->settings().programDir = dir_.path();
         link_->setJournalDate(encodeDate(2015, 3, 10));
         ModelEnv env;
         env.server = link_.get();
         env.prompter = &prompter_;
-        env.programDir = dir_.path().string();
+        env.programDir = dir_.root().string();
         env.session = &link_->session();
         model_ = std::make_unique<PlantModel>(env);
     }
 
     static testing::TestServer* server_;
-    test::TempDir dir_;
+    testing::TempDir dir_;
     platform::QtTcpTransport transport_;
     platform::QtEventPump pump_;
     ScriptedPrompter prompter_;
@@ -85,7 +85,7 @@ TEST_F(DemoServerTest, PlantSwitchDataRangeAndMonths) {
     EXPECT_LE(range.firstDate, encodeDate(2014, 11, 1));
 
     MonthCache cache = model_->monthCache();
-    const std::string target = (dir_.path() / "STATDAT.ZZZ").string();
+    const std::string target = dir_.file("STATDAT.ZZZ");
     ASSERT_EQ(cache.Lese_Monate(target, encodeDate(2015, 2, 1), encodeDate(2014, 11, 15), range), 0);
     const RecordFile f = readDayRecordFile(target);
     ASSERT_TRUE(f.ok());
@@ -108,6 +108,31 @@ TEST_F(DemoServerTest, SettingsChangedWithoutLoginAreReportedNotLost) {
     // The server still has its own copy.
     ASSERT_EQ(model_->fetchLimits(), LimitsFetch::Ok);
     EXPECT_EQ(model_->limits().readString("Anlage", "Teilanlage", ""), "");
+}
+
+// The range lives in the Session only: the model reads it there, and a range
+// the server pushed as changed is read again by the model.
+TEST_F(DemoServerTest, TheDataRangeIsTheSessionsAndAPushedChangeIsReadAgain) {
+    Session& session = link_->session();
+    ASSERT_EQ(model_->Anlage_wechseln(1), catalogue_status::kOk);
+    const DataRange server = model_->dataRange();
+    ASSERT_TRUE(server.known);
+    EXPECT_EQ(server.recordCount, server.lastDate - server.firstDate + 1);
+    EXPECT_EQ(&model_->dataRange(), &session.dataRange());
+
+    session.setDataRange(server.firstDate, server.firstDate + 9);  // what an older "DI" said
+    EXPECT_EQ(model_->dataRange().lastDate, server.firstDate + 9);
+    int changed = 0;
+    ScopedConnection c = session.dataRangeChanged.connect([&] { ++changed; });
+    session.dataRangeOutdated.notify();
+    EXPECT_EQ(model_->dataRange().lastDate, server.lastDate);
+    EXPECT_EQ(model_->dataRange().recordCount, server.recordCount);
+    EXPECT_EQ(changed, 1);
+
+    // Without a loaded plant there is nothing to read.
+    EXPECT_EQ(model_->Anlage_wechseln(9), catalogue_status::kPlantUnknown);
+    session.dataRangeOutdated.notify();
+    EXPECT_FALSE(model_->dataRange().known);
 }
 
 // Records the session's events, one line each, as one listener sees them.

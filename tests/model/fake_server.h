@@ -17,7 +17,7 @@
 #include "net/dayrecord.h"
 #include "net/server_access.h"
 
-namespace orv::test {
+namespace orv::testing {
 
 class FakeServer : public ServerAccess {
 public:
@@ -137,4 +137,4 @@ private:
     std::filesystem::path programDir_;
 };
 
-}  // namespace orv::test
+}  // namespace orv::testing

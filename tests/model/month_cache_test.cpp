@@ -8,7 +8,7 @@
 #include "model/monthfile.h"
 #include "plant_fixture.h"
 
-namespace orv::test {
+namespace orv::testing {
 namespace {
 
 // Puts a month of day records for `plant` on the fixture server.
@@ -217,4 +217,4 @@ TEST(InternalVariables, DefinitionsAreSavedSentAndValuesWritten) {
 }
 
 }  // namespace
-}  // namespace orv::test
+}  // namespace orv::testing

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "model_test_support.h"
+#include "support/temp_dir.h"
 
 namespace orv {
 namespace {
@@ -15,7 +15,7 @@ TEST(MonthFile, Names) {
 }
 
 TEST(MonthFile, ReaderReturnsRecordsInFileOrderWithTheirDates) {
-    test::TempDir dir;
+    testing::TempDir dir;
     std::vector<DayRecord> recs;
     for (int d : {3, 1, 2}) {
         DayRecord r;
@@ -23,8 +23,8 @@ TEST(MonthFile, ReaderReturnsRecordsInFileOrderWithTheirDates) {
         r[1] = d;
         recs.push_back(r);
     }
-    ASSERT_TRUE(writeDayRecordFile(dir.path() / "m.zzz", recs));
-    const RecordFile f = readMonthFile(dir.path() / "m.zzz");
+    ASSERT_TRUE(writeDayRecordFile(dir.root() / "m.zzz", recs));
+    const RecordFile f = readMonthFile(dir.root() / "m.zzz");
     ASSERT_TRUE(f.ok());
     ASSERT_EQ(f.records.size(), 3u);
     EXPECT_EQ(f.records[0].date(), (CivilDate{2015, 2, 3}));
@@ -32,7 +32,7 @@ TEST(MonthFile, ReaderReturnsRecordsInFileOrderWithTheirDates) {
 }
 
 TEST(MonthFile, ReaderRefusesWhatIsNotAMonth) {
-    test::TempDir dir;
+    testing::TempDir dir;
     const struct { const char* name; std::size_t bytes; RecordFileStatus status; std::size_t records; } cases[] = {
         {"empty.zzz", 0, RecordFileStatus::Ok, 0},
         {"full.zzz", 31 * kDayRecordSize, RecordFileStatus::Ok, 31},
@@ -40,14 +40,14 @@ TEST(MonthFile, ReaderRefusesWhatIsNotAMonth) {
         {"half.zzz", 2 * kDayRecordSize + 1012, RecordFileStatus::BadSize, 0},
     };
     for (const auto& c : cases) {
-        std::ofstream(dir.path() / c.name, std::ios::binary) << std::string(c.bytes, '\0');
-        const RecordFile f = readMonthFile(dir.path() / c.name);
+        std::ofstream(dir.root() / c.name, std::ios::binary) << std::string(c.bytes, '\0');
+        const RecordFile f = readMonthFile(dir.root() / c.name);
         EXPECT_EQ(f.status, c.status) << c.name;
         EXPECT_EQ(f.records.size(), c.records) << c.name;
     }
-    EXPECT_EQ(readMonthFile(dir.path() / "none.zzz").status, RecordFileStatus::NotFound);
+    EXPECT_EQ(readMonthFile(dir.root() / "none.zzz").status, RecordFileStatus::NotFound);
     // A period file has no 31-record limit.
-    EXPECT_EQ(readDayRecordFile(dir.path() / "32.zzz").records.size(), 32u);
+    EXPECT_EQ(readDayRecordFile(dir.root() / "32.zzz").records.size(), 32u);
 }
 
 }  // namespace

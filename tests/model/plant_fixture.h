@@ -12,9 +12,9 @@
 #include "fake_server.h"
 #include "model/catalogue_files.h"
 #include "model/plant_model.h"
-#include "model_test_support.h"
+#include "support/temp_dir.h"
 
-namespace orv::test {
+namespace orv::testing {
 
 inline XnamRecord param(int index, int group, std::string name, std::string unit = "mg/l",
                         std::string formula = {}) {
@@ -63,8 +63,8 @@ inline std::string readBytes(const std::filesystem::path& p) {
 
 struct PlantFixture {
     TempDir tmp;
-    std::filesystem::path serverDir = tmp.path() / "server";
-    std::filesystem::path programDir = tmp.path() / "prog";
+    std::filesystem::path serverDir = tmp.root() / "server";
+    std::filesystem::path programDir = tmp.root() / "prog";
     FakeServer server{serverDir, programDir};
     ScriptedPrompter prompter;
     Session session;
@@ -111,4 +111,4 @@ struct PlantFixture {
     }
 };
 
-}  // namespace orv::test
+}  // namespace orv::testing

@@ -16,7 +16,7 @@
 #include "fake_server.h"
 #include "net/dayrecord.h"
 #include "model/month_cache.h"
-#include "model_test_support.h"
+#include "support/temp_dir.h"
 #include "net/link.h"
 #include "platform/qt_link.h"
 #include "support/test_server.h"
@@ -45,13 +45,13 @@ std::vector<std::uint8_t> shifted(std::string_view password) {
 
 class FakeBackend : public Backend {
 public:
-    FakeBackend() : fake_(root_.path(), dir_.path()) {
-        fs::create_directories(root_.path() / "@_ANL1");
-        std::ofstream(root_.path() / "@_ANL1" / "LIMITS.INI") << "[Anlage]\r\nName=Test\r\n";
+    FakeBackend() : fake_(root_.root(), dir_.root()) {
+        fs::create_directories(root_.root() / "@_ANL1");
+        std::ofstream(root_.root() / "@_ANL1" / "LIMITS.INI") << "[Anlage]\r\nName=Test\r\n";
         fake_.login = false;
     }
     ServerAccess& access() override { return fake_; }
-    fs::path programDir() const override { return dir_.path(); }
+    fs::path programDir() const override { return dir_.root(); }
     double day() override { return encodeDate(2012, 7, 3); }
     void login() override { fake_.login = true; }
     void stall(bool on) override {
@@ -62,8 +62,8 @@ public:
     }
 
 private:
-    test::TempDir root_, dir_;
-    test::FakeServer fake_;
+    testing::TempDir root_, dir_;
+    testing::FakeServer fake_;
 };
 
 class LinkBackend : public Backend {
@@ -72,12 +72,12 @@ public:
         link_ = std::make_unique<ServerLink>(transport_, pump_, prompter_, log_);
         link_->session().setServer(server.host());
         link_->session().setPort(server.port());
-        link_->settings().programDir = dir_.path().string() + "/";
+        link_->settings().programDir = dir_.path();
         link_->settings().fastStop = true;
     }
     ~LinkBackend() override { stall(false); }
     ServerAccess& access() override { return *link_; }
-    fs::path programDir() const override { return dir_.path(); }
+    fs::path programDir() const override { return dir_.root(); }
     double day() override {
         const ServerReply r = link_->send({"DI", "@_ANL1", link_->journalDate(), "", {}});
         const auto range = decodeDataRange(r.payload);
@@ -98,7 +98,7 @@ public:
 
 private:
     testing::TestServer& server_;
-    test::TempDir dir_;
+    testing::TempDir dir_;
     platform::QtTcpTransport transport_;
     platform::QtEventPump pump_;
     ScriptedPrompter prompter_;
@@ -208,7 +208,7 @@ TEST_P(ServerAccessContract, RefusalAndSilence) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, ServerAccessContract, ::testing::Values("fake", "server"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& tp) { return std::string(tp.param); });
 
 }  // namespace
 }  // namespace orv

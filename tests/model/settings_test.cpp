@@ -4,7 +4,7 @@
 #include "model/role_indices.h"
 #include "plant_fixture.h"
 
-namespace orv::test {
+namespace orv::testing {
 namespace {
 
 TEST(PlantSettings, ReadAtLoad) {
@@ -23,8 +23,8 @@ TEST(PlantSettings, ReadAtLoad) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.limits);
         TempDir dir;
-        writeBytes(dir.path() / "LIMITS.INI", c.limits);
-        IniFile ini((dir.path() / "LIMITS.INI").string());
+        writeBytes(dir.root() / "LIMITS.INI", c.limits);
+        IniFile ini((dir.root() / "LIMITS.INI").string());
         ScriptedPrompter p;
         const PlantSettings s = readSettingsAtLoad(ini, p, true);
         const auto shown = p.messages();
@@ -33,7 +33,7 @@ TEST(PlantSettings, ReadAtLoad) {
                   c.capacityMessage);
         EXPECT_EQ(s.ausbaugroesse, c.capacity);
         EXPECT_DOUBLE_EQ(s.limitP, c.limitP);
-        EXPECT_EQ(IniFile((dir.path() / "LIMITS.INI").string()).readString("Jahresbericht", "Bescheidsgrenzwerte_5", ""),
+        EXPECT_EQ(IniFile((dir.root() / "LIMITS.INI").string()).readString("Jahresbericht", "Bescheidsgrenzwerte_5", ""),
                   c.permitP);
         EXPECT_EQ(s.betreiber.gemeinde, "Brandovere Systems");
         EXPECT_EQ(s.einwohner, 19999);
@@ -226,4 +226,4 @@ TEST(RoleIndices, DialogInputs) {
 }
 
 }  // namespace
-}  // namespace orv::test
+}  // namespace orv::testing

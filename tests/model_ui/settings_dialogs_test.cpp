@@ -23,7 +23,7 @@
 #include "core/ini.h"
 #include "core/log.h"
 #include "core/prompter.h"
-#include "core/tempdir.h"
+#include "support/temp_dir.h"
 #include "journal/login.h"
 #include "journal/rights.h"
 #include "model/fetch.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/ini.h"
-#include "core/tempdir.h"
+#include "support/temp_dir.h"
 #include "monthly/report_options.h"
 
 namespace orv::testing {

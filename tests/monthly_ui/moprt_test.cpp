@@ -16,7 +16,7 @@
 #include "core/ini.h"
 #include "core/log.h"
 #include "core/prompter.h"
-#include "core/tempdir.h"
+#include "support/temp_dir.h"
 #include "model/plant_model.h"
 #include "monthly/ui/month_report_menu.h"
 #include "monthly/ui/run_dialog.h"

@@ -82,8 +82,10 @@ TEST_P(ReplyCheck, EndsTheWaitAtOnceWithTheRightOutcome) {
             peer.openGate();
         }
     };
+    log.error("Fehler eines anderen Programmteils");  // not this request's
     link->ServerBefehl(c.command, "@_ANL1", day);
 
+    EXPECT_TRUE(log.errorFlag()) << "the link leaves the log's own flag alone";
     EXPECT_FALSE(pump.watchdogFired);
     EXPECT_FALSE(link->waiting());
     EXPECT_EQ(0, link->tickCount());
@@ -101,9 +103,9 @@ TEST_P(ReplyCheck, EndsTheWaitAtOnceWithTheRightOutcome) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, ReplyCheck, ::testing::ValuesIn(replyCases()),
-                         [](const auto& info) {
+                         [](const auto& tp) {
                              std::string n;
-                             for (char ch : std::string(info.param.what)) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             for (char ch : std::string(tp.param.what)) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                              return n;
                          });
 
@@ -255,6 +257,8 @@ TEST_F(LinkTest, PushedFramesNeverEndAWaitAndTheirActionsWaitForIt) {
         if (!req) return;
         conn.send(push("MELDUNG", "Wartung um 18 Uhr"));
         conn.send(push("USER", ""));
+        conn.send(push("DATE", ""));
+        conn.send(push("AKTU", ""));
         conn.waitGate();
         conn.send(goodDay(req->header));
         conn.readFrame();
@@ -265,6 +269,16 @@ TEST_F(LinkTest, PushedFramesNeverEndAWaitAndTheirActionsWaitForIt) {
         ++rightsFetched;
         return 0;
     };
+    // The events each party listens to, in the order they were told.
+    std::vector<std::string> told;
+    ConnectionGroup listening;
+    Session& s = link->session();
+    listening += s.serverMessage.connect([&](const std::string& m) { told.push_back("message " + m); });
+    listening += s.rightsChanged.connect([&] { told.push_back("rights " + std::to_string(rightsFetched)); });
+    listening += s.dataRangeOutdated.connect([&] { told.push_back("range"); });
+    listening += s.shownDayChanged.connect([&](bool fresh) { told.push_back(fresh ? "new data" : "day"); });
+    bool journalShown = false;  // new data is read again only when the journal may re-read its day
+    link->callbacks().canReloadShownDay = [&] { return journalShown; };
     bool released = false;
     pump.hook = [&] {
         if (!released && transport.reads > 0 && link->serverMessage().empty() == false && rightsFetched == 0) {
@@ -280,10 +294,19 @@ TEST_F(LinkTest, PushedFramesNeverEndAWaitAndTheirActionsWaitForIt) {
     EXPECT_EQ(4321.5, link->receivedDay()[61]);
     EXPECT_TRUE(prompter.asked.empty());
     EXPECT_EQ(0, rightsFetched);
+    EXPECT_TRUE(told.empty()) << ::testing::PrintToString(told);
 
     pump.messageTimer().fire();
     EXPECT_EQ(std::vector<std::string>{"Nachricht vom Server : Wartung um 18 Uhr"}, prompter.messages());
     EXPECT_EQ(1, rightsFetched);
+    EXPECT_EQ(told, (std::vector<std::string>{"message Wartung um 18 Uhr", "rights 1", "range"}));
+
+    journalShown = true;
+    pump.messageTimer().fire();
+    EXPECT_EQ(told.back(), "new data");
+    EXPECT_EQ(told.size(), 4u);
+    pump.messageTimer().fire();  // told once
+    EXPECT_EQ(told.size(), 4u);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 
 #include "core/files.h"
 #include "core/prompter.h"
-#include "core/tempdir.h"
+#include "support/temp_dir.h"
 #include "core/text.h"
 #include "net/server_list.h"
 #include "net/ui/fo_serverliste.h"

@@ -144,7 +144,7 @@ TEST_P(ReplyWaitTest, InputWaitsForTheReply) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stimuli, ReplyWaitTest, ::testing::ValuesIn(kStimuli),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 }  // namespace
 }  // namespace orv::platform

@@ -17,6 +17,7 @@
 #include "regulatory/aqs_print.h"
 #include "regulatory/aqs_store.h"
 #include "support/cli_run.h"
+#include "support/temp_dir.h"
 #include "support/test_server.h"
 
 namespace orv {
@@ -254,8 +255,9 @@ TEST(AqsNew, EntryListEditingStates) {
 }
 
 TEST(AqsStore, AYearThatDidNotLoadIsNeverSaved) {
+    const testing::TempDir tmp;
     ModelEnv env;  // no server: nothing may be sent, nothing written
-    env.programDir = ::testing::TempDir();
+    env.programDir = tmp.path();
     const AqsStored r = storeAqsFile(env, "@_ANL1", "AQS_2031.BDS", AqsLoadState::FetchFailed, {1, 2, 3});
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message, "AQS-Datei AQS_2031.BDS wurde nicht geladen und wird nicht überschrieben !");
@@ -263,9 +265,8 @@ TEST(AqsStore, AYearThatDidNotLoadIsNeverSaved) {
 }
 
 TEST(AqsStore, ParameterListIsShippedWhenMissing) {
-    const fs::path dir = fs::path(::testing::TempDir()) / "aqs-liste";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const testing::TempDir tmp;
+    const fs::path& dir = tmp.root();
     const AqsParameterFile first = readAqsParameterFile(dir.string());
     EXPECT_EQ(first.message, "");
     EXPECT_EQ(first.list.parameters.size(), 9u);

@@ -10,7 +10,7 @@
 
 #include "core/files.h"
 #include "core/prompter.h"
-#include "core/tempdir.h"
+#include "support/temp_dir.h"
 #include "regulatory/dabay.h"
 #include "support/cli_run.h"
 #include "support/test_server.h"

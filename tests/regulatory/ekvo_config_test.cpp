@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "core/bytes.h"
-#include <unistd.h>
 
 #include "regulatory/ekvo_config.h"
 
@@ -102,6 +101,7 @@ TEST(EkvoConfig, MissingAndReservedIndices) {
 #include "../model/fake_server.h"
 #include "core/files.h"
 #include "regulatory/aqs_store.h"
+#include "support/temp_dir.h"
 
 namespace orv {
 namespace {
@@ -111,21 +111,18 @@ namespace fs = std::filesystem;
 class EkvoTransfer : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::path(::testing::TempDir()) / ("ekvo-" + std::to_string(::getpid()));
-        fs::remove_all(root);
         fs::create_directories(root / "server" / "@_ANL1");
         fs::create_directories(root / "prog");
         env.programDir = (root / "prog").string();
         env.server = &server;
     }
-    void TearDown() override { fs::remove_all(root); }
     void put(const fs::path& p, const std::vector<std::uint8_t>& b) {
         std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
     }
     std::string serverFile() const { return readWholeFile((root / "server" / "@_ANL1" / kEkvoConfigFile).string()).bytes; }
-    fs::path root;
-    test::FakeServer server{fs::path(::testing::TempDir()) / ("ekvo-" + std::to_string(::getpid())) / "server",
-                            fs::path(::testing::TempDir()) / ("ekvo-" + std::to_string(::getpid())) / "prog"};
+    testing::TempDir tmp;
+    fs::path root = tmp.root();
+    testing::FakeServer server{root / "server", root / "prog"};
     ModelEnv env;
 };
 

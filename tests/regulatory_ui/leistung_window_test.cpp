@@ -178,5 +178,28 @@ TEST_F(LeistungWindowTest, SaveButtonsCheckRightsAndInput) {
     EXPECT_EQ(model_->limits().readString("Sauerstoffbedarf", "BSBStufen", ""), "5|12|20|30|31");
 }
 
+TEST_F(LeistungWindowTest, FormularEinrichtenOpensTheDesignerWithoutARun) {
+    settings_.llDesigner = true;
+    TFo_Leistung_LL w(env());
+    ASSERT_TRUE(w.designBox()->isEnabled());
+    w.designBox()->setChecked(true);
+    // The template is chosen first (titled as the job); cancelling ends it.
+    prompter_.fileAnswers = {std::nullopt, dir_.file("Leistungsvergleich_2015.lst")};
+    EXPECT_FALSE(w.show_());
+    ASSERT_FALSE(prompter_.asked.empty());
+    EXPECT_EQ(prompter_.asked.back().caption, "Leistungsvergleich einrichten");
+
+    QString designer;
+    testing::onNextModal([&](QWidget* d) {
+        designer = d->objectName();
+        d->close();
+    });
+    EXPECT_TRUE(w.show_());
+    EXPECT_EQ(designer, "TFo_Designer");
+    // Nothing was evaluated or written.
+    EXPECT_FALSE(w.lastRun());
+    EXPECT_FALSE(fileExists(dir_.file("export/LEISTUNG32.BDV")));
+}
+
 }  // namespace
 }  // namespace orv::ui

@@ -91,9 +91,9 @@ TEST(CatalogueAdministration, ImportRefusesWhatAClientCouldNotLoad) {
             cells.push_back(l.substr(from, at - from));
         cells.push_back(l.substr(from));
         cells[static_cast<std::size_t>(field)] = value;
-        std::string out;
-        for (std::size_t i = 0; i < cells.size(); ++i) out += (i ? ";" : "") + cells[i];
-        return out;
+        std::string joined;
+        for (std::size_t i = 0; i < cells.size(); ++i) joined += (i ? ";" : "") + cells[i];
+        return joined;
     };
     struct Case {
         const char* what;

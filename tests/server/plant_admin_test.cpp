@@ -61,6 +61,21 @@ TEST(PlantAdministration, PlantCreatedFromScratchOpensAndTakesDays) {
     EXPECT_NE(server.admin("anlage", {"anlegen", "4", "Lücke"}, &out), 0);
     EXPECT_NE(out.find("nächste freie Anlagennummer ist 3"), std::string::npos) << out;
     EXPECT_NE(server.admin("anlage", {"anlegen", std::string(41, 'x')}, &out), 0);
+    // Options as the CLI takes them ("--ab 1.1.2020" or "--ab=1.1.2020"); wrong ones show the usage (2).
+    struct ArgCase {
+        std::vector<std::string> args;
+        int status;
+        const char* text;
+    };
+    const ArgCase argCases[] = {
+        {{"liste", "--alle"}, 2, "Unbekannte Option --alle."},
+        {{"anlegen", "Klärwerk", "--ab"}, 2, "Die Option --ab braucht einen Wert."},
+        {{"anlegen", "Klärwerk", "--ab=gestern"}, 1, "Ungültiges Datum \"gestern\""},
+    };
+    for (const ArgCase& a : argCases) {
+        EXPECT_EQ(server.admin("anlage", a.args, &out), a.status) << out;
+        EXPECT_NE(out.find(a.text), std::string::npos) << out;
+    }
 
     WireClient c(server.host(), server.port());
     waitForPlant(c, "@_ANL2", "OK");
@@ -138,18 +153,20 @@ TEST(PlantAdministration, UploadsFollowTheTable) {
                                     : anonymous.request("CX", a.scope, date, a.name);
         return std::string(f.payload.begin(), f.payload.end());
     };
+    // Remarks go with a date of their month.
+    const auto dateOf = [&](const Allowed& a) { return std::string(a.command) == "WB" ? "15.03.2024" : date; };
     for (const Allowed& a : allowed) {
         SCOPED_TRACE(a.name);
-        EXPECT_EQ(anonymous.request(a.command, a.scope, date, a.name, bytesOf("anonym")).header.name,
+        EXPECT_EQ(anonymous.request(a.command, a.scope, dateOf(a), a.name, bytesOf("anonym")).header.name,
                   "Bitte zuerst anmelden !");
-        const Frame byFour = four.request(a.command, a.scope, date, a.name, bytesOf("vier"));
+        const Frame byFour = four.request(a.command, a.scope, dateOf(a), a.name, bytesOf("vier"));
         if (a.entry == 0) {
             EXPECT_EQ(byFour.header.status, "OK") << byFour.header.name;
             EXPECT_EQ(stored(a), "vier");
         } else {
             EXPECT_EQ(byFour.header.name, "Sie haben keine ausreichenden Rechte !");
         }
-        EXPECT_EQ(admin.request(a.command, a.scope, date, a.name, bytesOf("admin")).header.status, "OK");
+        EXPECT_EQ(admin.request(a.command, a.scope, dateOf(a), a.name, bytesOf("admin")).header.status, "OK");
         EXPECT_EQ(stored(a), "admin");
     }
     // With the entries opened to level 4 the same user may.
@@ -157,7 +174,7 @@ TEST(PlantAdministration, UploadsFollowTheTable) {
     for (const char* entry : {"1", "4", "5", "6", "8"}) ASSERT_EQ(server.admin("rechte", {entry, "4"}, &out), 0) << out;
     for (const Allowed& a : allowed) {
         SCOPED_TRACE(a.name);
-        EXPECT_EQ(four.request(a.command, a.scope, date, a.name, bytesOf("vier")).header.status, "OK");
+        EXPECT_EQ(four.request(a.command, a.scope, dateOf(a), a.name, bytesOf("vier")).header.status, "OK");
         EXPECT_EQ(stored(a), "vier");
     }
 
@@ -179,6 +196,7 @@ TEST(PlantAdministration, UploadsFollowTheTable) {
         {"WB", kPlant, "B_032024@_ANL2.BDV", "Dateiname nicht zulässig"},
         {"WX", kPlant, "B_032024@_ANL1.BDV", "Dateiname nicht zulässig"},
         {"WB", kPlant, "B_132024@_ANL1.BDV", "Dateiname nicht zulässig"},
+        {"WB", kPlant, "B_032024@_ANL1.BDV", "Dateiname passt nicht zum Datum"},  // sent with today's date
         {"WX", kPlant, "MOTXT_13_2024.txt", "Dateiname nicht zulässig"},
         {"WX", kPlant, "MOTXT_3_24.txt", "Dateiname nicht zulässig"},
         {"WX", kPlant, "AQS2024_7.TXT", "Dateiname nicht zulässig"},

@@ -22,7 +22,7 @@
 #include "core/ini.h"
 #include "core/log.h"
 #include "core/prompter.h"
-#include "core/tempdir.h"
+#include "support/temp_dir.h"
 #include "model/plant_model.h"
 #include "net/link.h"
 #include "platform/qt_link.h"
@@ -44,7 +44,7 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(connectDemo(encodeDate(2012, 7, 3)));
         ASSERT_NO_FATAL_FAILURE(openPlant1());
-        Aktualisiere_DATA(model_->env(), model_->plant(), model_->dataRange());
+        model_->refreshDataRange();
     }
 
     StatsMenuContext context(ReportFlags flags) {

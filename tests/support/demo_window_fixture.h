@@ -11,7 +11,7 @@
 #include "core/ini.h"
 #include "core/log.h"
 #include "core/prompter.h"
-#include "core/tempdir.h"
+#include "support/temp_dir.h"
 #include "model/plant_model.h"
 #include "net/link.h"
 #include "platform/qt_link.h"

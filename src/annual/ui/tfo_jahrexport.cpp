@@ -55,14 +55,14 @@ void TFo_JahrExport::showEvent(QShowEvent* e) {
 
 bool TFo_JahrExport::buildReport() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const std::optional<AnnualReportData> data = build_();
+    const std::optional<AnnualReportData> report = build_();
     QApplication::restoreOverrideCursor();
-    if (!data || data->columns.empty()) {
+    if (!report || report->columns.empty()) {
         prompter_.message("Kein Jahresbericht möglich !");
         return false;
     }
     messageLog().info("Jahresbericht tabellarisch");
-    cells_ = annualTable(*data);
+    cells_ = annualTable(*report);
     const int cols = cells_.empty() ? 0 : static_cast<int>(cells_.front().size());
     table_->clear();
     table_->setRowCount(static_cast<int>(cells_.size()));

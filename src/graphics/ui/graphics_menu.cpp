@@ -230,10 +230,9 @@ void registerGraphicsMenus(const MenuContext& ctx) {
     });
 
     QMenu* sum = ctx.menu(QStringLiteral("Einstellungen/Berichte/Summenhäufigkeit"));
-    IniFile& ini = ctx.config->ini();
-    const SumSettings s = readSumSettings(ini);
-    QAction* classes = sum->addAction(QString::fromStdString("Anzahl der Intervalle = " + std::to_string(s.classes)));
-    QAction* upper = sum->addAction(QString::fromStdString("Percentil 1 = " + std::to_string(s.upper) + " %"));
+    const SumSettings shown = readSumSettings(ctx.config->ini());
+    QAction* classes = sum->addAction(QString::fromStdString("Anzahl der Intervalle = " + std::to_string(shown.classes)));
+    QAction* upper = sum->addAction(QString::fromStdString("Percentil 1 = " + std::to_string(shown.upper) + " %"));
     QObject::connect(classes, &QAction::triggered, ctx.window, [ctx, classes] {
         IniFile& ini = ctx.config->ini();
         SumSettings s = readSumSettings(ini);

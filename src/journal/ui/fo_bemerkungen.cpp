@@ -155,6 +155,8 @@ TFo_Bemerkungen::TFo_Bemerkungen(PlantModel& model, MessageLog& log, QWidget* pa
     edit_->viewport()->installEventFilter(this);
 
     bar_ = new QToolBar(this);
+    bar_->addAction("Neu", this, [this] { newDocument(); })->setShortcut(QKeySequence::New);
+    bar_->addAction("Öffnen …", this, [this] { openChosenFile(); })->setShortcut(QKeySequence::Open);
     bar_->addAction("Speichern", this, [this] { save(); })->setShortcut(QKeySequence::Save);
     bar_->addAction("Speichern unter …", this, [this] { saveAs(); });
     bar_->addAction("Drucken …", this, [this] { print(); })->setShortcut(QKeySequence::Print);
@@ -268,6 +270,26 @@ bool TFo_Bemerkungen::openFile(const std::string& path) {
     return true;
 }
 
+bool TFo_Bemerkungen::newDocument() {
+    if (!confirmClose()) return false;
+    mode_ = RemarksMode::File;
+    filePath_.clear();
+    fileIsText_ = false;
+    setWindowTitle(" Bemerkungen - Neues Dokument");
+    load(RtfDocument{});
+    setEditable(true);
+    return true;
+}
+
+bool TFo_Bemerkungen::openChosenFile() {
+    if (!confirmClose()) return false;
+    const auto path = model_.env().prompter->chooseFile(
+        "Datei öffnen", model_.env().programDir, {},
+        "Rich Text (*.RTF *.rtf);;Text (*.TXT *.txt);;ORVENTIX-Dateien (*.BDV *.INI *.bdv *.ini);;"
+        "Protokolle (*.LOG *.log);;Alle Dateien (*)");
+    return path && openFile(*path);
+}
+
 bool TFo_Bemerkungen::modified() const { return edit_->document()->isModified(); }
 bool TFo_Bemerkungen::readOnly() const { return edit_->isReadOnly(); }
 RtfDocument TFo_Bemerkungen::document() const { return fromTextDocument(*edit_->document()); }
@@ -284,6 +306,8 @@ bool TFo_Bemerkungen::save() {
     } else if (mode_ == RemarksMode::Annual) {
         // Local only: the overview is built from the months, never sent.
         if (!writeFileAtomic(model_.env().path(annualRemarksFileName(year_)), writeRtf(document()))) return false;
+    } else if (filePath_.empty()) {
+        return saveAs();  // a new document has no file yet
     } else {
         const RtfDocument d = document();
         if (!writeFileAtomic(filePath_, fileIsText_ ? writePlainText(d) : writeRtf(d))) {
@@ -469,6 +493,7 @@ void ui::registerRemarksMenus(const MenuContext& m) {
         const int year = decodeDate(ctx.journalDate()).year;
         const RemarksOverview o = buildRemarksOverview(model.env(), model.plant(), year, messageLog());
         TFo_Bemerkungen editor(model, messageLog(), ctx.window);
+        editor.activity = ctx.activity;
         editor.openAnnual(year, o.doc);
         editor.exec();
     });

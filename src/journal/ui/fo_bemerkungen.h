@@ -64,6 +64,12 @@ public:
     void openAnnual(int year, const RtfDocument& doc);
     // Any file: RTF or plain text, saved back in the format it was read in.
     bool openFile(const std::string& path);
+    // "Neu": after the question about unsaved changes, an empty document that
+    // belongs to no month; "Speichern" then asks for its file.
+    bool newDocument();
+    // "Öffnen …": after the same question, a file the user chooses (rich text,
+    // plain text, the program's own files, logs).
+    bool openChosenFile();
 
     RemarksMode mode() const { return mode_; }
     bool modified() const;

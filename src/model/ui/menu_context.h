@@ -43,6 +43,9 @@ struct MenuContext {
     std::function<int()> currentParameter;
     // The page "Messwerte" is the one in front.
     std::function<bool()> messwerteInFront;
+    // A key or click in a window opened from the menu: restarts the journal's
+    // inactivity count (the user is working, just not in the journal).
+    std::function<void()> activity;
 };
 
 }  // namespace orv

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../tempdir.h"
+#include "support/temp_dir.h"
 #include "core/config.h"
 #include "core/ini.h"
 #include "core/log.h"
