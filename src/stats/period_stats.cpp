@@ -8,6 +8,10 @@
 #include "core/log.h"
 #include "stats/sum_hauf.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orv {
 
 PeriodStatistics Statistik_berechnen(const std::vector<DayRecord>& records, double from, double to,
@@ -54,16 +58,31 @@ PeriodStatistics Statistik_berechnen(const std::vector<DayRecord>& records, doub
     // stop is known before any value is taken.
     const std::size_t first = i;
     double expected = s.from;
+    CivilDate want = decodeDate(s.from);
     for (; expected <= s.to; ++i, expected += 1) {
         if (i >= records.size()) {
             s.stopMessage = "Monatsdaten sind nicht vollständig !";
             break;
         }
         const DayRecord& r = records[i];
-        const auto d = r.dateValue();
-        if (!d || *d != expected) {
-            s.stopMessage = "Falsches Datum in Statistikdatei !";
-            break;
+        // Usually the record carries exactly the expected day: its whole
+        // parts compared with the day counted on, without decoding the date.
+        const bool plainlyExpected = std::trunc(r[kDayIndex]) == want.day &&
+                                     std::trunc(r[kMonthIndex]) == want.month &&
+                                     std::trunc(r[kYearIndex]) == want.year && want.year >= 1 && want.year <= 9999;
+        if (!plainlyExpected) {
+            const auto d = r.dateValue();
+            if (!d || *d != expected) {
+                s.stopMessage = "Falsches Datum in Statistikdatei !";
+                break;
+            }
+        }
+        if (++want.day > Tage_im_Monat(want.month, want.year)) {
+            want.day = 1;
+            if (++want.month > 12) {
+                want.month = 1;
+                ++want.year;
+            }
         }
         // Weather is counted whether or not parameter 1 is selected, so the
         // day-count line tells the truth.
@@ -102,10 +121,63 @@ PeriodStatistics Statistik_berechnen(const std::vector<DayRecord>& records, doub
         const std::size_t nextBytes = d0 + m < read ? std::min(kBlock, read - d0 - m) * sizeof(DayRecord) : 0;
         const std::size_t linesPerParam = chosen.empty() ? 0 : (nextBytes / kLine) / chosen.size() + 1;
         std::size_t ahead = 0;
-        for (std::size_t j = 0; j < chosen.size(); ++j) {
+        auto prefetchNext = [&] {
             for (std::size_t t = 0; t < linesPerParam && ahead < nextBytes; ++t, ahead += kLine)
                 __builtin_prefetch(next + ahead);
+        };
+        for (std::size_t j = 0; j < chosen.size();) {
+            prefetchNext();
             const int p = chosen[j];
+#if defined(__SSE2__)
+            // Two neighbouring parameters lie side by side in every record:
+            // one load gives both, each in its own lane with its own
+            // accumulator, so each still adds its days in order.
+            if (j + 1 < chosen.size() && chosen[j + 1] == p + 1) {
+                prefetchNext();
+                Acc& a0 = acc[j];
+                Acc& a1 = acc[j + 1];
+                __m128d lo = _mm_set_pd(a1.min, a0.min), hi = _mm_set_pd(a1.max, a0.max);
+                __m128d loDay = _mm_set_pd(a1.minDate, a0.minDate), hiDay = _mm_set_pd(a1.maxDate, a0.maxDate);
+                __m128d sum = _mm_set_pd(a1.sum, a0.sum);
+                __m128i count = _mm_set_epi64x(a1.count, a0.count);
+                const __m128d missing = _mm_set1_pd(kMissing), zero = _mm_setzero_pd();
+                double* block0 = out[j] + d0;
+                double* block1 = out[j + 1] + d0;
+                auto pick = [](__m128d mask, __m128d a, __m128d b) {
+                    return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
+                };
+                for (std::size_t k = 0; k < m; ++k) {
+                    const __m128d v = _mm_loadu_pd(recs[k].values().data() + (p - 1));
+                    _mm_storel_pd(block0 + k, v);
+                    _mm_storeh_pd(block1 + k, v);
+                    // Counted: not the missing value and finite (v - v is 0 only then).
+                    const __m128d ok = _mm_and_pd(_mm_cmpneq_pd(v, missing), _mm_cmpeq_pd(_mm_sub_pd(v, v), zero));
+                    const __m128d day = _mm_set1_pd(day0 + static_cast<double>(k));
+                    const __m128d lower = _mm_and_pd(ok, _mm_cmplt_pd(v, lo));
+                    const __m128d higher = _mm_and_pd(ok, _mm_cmpgt_pd(v, hi));
+                    lo = pick(lower, v, lo);
+                    loDay = pick(lower, day, loDay);
+                    hi = pick(higher, v, hi);
+                    hiDay = pick(higher, day, hiDay);
+                    sum = _mm_add_pd(sum, _mm_and_pd(ok, v));
+                    count = _mm_sub_epi64(count, _mm_castpd_si128(ok));  // a true lane is -1
+                }
+                _mm_storel_pd(&a0.min, lo);
+                _mm_storeh_pd(&a1.min, lo);
+                _mm_storel_pd(&a0.max, hi);
+                _mm_storeh_pd(&a1.max, hi);
+                _mm_storel_pd(&a0.minDate, loDay);
+                _mm_storeh_pd(&a1.minDate, loDay);
+                _mm_storel_pd(&a0.maxDate, hiDay);
+                _mm_storeh_pd(&a1.maxDate, hiDay);
+                _mm_storel_pd(&a0.sum, sum);
+                _mm_storeh_pd(&a1.sum, sum);
+                a0.count = static_cast<int>(_mm_cvtsi128_si64(count));
+                a1.count = static_cast<int>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(count, count)));
+                j += 2;
+                continue;
+            }
+#endif
             Acc a = acc[j];
             double* block = out[j] + d0;
             for (std::size_t k = 0; k < m; ++k) {
@@ -126,6 +198,7 @@ PeriodStatistics Statistik_berechnen(const std::vector<DayRecord>& records, doub
                 a.count += ok ? 1 : 0;
             }
             acc[j] = a;
+            ++j;
         }
     }
     // Days left unread by an early stop hold the missing value, never zeros.

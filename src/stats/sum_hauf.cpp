@@ -9,6 +9,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ORV_SUMHAUF_AVX2 1
+#endif
 
 namespace orv {
 
@@ -61,6 +65,51 @@ private:
     std::vector<double> below_, above_;
 };
 
+#if defined(ORV_SUMHAUF_AVX2)
+// The two-value counting loop of SumHauf four lanes wide, for processors with
+// AVX2 (chosen at run time; the build does not assume it). Same operations in
+// the same order, so the same classes. Counts whole groups of four values into
+// slot[0..3] and returns how many values it took.
+__attribute__((target("avx2"))) std::size_t countFourAtATime(const double* values, std::size_t n, double minimum,
+                                                            double width, int last, const ClassTable& table,
+                                                            int* const* slot) {
+    const __m256d vMin = _mm256_set1_pd(minimum), vWidth = _mm256_set1_pd(width);
+    const __m256d vInv = _mm256_set1_pd(1.0 / width), vLast = _mm256_set1_pd(last);
+    const __m256d vZero = _mm256_setzero_pd(), vOne = _mm256_set1_pd(1.0);
+    const __m256d vMissing = _mm256_set1_pd(kMissing);
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m256d v = _mm256_loadu_pd(values + i);
+        const __m256d ok = _mm256_and_pd(_mm256_cmp_pd(v, vMissing, _CMP_NEQ_UQ),
+                                         _mm256_cmp_pd(_mm256_sub_pd(v, v), vZero, _CMP_EQ_OQ));
+        const __m256d q = _mm256_min_pd(vLast, _mm256_max_pd(_mm256_mul_pd(_mm256_sub_pd(v, vMin), vInv), vZero));
+        const __m128i ki = _mm256_cvttpd_epi32(q);
+        const __m256d k = _mm256_cvtepi32_pd(ki);
+        const __m256d below = _mm256_add_pd(vMin, _mm256_mul_pd(k, vWidth));
+        const __m256d above = _mm256_add_pd(vMin, _mm256_mul_pd(_mm256_add_pd(k, vOne), vWidth));
+        const __m256d off = _mm256_or_pd(
+            _mm256_and_pd(_mm256_cmp_pd(k, vZero, _CMP_GT_OQ), _mm256_cmp_pd(v, below, _CMP_LE_OQ)),
+            _mm256_and_pd(_mm256_cmp_pd(k, vLast, _CMP_LT_OQ), _mm256_cmp_pd(v, above, _CMP_GT_OQ)));
+        alignas(16) int c[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(c), ki);
+        if (_mm256_movemask_pd(off) != 0) [[unlikely]] {
+            for (std::size_t t = 0; t < 4; ++t) c[t] = table.of(counts(values[i + t]) ? values[i + t] : minimum);
+        }
+        const int okBits = _mm256_movemask_pd(ok);
+        slot[0][c[0]] += okBits & 1;
+        slot[1][c[1]] += (okBits >> 1) & 1;
+        slot[2][c[2]] += (okBits >> 2) & 1;
+        slot[3][c[3]] += okBits >> 3;
+    }
+    return i;
+}
+
+bool haveAvx2() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+#endif
+
 }  // namespace
 
 int sumHaufClassOf(const SumHaufResult& r, double value) {
@@ -72,15 +121,25 @@ int sumHaufClassOf(const SumHaufResult& r, double value) {
 }
 
 SumHaufResult SumHauf(std::span<const double> values, int classCount) {
-    SumHaufExtremes e;
+    // Extremes come from the values themselves; fixed start values would clip
+    // readings in the millions or large negative values. Without branches:
+    // the infinite start values give way to the first counted value, and a
+    // value that does not count adds nothing.
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo, sum = 0;
+    int n = 0;
     for (double v : values) {
-        if (!counts(v)) continue;
-        // Extremes come from the values themselves; fixed start values would
-        // clip readings in the millions or large negative values.
-        if (e.n == 0 || v < e.minimum) e.minimum = v;
-        if (e.n == 0 || v > e.maximum) e.maximum = v;
-        ++e.n;
-        e.sum += v;
+        const bool ok = counts(v);
+        lo = ok && v < lo ? v : lo;
+        hi = ok && v > hi ? v : hi;
+        sum += ok ? v : 0.0;
+        n += ok ? 1 : 0;
+    }
+    SumHaufExtremes e;
+    e.n = n;
+    e.sum = sum;
+    if (n > 0) {
+        e.minimum = lo;
+        e.maximum = hi;
     }
     return SumHauf(values, classCount, e);
 }
@@ -133,7 +192,7 @@ SumHaufResult SumHauf(std::span<const double> values, int classCount, const SumH
             // (max/min in this order turn a NaN quotient into 0), and the
             // checks leave them there; their tally weight is 0.
             int* const slot[4] = {tally.data(), tally.data() + K, tally.data() + 2 * K, tally.data() + 3 * K};
-            auto pair = [&](std::size_t at, int* t0, int* t1) {
+            auto pair = [&](std::size_t at, int* t0, int* t1) __attribute__((always_inline)) {
                 const __m128d v = _mm_loadu_pd(values.data() + at);
                 // Counted: not the missing value and finite (v - v is 0 only then).
                 const __m128d ok = _mm_and_pd(_mm_cmpneq_pd(v, vMissing), _mm_cmpeq_pd(_mm_sub_pd(v, v), vZero));
@@ -153,6 +212,9 @@ SumHaufResult SumHauf(std::span<const double> values, int classCount, const SumH
                 t0[k0] += okBits & 1;
                 t1[k1] += okBits >> 1;
             };
+#if defined(ORV_SUMHAUF_AVX2)
+            if (haveAvx2()) i = countFourAtATime(values.data(), n, minimum, r.width, last, table, slot);
+#endif
             for (; i + 4 <= n; i += 4) {
                 pair(i, slot[0], slot[1]);
                 pair(i + 2, slot[2], slot[3]);
