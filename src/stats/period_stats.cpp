@@ -11,8 +11,84 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ORV_STATS_AVX2 1
+#endif
 
 namespace orv {
+
+namespace {
+
+// One parameter's running figures over the days taken so far.
+struct Acc {
+    double min = std::numeric_limits<double>::infinity();
+    double max = -std::numeric_limits<double>::infinity();
+    double sum = 0;
+    double minDate = 0, maxDate = 0;
+    int count = 0;
+};
+
+#if defined(ORV_STATS_AVX2)
+// Four neighbouring parameters p..p+3 over m days from recs on, for processors
+// with AVX2 (chosen at run time): one load per day gives all four, each in its
+// own lane with its own figures, so each adds its days in order exactly as the
+// one-parameter loop does. Writes each parameter's days to out[0..3].
+__attribute__((target("avx2"))) void takeFour(const DayRecord* recs, std::size_t m, int p, double day0, Acc* a,
+                                              double* const* out) {
+    __m256d lo = _mm256_set_pd(a[3].min, a[2].min, a[1].min, a[0].min);
+    __m256d hi = _mm256_set_pd(a[3].max, a[2].max, a[1].max, a[0].max);
+    __m256d loDay = _mm256_set_pd(a[3].minDate, a[2].minDate, a[1].minDate, a[0].minDate);
+    __m256d hiDay = _mm256_set_pd(a[3].maxDate, a[2].maxDate, a[1].maxDate, a[0].maxDate);
+    __m256d sum = _mm256_set_pd(a[3].sum, a[2].sum, a[1].sum, a[0].sum);
+    __m256i count = _mm256_set_epi64x(a[3].count, a[2].count, a[1].count, a[0].count);
+    const __m256d missing = _mm256_set1_pd(kMissing), zero = _mm256_setzero_pd();
+    for (std::size_t k = 0; k < m; ++k) {
+        const __m256d v = _mm256_loadu_pd(recs[k].values().data() + (p - 1));
+        alignas(32) double lane[4];
+        _mm256_store_pd(lane, v);
+        out[0][k] = lane[0];
+        out[1][k] = lane[1];
+        out[2][k] = lane[2];
+        out[3][k] = lane[3];
+        // Counted: not the missing value and finite (v - v is 0 only then).
+        const __m256d ok = _mm256_and_pd(_mm256_cmp_pd(v, missing, _CMP_NEQ_UQ),
+                                         _mm256_cmp_pd(_mm256_sub_pd(v, v), zero, _CMP_EQ_OQ));
+        const __m256d day = _mm256_set1_pd(day0 + static_cast<double>(k));
+        const __m256d lower = _mm256_and_pd(ok, _mm256_cmp_pd(v, lo, _CMP_LT_OQ));
+        const __m256d higher = _mm256_and_pd(ok, _mm256_cmp_pd(v, hi, _CMP_GT_OQ));
+        lo = _mm256_blendv_pd(lo, v, lower);
+        loDay = _mm256_blendv_pd(loDay, day, lower);
+        hi = _mm256_blendv_pd(hi, v, higher);
+        hiDay = _mm256_blendv_pd(hiDay, day, higher);
+        sum = _mm256_add_pd(sum, _mm256_and_pd(ok, v));
+        count = _mm256_sub_epi64(count, _mm256_castpd_si256(ok));  // a true lane is -1
+    }
+    alignas(32) double l[4], h[4], ld[4], hd[4], su[4];
+    alignas(32) long long c[4];
+    _mm256_store_pd(l, lo);
+    _mm256_store_pd(h, hi);
+    _mm256_store_pd(ld, loDay);
+    _mm256_store_pd(hd, hiDay);
+    _mm256_store_pd(su, sum);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(c), count);
+    for (int t = 0; t < 4; ++t) {
+        a[t].min = l[t];
+        a[t].max = h[t];
+        a[t].minDate = ld[t];
+        a[t].maxDate = hd[t];
+        a[t].sum = su[t];
+        a[t].count = static_cast<int>(c[t]);
+    }
+}
+
+bool haveAvx2() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+#endif
+
+}  // namespace
 
 PeriodStatistics Statistik_berechnen(const std::vector<DayRecord>& records, double from, double to,
                                      const ParameterSelection& selected, MessageLog& log) {
@@ -27,13 +103,6 @@ PeriodStatistics Statistik_berechnen(const std::vector<DayRecord>& records, doub
     std::vector<int> chosen;
     for (int p = 1; p <= kMaxJournalIndex; ++p)
         if (selected[static_cast<std::size_t>(p)]) chosen.push_back(p);
-    struct Acc {
-        double min = std::numeric_limits<double>::infinity();
-        double max = -std::numeric_limits<double>::infinity();
-        double sum = 0;
-        double minDate = 0, maxDate = 0;
-        int count = 0;
-    };
     std::vector<Acc> acc(chosen.size());
     auto allMissing = [&] {
         for (int p : chosen) s.series[static_cast<std::size_t>(p)].assign(days, kMissing);
@@ -128,6 +197,17 @@ PeriodStatistics Statistik_berechnen(const std::vector<DayRecord>& records, doub
         for (std::size_t j = 0; j < chosen.size();) {
             prefetchNext();
             const int p = chosen[j];
+#if defined(ORV_STATS_AVX2)
+            if (j + 3 < chosen.size() && chosen[j + 3] == p + 3 && haveAvx2()) {
+                prefetchNext();
+                prefetchNext();
+                prefetchNext();
+                double* const blocks[4] = {out[j] + d0, out[j + 1] + d0, out[j + 2] + d0, out[j + 3] + d0};
+                takeFour(recs, m, p, day0, acc.data() + j, blocks);
+                j += 4;
+                continue;
+            }
+#endif
 #if defined(__SSE2__)
             // Two neighbouring parameters lie side by side in every record:
             // one load gives both, each in its own lane with its own

@@ -1,6 +1,8 @@
 // Period statistics over small statistics files built in memory.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "core/dates.h"
@@ -126,6 +128,45 @@ TEST(PeriodStats, PercentilesOfOneToHundred) {
     EXPECT_NEAR(*s.params[13].pUpper, 90.1, 1e-9);
     EXPECT_EQ(s.params[14].stat.Count, 0);  // all missing: no percentile
     EXPECT_FALSE(s.params[14].p50);
+}
+
+// Neighbouring parameters are taken together (one load for several); each must
+// still get exactly the figures and series it gets when selected alone: ties
+// of extremes (the earlier day), missing and non-finite values, blocks of days
+// and a remainder, a stop on a wrongly dated record.
+TEST(PeriodStats, NeighboursGiveTheFiguresTheyGiveAlone) {
+    const double from = encodeDate(2012, 1, 20);
+    auto recs = days(from, 41);
+    const double inf = std::numeric_limits<double>::infinity();
+    for (int d = 0; d < 41; ++d)
+        for (int p = 20; p <= 27; ++p) {
+            const int r = (d * 7 + p * 13) % 23;
+            recs[d][p] = r == 0 ? kMissing : r == 1 ? inf : r == 2 ? -inf : r == 3 ? std::nan("") : (r % 5) * 1.5 - 2;
+        }
+    recs[38].setDate(2012, 3, 1);  // 27.2. expected: the period stops there
+    MessageLog log;
+    const double to = from + 40;
+    for (const auto& together : {select({20, 21, 22, 23, 24, 25, 26, 27}), select({20, 21, 22}), select({21, 22, 23, 24, 26})}) {
+        const auto all = Statistik_berechnen(recs, from, to, together, log);
+        EXPECT_EQ(all.stopMessage, "Falsches Datum in Statistikdatei !");
+        for (int p = 20; p <= 27; ++p) {
+            if (!together[static_cast<std::size_t>(p)]) continue;
+            const auto alone = Statistik_berechnen(recs, from, to, select({p}), log);
+            const auto& a = all.params[static_cast<std::size_t>(p)];
+            const auto& b = alone.params[static_cast<std::size_t>(p)];
+            EXPECT_EQ(a.stat.Count, b.stat.Count) << p;
+            EXPECT_EQ(a.stat.Sum, b.stat.Sum) << p;
+            EXPECT_EQ(a.stat.Min, b.stat.Min) << p;
+            EXPECT_EQ(a.stat.Max, b.stat.Max) << p;
+            EXPECT_EQ(a.minDate, b.minDate) << p;
+            EXPECT_EQ(a.maxDate, b.maxDate) << p;
+            const auto& sa = all.series[static_cast<std::size_t>(p)];
+            const auto& sb = alone.series[static_cast<std::size_t>(p)];
+            ASSERT_EQ(sa.size(), sb.size());
+            for (std::size_t d = 0; d < sa.size(); ++d)
+                EXPECT_TRUE(sa[d] == sb[d] || (std::isnan(sa[d]) && std::isnan(sb[d]))) << p << " day " << d;
+        }
+    }
 }
 
 }  // namespace
