@@ -47,16 +47,6 @@ std::string decodeField(const std::uint8_t* p, std::size_t n) {
     return std::string(reinterpret_cast<const char*>(p + 1), len);
 }
 
-double loadValue(const std::uint8_t* p) {
-    if constexpr (std::endian::native == std::endian::little) {
-        double v;
-        std::memcpy(&v, p, 8);
-        return v;
-    } else {
-        return loadF64(p);
-    }
-}
-
 }  // namespace
 
 std::optional<std::size_t> FrameHeader::payloadLength() const {
@@ -143,7 +133,7 @@ double byteChecksum(std::span<const std::uint8_t> payload) {
 
 double valueChecksum(std::span<const std::uint8_t> payload) {
     double sum = 0;
-    for (std::size_t i = 0; i + 8 <= payload.size(); i += 8) sum += loadValue(payload.data() + i);
+    for (std::size_t i = 0; i + 8 <= payload.size(); i += 8) sum += loadF64(payload.data() + i);
     return sum;
 }
 
