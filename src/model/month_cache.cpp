@@ -1,8 +1,12 @@
 #include "model/month_cache.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 
 #include "core/bytes.h"
 #include "core/clock.h"
@@ -43,25 +47,67 @@ int MonthCache::Hole_Monatsdatei(int month, int year) {
 }
 
 namespace {
-// The records just read are the file's bytes (2024 each, in file order): they
-// go out in one write instead of reading the file a second time.
-bool appendRecords(std::ofstream& out, const std::vector<DayRecord>& records) {
-    static_assert(sizeof(DayRecord) == kDayRecordSize);
-    out.write(reinterpret_cast<const char*>(records.data()),
-              static_cast<std::streamsize>(records.size() * sizeof(DayRecord)));
-    return static_cast<bool>(out);
-}
+// The period file, written over its previous copy: the old blocks are reused and
+// cut to the new length at the end. Deleting and recreating it gave the kernel
+// ~180 pages to free and ~180 to allocate and reserve on every evaluation.
+class PeriodFile {
+public:
+    // A run that stops early leaves what it wrote, nothing of the previous copy.
+    ~PeriodFile() {
+        if (fd_ < 0) return;
+        if (::ftruncate(fd_, written_) != 0) messageLog().info("Lese_Monate: Datei nicht gekürzt");
+        ::close(fd_);
+    }
+    // Over an existing copy where that can be opened for writing, else deleted
+    // and created anew. Returns the message of a failure, empty on success.
+    std::string open(const std::string& target) {
+        fd_ = ::open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        if (fd_ >= 0) {
+            struct stat st {};
+            if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) return {};
+            ::close(fd_);
+            fd_ = -1;
+        }
+        if (fileExists(target) && !removeFile(target)) return "Lese_Monate: " + target + " konnte nicht gelöscht werden !";
+        fd_ = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd_ < 0) return "Lese_Monate: " + target + " konnte nicht angelegt werden !";
+        return {};
+    }
+    // The records just read are the file's bytes (2024 each, in file order): they
+    // go out in one write instead of reading the file a second time.
+    bool append(const std::vector<DayRecord>& records) {
+        static_assert(sizeof(DayRecord) == kDayRecordSize);
+        const auto* p = reinterpret_cast<const char*>(records.data());
+        std::size_t left = records.size() * sizeof(DayRecord);
+        while (left > 0) {
+            const ssize_t n = ::write(fd_, p, left);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            p += n;
+            left -= static_cast<std::size_t>(n);
+            written_ += static_cast<off_t>(n);
+        }
+        return true;
+    }
+    // Cuts what is left of a longer previous copy.
+    bool finish() {
+        const bool ok = ::ftruncate(fd_, written_) == 0;
+        const bool closed = ::close(fd_) == 0;
+        fd_ = -1;
+        return ok && closed;
+    }
+
+private:
+    int fd_ = -1;
+    off_t written_ = 0;
+};
 }  // namespace
 
 int MonthCache::Lese_Monate(const std::string& target, double endDate, double startDate, const DataRange& range) {
     try {
-        if (fileExists(target) && !removeFile(target)) {
-            messageLog().timestamped("Lese_Monate: " + target + " konnte nicht gelöscht werden !");
-            return -1;
-        }
-        std::ofstream out(target, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            messageLog().timestamped("Lese_Monate: " + target + " konnte nicht angelegt werden !");
+        PeriodFile out;
+        if (const std::string why = out.open(target); !why.empty()) {
+            messageLog().timestamped(why);
             return -1;
         }
         const CivilDate start = decodeDate(startDate);
@@ -85,7 +131,7 @@ int MonthCache::Lese_Monate(const std::string& target, double endDate, double st
             const RecordFile probe = readMonthFile(path);
             switch (probe.status) {
                 case RecordFileStatus::Ok:
-                    if (!appendRecords(out, probe.records)) return fail("Lese_Monate: " + target + " : Schreibfehler !");
+                    if (!out.append(probe.records)) return fail("Lese_Monate: " + target + " : Schreibfehler !");
                     break;
                 case RecordFileStatus::NotFound:
                     messageLog().timestamped("Monatsdatei " + path + " nicht gefunden !");
@@ -107,8 +153,7 @@ int MonthCache::Lese_Monate(const std::string& target, double endDate, double st
                 ++year;
             }
         }
-        out.close();
-        return out ? 0 : -1;
+        return out.finish() ? 0 : -1;
     } catch (...) {
         messageLog().info("Fehler ! Lese_Monate");
         return -2;

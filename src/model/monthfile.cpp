@@ -71,6 +71,9 @@ RecordFile readDayRecordFile(const std::filesystem::path& path, std::size_t maxR
     for (std::size_t i = 0; i < keep; ++i) out.records.emplace_back(DayRecord::Uninitialised{});
     static_assert(sizeof(DayRecord) == kDayRecordSize);
     static_assert(std::is_standard_layout_v<DayRecord>);
+    // Unbuffered: the records are read straight into place in one read, without
+    // stdio's own fstat and buffer-sized pieces.
+    std::setvbuf(f.get(), nullptr, _IONBF, 0);
     if (keep > 0 && std::fread(out.records.data(), kDayRecordSize, keep, f.get()) != keep) {
         out.records.clear();
         out.status = RecordFileStatus::ReadError;

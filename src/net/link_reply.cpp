@@ -1,5 +1,10 @@
 // Checking and dispatching the reply frames of the command link.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -235,12 +240,24 @@ void ServerLink::storeFileReply(const Frame& frame) {
 
 namespace {
 bool holdsBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) != bytes.size() || ec) return false;
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> have(bytes.size());
-    if (!in.read(have.data(), static_cast<std::streamsize>(have.size()))) return bytes.empty() && in.eof();
-    return std::memcmp(have.data(), bytes.data(), bytes.size()) == 0;
+    // One open, one fstat, one read: every fetched month and report passes here.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) == bytes.size();
+    if (same && !bytes.empty()) {
+        std::vector<std::uint8_t> have(bytes.size());
+        std::size_t got = 0;
+        while (got < have.size()) {
+            const ssize_t n = ::read(fd, have.data() + got, have.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        same = got == have.size() && std::memcmp(have.data(), bytes.data(), bytes.size()) == 0;
+    }
+    ::close(fd);
+    return same;
 }
 }  // namespace
 

@@ -65,6 +65,8 @@ TEST(MonthCache, LeseMonateConcatenatesMonthsInOrder) {
         for (auto [m, y] : {std::pair{11, 2014}, {12, 2014}, {1, 2015}, {2, 2015}, {3, 2015}}) putMonth(f, m, y);
         MonthCache cache(f.model.env(), "@_ANL1");
         const std::string target = f.model.env().path("STATDAT.ZZZ");
+        // A longer copy of an earlier period is written over: nothing of it may remain.
+        ASSERT_TRUE(writeDayRecordFile(target, std::vector<DayRecord>(400)));
         DataRange range{encodeDate(2010, 1, 1), encodeDate(2015, 12, 31), 0, true};
         const auto fetches = f.server.count("RX");
         ASSERT_EQ(cache.Lese_Monate(target, end, encodeDate(2014, 11, 15), range), 0);
@@ -107,6 +109,7 @@ TEST(MonthCache, LeseMonateFailsOnAHoleInsideTheDataRange) {
         c.breakIt(f);
         MonthCache cache(f.model.env(), "@_ANL1");
         const std::string target = f.model.env().path("STATDAT.ZZZ");
+        ASSERT_TRUE(writeDayRecordFile(target, std::vector<DayRecord>(400)));  // an earlier, longer period
         EXPECT_EQ(cache.Lese_Monate(target, encodeDate(2015, 2, 1), encodeDate(2014, 11, 15), c.range), c.result);
         EXPECT_EQ(readDayRecordFile(target).records.size(), c.records);
         if (c.result != 0) {

@@ -218,7 +218,7 @@ TFo_Bemerkungen::TFo_Bemerkungen(PlantModel& model, MessageLog& log, QWidget* pa
         syncFormatWidgets();
     });
     connect(edit_->document(), &QTextDocument::modificationChanged, this, [this] { updateStatus(); });
-    resize(860, 640);
+    resize(960, 640);  // both tool bars without an overflow menu; fits 1280x800
 }
 
 void TFo_Bemerkungen::load(const RtfDocument& doc) {
