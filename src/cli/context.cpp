@@ -67,6 +67,14 @@ CliContext::CliContext(GlobalOptions options, std::ostream& out, std::ostream& e
     if (env && *env) envDir = env;
     programDir_ = resolveProgramDir(options_.dir, envDir, executableDir());
     if (!programDir_.empty() && programDir_.back() != '/') programDir_ += '/';
+    // A new program directory is made, as the client does at its first start; without it
+    // every later step fails with a misleading message (no connection, no log).
+    std::error_code ec;
+    if (!std::filesystem::is_directory(programDir_, ec)) {
+        std::filesystem::create_directories(programDir_, ec);
+        if (ec || !std::filesystem::is_directory(programDir_))
+            throw CliError("Programmverzeichnis " + programDir_ + " kann nicht angelegt werden !");
+    }
 
     // Read the configuration, never write it: the CLI leaves ORVENTIX.INI to the client.
     ProgramConfig config(programDir_, executableDir());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/context.h"
+#include "platform/qt_link.h"
 
 namespace {
 
@@ -94,15 +95,18 @@ int main(int argc, char** argv) {
             printHelp(std::cout, *cmd);
             return 0;
         }
-        orv::cli::CliContext ctx(s.global, std::cout, std::cerr);
-        try {
-            int rc = cmd->run(ctx, s.rest);
-            std::cout.flush();
-            return rc == 0 ? 0 : 1;
-        } catch (const CliError& e) {
-            if (*e.what()) std::cerr << e.what() << "\n";
-            return 1;
+        int rc = 1;
+        {
+            orv::cli::CliContext ctx(s.global, std::cout, std::cerr);
+            try {
+                rc = cmd->run(ctx, s.rest) == 0 ? 0 : 1;
+                std::cout.flush();
+            } catch (const CliError& e) {
+                if (*e.what()) std::cerr << e.what() << "\n";
+            }
         }
+        orv::platform::releaseApplication();
+        return rc;
     } catch (const CliError& e) {
         if (*e.what()) std::cerr << e.what() << "\n";
         return 1;

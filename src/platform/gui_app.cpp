@@ -1,6 +1,9 @@
 #include "platform/gui_app.h"
 
 #include <QGuiApplication>
+#include <QVariant>
+
+#include "platform/qt_link.h"
 
 namespace orv::platform {
 
@@ -13,9 +16,11 @@ QGuiApplication* ensureGuiApplication() {
     // As for the core application: Qt's own dispatcher, unless the environment chose.
     const bool chosen = qEnvironmentVariableIsSet("QT_NO_GLIB");
     if (!chosen) qputenv("QT_NO_GLIB", "1");
-    static QGuiApplication app(argc, argv);
+    // On the heap: orventix-cli destroys it at the end of main() (releaseApplication).
+    auto* app = new QGuiApplication(argc, argv);
+    app->setProperty(kOwnedApplication, true);
     if (!chosen) qunsetenv("QT_NO_GLIB");
-    return &app;
+    return app;
 }
 
 }  // namespace orv::platform

@@ -16,6 +16,11 @@
 
 namespace orv::platform {
 
+void releaseApplication() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && app->property(kOwnedApplication).toBool()) delete app;
+}
+
 void ensureCoreApplication() {
     if (QCoreApplication::instance()) return;
     static int argc = 1;
@@ -26,7 +31,8 @@ void ensureCoreApplication() {
     // object created here, and the environment stays as it was.
     const bool chosen = qEnvironmentVariableIsSet("QT_NO_GLIB");
     if (!chosen) qputenv("QT_NO_GLIB", "1");
-    static QCoreApplication app(argc, argv);
+    auto* app = new QCoreApplication(argc, argv);
+    app->setProperty(kOwnedApplication, true);
     if (!chosen) qunsetenv("QT_NO_GLIB");
 }
 

@@ -17,6 +17,12 @@ namespace orv::platform {
 // Creates the process's QCoreApplication when none exists yet (CLI, tests),
 // on Qt's own poll-based event dispatcher unless the environment chose one.
 void ensureCoreApplication();
+// Destroys the application object ensureCoreApplication or ensureGuiApplication
+// created (both mark theirs with kOwnedApplication). Call at the end of main():
+// left to the static destructors, it would go after Qt's thread-local caches,
+// and Qt complains about that on stderr.
+void releaseApplication();
+inline constexpr const char* kOwnedApplication = "orvOwnedApplication";
 
 // TCP on a non-blocking socket. The socket's bytes go straight from the
 // system to the listener: no intermediate buffer, one receive per wake-up.

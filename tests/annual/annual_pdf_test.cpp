@@ -31,6 +31,8 @@ TEST(AnnualReportPdf, DemoYearPrintedWithoutDisplay) {
     const std::string pdf = (dir / "Jahresbericht_2012.pdf").string();
     const CliRun r = cli({"jahresbericht", "2012", "--pdf", pdf});
     ASSERT_EQ(r.status, 0) << r.err;
+    // The offscreen application goes before Qt's thread-local caches: no complaint at exit.
+    EXPECT_EQ(r.err.find("QThreadStorage"), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("\"pdf\": {\"datei\": \"" + pdf + "\", \"seiten\": 2}"), std::string::npos) << r.out;
 
     const std::string info = shellOutput("pdfinfo '" + pdf + "'");
@@ -53,6 +55,12 @@ TEST(AnnualReportPdf, DemoYearPrintedWithoutDisplay) {
     EXPECT_NE(page2.find("Bescheids-Grenzwerte"), std::string::npos) << page2;
     EXPECT_NE(page2.find("Wichtige Ablaufwerte :"), std::string::npos);
     EXPECT_EQ(page1.find("Bescheids-Grenzwerte"), std::string::npos);
+
+    // A program directory that does not exist yet is made (before, the run failed with
+    // "no connection").
+    const CliRun made = cli({"--dir", (dir / "neu").string(), "info"});
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_TRUE(fs::is_directory(dir / "neu"));
 
     // No file for a year without data.
     const std::string none = (dir / "leer.pdf").string();

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
@@ -272,17 +273,30 @@ void JournalPage::setSelectiveAvailable(bool available) {
 
 void JournalPage::rebuildList() {
     const auto& lines = view_.lines();
-    // Same number of lines: only texts change (typing a value), the scroll position stays.
-    if (list_->count() != static_cast<int>(lines.size())) {
+    // Same number of lines: only texts change (typing a value, another day), the
+    // scroll position stays.
+    const bool sameCount = list_->count() == static_cast<int>(lines.size());
+    if (!sameCount) {
         list_->clear();
         for (std::size_t i = 0; i < lines.size(); ++i) list_->addItem(QString());
     }
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        QListWidgetItem* item = list_->item(static_cast<int>(i));
-        item->setText(QString::fromStdString(lines[i].text));
-        item->setData(kGroupPositionRole, lines[i].groupPosition);
-        item->setData(kWarningRole, lines[i].warning);
+    // Every changed item makes the list schedule a layout of all lines, which the
+    // scrollToItem below then carries out at once (text shaping of the line that
+    // gives the uniform size, geometry of all lines). With uniform item sizes only
+    // the first line's size counts: while it keeps its length, the texts go in
+    // quietly and the lines are repainted once.
+    const bool quiet = sameCount && !lines.empty() &&
+                       list_->item(0)->text().size() == QString::fromStdString(lines[0].text).size();
+    {
+        const QSignalBlocker block(quiet ? list_->model() : nullptr);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            QListWidgetItem* item = list_->item(static_cast<int>(i));
+            item->setText(QString::fromStdString(lines[i].text));
+            item->setData(kGroupPositionRole, lines[i].groupPosition);
+            item->setData(kWarningRole, lines[i].warning);
+        }
     }
+    if (quiet) list_->viewport()->update();
     if (!lines.empty()) {
         list_->setCurrentRow(view_.currentLine());
         list_->scrollToItem(list_->currentItem());
