@@ -46,6 +46,8 @@ std::string foldCase(std::string_view utf8);
 bool isValidUtf8(std::string_view s);
 // UTF-8 <-> code points (for counting characters); malformed bytes become U+FFFD.
 std::u32string toCodePoints(std::string_view utf8);
+// Appends one code point as UTF-8.
+void appendUtf8(std::string& out, char32_t cp);
 std::string fromCodePoints(std::u32string_view cps);
 // Contents of a text file as UTF-8: Windows-1252, unless the bytes carry a UTF-8
 // byte order mark or are valid UTF-8 with at least one multi-byte character (a

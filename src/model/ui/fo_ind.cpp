@@ -18,6 +18,24 @@
 #include "model/role_indices.h"
 
 namespace orv::ui {
+
+MissingIndexBox makeMissingIndexBox(const QString& title, int listHeight, QWidget* parent) {
+    MissingIndexBox mb;
+    mb.box = new QGroupBox(title, parent);
+    mb.list = new QListWidget(mb.box);
+    mb.list->setMaximumHeight(listHeight);
+    auto* hint = new QLabel(QStringLiteral("Fügen Sie fehlende Parameter als Stammdaten ein oder setzen Sie die "
+                                           "entsprechenden Felder auf  >0< oder einen vorhandenen Index."),
+                            mb.box);
+    hint->setWordWrap(true);
+    mb.zero = new QCheckBox(QStringLiteral("Einträge auf >0< setzen"), mb.box);
+    mb.zero->setToolTip(QStringLiteral("0 = nicht vorhanden"));
+    auto* layout = new QVBoxLayout(mb.box);
+    layout->addWidget(mb.list);
+    layout->addWidget(hint);
+    layout->addWidget(mb.zero);
+    return mb;
+}
 namespace {
 
 constexpr int kRightParameterIndizes = 5;
@@ -72,22 +90,13 @@ TFo_Ind::TFo_Ind(int kind, PlantModel& model, Prompter& prompter, std::function<
         ++b;
     }
 
-    auto* missingBox = new QGroupBox(kind == 1 ? QStringLiteral("Folgende Werte sind nicht konfiguriert :")
-                                               : QStringLiteral("Folgende Werte fehlen :"),
-                                     this);
+    const MissingIndexBox mb = makeMissingIndexBox(kind == 1 ? QStringLiteral("Folgende Werte sind nicht konfiguriert :")
+                                                             : QStringLiteral("Folgende Werte fehlen :"),
+                                                   90, this);
+    QGroupBox* missingBox = mb.box;
     if (kind == 1) missingBox->setToolTip(QStringLiteral("Diese Indizes sind im Betriebstagebuch nicht vergeben !"));
-    missing_ = new QListWidget(missingBox);
-    missing_->setMaximumHeight(90);
-    auto* hint = new QLabel(QStringLiteral("Fügen Sie fehlende Parameter als Stammdaten ein oder setzen Sie die "
-                                           "entsprechenden Felder auf  >0< oder einen vorhandenen Index."),
-                            missingBox);
-    hint->setWordWrap(true);
-    zero_ = new QCheckBox(QStringLiteral("Einträge auf >0< setzen"), missingBox);
-    zero_->setToolTip(QStringLiteral("0 = nicht vorhanden"));
-    auto* ml = new QVBoxLayout(missingBox);
-    ml->addWidget(missing_);
-    ml->addWidget(hint);
-    ml->addWidget(zero_);
+    missing_ = mb.list;
+    zero_ = mb.zero;
 
     aendern_ = new QPushButton(kind == 1 ? QStringLiteral("  Ä&ndern") : QStringLiteral("Ä&ndern"), this);
     save_ = new QPushButton(QStringLiteral("&Speichern && zurück"), this);

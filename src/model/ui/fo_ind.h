@@ -8,6 +8,9 @@
 #include <vector>
 
 class QCheckBox;
+class QGroupBox;
+class QString;
+class QWidget;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -18,6 +21,15 @@ class Prompter;
 }  // namespace orv
 
 namespace orv::ui {
+
+// The box of the index dialogs that lists the configured indices the journal lacks,
+// with the hint and "Einträge auf >0< setzen" (those entries are then stored as 0).
+struct MissingIndexBox {
+    QGroupBox* box = nullptr;
+    QListWidget* list = nullptr;
+    QCheckBox* zero = nullptr;
+};
+MissingIndexBox makeMissingIndexBox(const QString& title, int listHeight, QWidget* parent);
 
 class TFo_Ind : public QDialog {
 public:

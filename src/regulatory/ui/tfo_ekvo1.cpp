@@ -15,6 +15,7 @@
 
 #include "core/log.h"
 #include "core/prompter.h"
+#include "model/ui/fo_ind.h"
 
 namespace orv::ui {
 
@@ -60,20 +61,12 @@ TFo_EKVO1::TFo_EKVO1(std::function<bool(int)> inUse, std::function<std::string(c
                         false));
     tabs_->addTab(waste, QStringLiteral("Abfälle und Behandlung"));
 
-    auto* missingBox = new QGroupBox(QStringLiteral("Folgende Indizes sind im Tagebuch nicht vorhanden :"), this);
-    missing_ = new QListWidget(missingBox);
+    const MissingIndexBox mb =
+        makeMissingIndexBox(QStringLiteral("Folgende Indizes sind im Tagebuch nicht vorhanden :"), 80, this);
+    QGroupBox* missingBox = mb.box;
+    missing_ = mb.list;
     missing_->setObjectName(QStringLiteral("Fehlende"));
-    missing_->setMaximumHeight(80);
-    auto* hint = new QLabel(QStringLiteral("Fügen Sie fehlende Parameter als Stammdaten ein oder setzen Sie die "
-                                           "entsprechenden Felder auf  >0< oder einen vorhandenen Index."),
-                            missingBox);
-    hint->setWordWrap(true);
-    zero_ = new QCheckBox(QStringLiteral("Einträge auf >0< setzen"), missingBox);
-    zero_->setToolTip(QStringLiteral("0 = nicht vorhanden"));
-    auto* ml = new QVBoxLayout(missingBox);
-    ml->addWidget(missing_);
-    ml->addWidget(hint);
-    ml->addWidget(zero_);
+    zero_ = mb.zero;
 
     auto* saveButton = new QPushButton(QStringLiteral("&Speichern"), this);
     saveButton->setObjectName(QStringLiteral("Speichern"));
