@@ -1,6 +1,7 @@
 #pragma once
 // Packed little-endian codecs for binary files and wire records.
 // Never cast a struct onto bytes: read and write field by field.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -64,7 +65,35 @@ private:
 };
 
 // Single-value helpers on raw memory (little-endian host assumed and checked).
-double loadF64(const std::uint8_t* p);
-void storeF64(std::uint8_t* p, double v);
+// Inline: record codecs call them for every field of thousands of values.
+inline double loadF64(const std::uint8_t* p) {
+    std::uint64_t u = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&u, p, 8);
+    } else {
+        for (int i = 7; i >= 0; --i) u = (u << 8) | p[i];
+    }
+    return std::bit_cast<double>(u);
+}
+
+inline void storeF64(std::uint8_t* p, double v) {
+    auto u = std::bit_cast<std::uint64_t>(v);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &u, 8);
+    } else {
+        for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(u >> (8 * i));
+    }
+}
+
+inline std::int32_t loadI32(const std::uint8_t* p) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
+    return static_cast<std::int32_t>(v);
+}
+
+inline void storeI32(std::uint8_t* p, std::int32_t v) {
+    const auto u = static_cast<std::uint32_t>(v);
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(u >> (8 * i));
+}
 
 }  // namespace orv
