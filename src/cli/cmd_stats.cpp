@@ -274,7 +274,9 @@ int runStatistik(CliContext& ctx, const std::vector<std::string>& argv) {
     const std::vector<DayRecord> records = readPeriod(model, from, to);
 
     MessageLog runLog;
-    StatReport report = makeStatReport(cat, Statistik_berechnen(records, from, to, sel, runLog), sel, layout.summenGrenze);
+    StatReport report = makeStatReport(
+        cat, Statistik_berechnen(records, from, to, sel, runLog, statPercentiles(layout.summenGrenze)), sel,
+        layout.summenGrenze);
     const ReportHead head = reportHead(model);
     report.plantName = head.plantName;
     report.district = head.district;

@@ -88,11 +88,135 @@ bool haveAvx2() {
 }
 #endif
 
+#if defined(__SSE2__)
+// Two neighbouring parameters p, p+1 lie side by side in every record: one
+// load gives both, each in its own lane with its own accumulator, so each
+// still adds its days in order.
+void takeTwo(const DayRecord* recs, std::size_t m, int p, double day0, Acc& a0, Acc& a1, double* block0,
+             double* block1) {
+    __m128d lo = _mm_set_pd(a1.min, a0.min), hi = _mm_set_pd(a1.max, a0.max);
+    __m128d loDay = _mm_set_pd(a1.minDate, a0.minDate), hiDay = _mm_set_pd(a1.maxDate, a0.maxDate);
+    __m128d sum = _mm_set_pd(a1.sum, a0.sum);
+    __m128i count = _mm_set_epi64x(a1.count, a0.count);
+    const __m128d missing = _mm_set1_pd(kMissing), zero = _mm_setzero_pd();
+    auto pick = [](__m128d mask, __m128d a, __m128d b) { return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b)); };
+    for (std::size_t k = 0; k < m; ++k) {
+        const __m128d v = _mm_loadu_pd(recs[k].values().data() + (p - 1));
+        _mm_storel_pd(block0 + k, v);
+        _mm_storeh_pd(block1 + k, v);
+        // Counted: not the missing value and finite (v - v is 0 only then).
+        const __m128d ok = _mm_and_pd(_mm_cmpneq_pd(v, missing), _mm_cmpeq_pd(_mm_sub_pd(v, v), zero));
+        const __m128d day = _mm_set1_pd(day0 + static_cast<double>(k));
+        const __m128d lower = _mm_and_pd(ok, _mm_cmplt_pd(v, lo));
+        const __m128d higher = _mm_and_pd(ok, _mm_cmpgt_pd(v, hi));
+        lo = pick(lower, v, lo);
+        loDay = pick(lower, day, loDay);
+        hi = pick(higher, v, hi);
+        hiDay = pick(higher, day, hiDay);
+        sum = _mm_add_pd(sum, _mm_and_pd(ok, v));
+        count = _mm_sub_epi64(count, _mm_castpd_si128(ok));  // a true lane is -1
+    }
+    _mm_storel_pd(&a0.min, lo);
+    _mm_storeh_pd(&a1.min, lo);
+    _mm_storel_pd(&a0.max, hi);
+    _mm_storeh_pd(&a1.max, hi);
+    _mm_storel_pd(&a0.minDate, loDay);
+    _mm_storeh_pd(&a1.minDate, loDay);
+    _mm_storel_pd(&a0.maxDate, hiDay);
+    _mm_storeh_pd(&a1.maxDate, hiDay);
+    _mm_storel_pd(&a0.sum, sum);
+    _mm_storeh_pd(&a1.sum, sum);
+    a0.count = static_cast<int>(_mm_cvtsi128_si64(count));
+    a1.count = static_cast<int>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(count, count)));
+}
+#endif
+
+// One parameter p over m days from recs on, the accumulator in registers.
+void takeOne(const DayRecord* recs, std::size_t m, int p, double day0, Acc& acc, double* block) {
+    Acc a = acc;
+    for (std::size_t k = 0; k < m; ++k) {
+        const double v = recs[k][p];
+        block[k] = v;
+        const bool ok = !isMissing(v) && std::isfinite(v);
+        // Strict comparisons: of equal extremes the earlier day stays. The
+        // accumulator starts at +/-infinity, so the first value sets both
+        // extremes.
+        const bool lower = ok && v < a.min;
+        const bool higher = ok && v > a.max;
+        const double day = day0 + static_cast<double>(k);
+        a.min = lower ? v : a.min;
+        a.minDate = lower ? day : a.minDate;
+        a.max = higher ? v : a.max;
+        a.maxDate = higher ? day : a.maxDate;
+        a.sum += ok ? v : 0.0;
+        a.count += ok ? 1 : 0;
+    }
+    acc = a;
+}
+
+// The band's bytes of the records of the next block of days, fetched a few
+// lines at a time between the parameters of the current block: the band walks
+// the records down a column, which the hardware prefetcher does not follow.
+class FetchAhead {
+public:
+    FetchAhead(const DayRecord* next, std::size_t records, std::size_t firstByte, std::size_t endByte)
+        : next_(reinterpret_cast<const char*>(next) + firstByte),
+          perRecord_((endByte - firstByte + kLine - 1) / kLine + 1),
+          span_(endByte - firstByte - 1),
+          total_(records * perRecord_) {}
+    void step(std::size_t lines) {
+        for (; lines > 0 && done_ < total_; --lines, ++done_) {
+            const std::size_t r = done_ / perRecord_, t = done_ % perRecord_;
+            // Lines from the band's first byte on, the last one on its last
+            // byte: every line the band touches whatever the alignment.
+            __builtin_prefetch(next_ + r * sizeof(DayRecord) + std::min(t * kLine, span_));
+        }
+    }
+    std::size_t total() const { return total_; }
+
+private:
+    static constexpr std::size_t kLine = 64;
+    const char* next_;
+    std::size_t perRecord_, span_, total_, done_ = 0;
+};
+
+// The mean, extremes and their dates of a parameter from its accumulator.
+void finishFigures(const Acc& a, int p, PeriodParamStat& ps) {
+    if (a.count == 0) return;
+    const CivilDate lo = decodeDate(a.minDate), hi = decodeDate(a.maxDate);
+    ps.stat.Min = a.min;
+    ps.stat.MinDay = static_cast<std::uint8_t>(lo.day);
+    ps.stat.MinMonth = static_cast<std::uint8_t>(lo.month);
+    ps.stat.Max = a.max;
+    ps.stat.MaxDay = static_cast<std::uint8_t>(hi.day);
+    ps.stat.MaxMonth = static_cast<std::uint8_t>(hi.month);
+    ps.stat.Sum = a.sum;
+    ps.stat.Count = a.count;
+    // Parameter 1 (weather) has no mean.
+    if (p >= 2) ps.stat.Mean = a.sum / a.count;
+    ps.minDate = a.minDate;
+    ps.maxDate = a.maxDate;
+}
+
+// Median and upper percentile of one parameter from its finished figures and series.
+void percentilesOf(PeriodParamStat& ps, const std::vector<double>& series, const PercentileRequest& request) {
+    // The extremes, count and sum are those of the same series in the same
+    // order, so the classes need only their own pass.
+    const SumHaufExtremes known{ps.stat.Count, ps.stat.Min, ps.stat.Max, ps.stat.Sum};
+    const auto r = SumHauf(series, request.classCount, known);
+    ps.p50 = r.percentile(50).value;
+    ps.pUpper = r.percentile(request.upperPercent).value;
+}
+
 }  // namespace
 
+
 PeriodStatistics Statistik_berechnen(const std::vector<DayRecord>& records, double from, double to,
-                                     const ParameterSelection& selected, MessageLog& log) {
+                                     const ParameterSelection& selected, MessageLog& log,
+                                     std::optional<PercentileRequest> percentiles) {
     PeriodStatistics s;
+    // Without values a percentile is none, so an early return has them all.
+    s.percentiles = percentiles;
     s.from = dateOnly(from);
     s.to = dateOnly(to);
     s.days = s.to >= s.from ? static_cast<int>(s.to - s.from) + 1 : 0;
@@ -167,143 +291,66 @@ PeriodStatistics Statistik_berechnen(const std::vector<DayRecord>& records, doub
         s.readUntil = expected;
     }
 
-    // Then the values, in blocks of days that stay in the first-level cache: per parameter
-    // one block of its series at a time, written once, with the accumulator in
-    // registers. Each parameter still sees its days in order, so sums and the
-    // days of the extremes are those of a plain day-by-day pass.
+    // Then the values, a band of neighbouring parameters at a time over the
+    // whole period, in blocks of days: the band's series (a few hundred KB)
+    // are written once and still sit in the second-level cache when their
+    // classes are counted right after, instead of 7 MB of series being read
+    // back from memory. Within a block one load takes up to four neighbouring
+    // parameters, each in its own lane; every parameter still sees its days in
+    // order, so sums and the days of the extremes are those of a plain
+    // day-by-day pass.
     const auto read = static_cast<std::size_t>(s.daysRead);
-    std::vector<double*> out(chosen.size());
-    for (std::size_t j = 0; j < chosen.size(); ++j) {
-        auto& series = s.series[static_cast<std::size_t>(chosen[j])];
-        series.resize(days);
-        out[j] = series.data();
-    }
+    constexpr std::size_t kBand = 16;
     constexpr std::size_t kBlock = 16;
-    // The block walks the records across, which the hardware prefetcher does
-    // not follow: the next block is fetched ahead, a few lines per parameter.
-    constexpr std::size_t kLine = 64;
-    for (std::size_t d0 = 0; d0 < read; d0 += kBlock) {
-        const std::size_t m = std::min(kBlock, read - d0);
-        const DayRecord* recs = records.data() + first + d0;
-        const double day0 = s.from + static_cast<double>(d0);
-        const auto* next = reinterpret_cast<const char*>(recs + m);
-        const std::size_t nextBytes = d0 + m < read ? std::min(kBlock, read - d0 - m) * sizeof(DayRecord) : 0;
-        const std::size_t linesPerParam = chosen.empty() ? 0 : (nextBytes / kLine) / chosen.size() + 1;
-        std::size_t ahead = 0;
-        auto prefetchNext = [&] {
-            for (std::size_t t = 0; t < linesPerParam && ahead < nextBytes; ++t, ahead += kLine)
-                __builtin_prefetch(next + ahead);
-        };
-        for (std::size_t j = 0; j < chosen.size();) {
-            prefetchNext();
-            const int p = chosen[j];
+    std::vector<double*> out(chosen.size());
+    for (std::size_t j0 = 0, j1 = 0; j0 < chosen.size(); j0 = j1) {
+        // Up to kBand parameters lying within 2 × kBand neighbours, so the
+        // lines fetched ahead are mostly the band's own.
+        while (j1 < chosen.size() && j1 - j0 < kBand && chosen[j1] - chosen[j0] < static_cast<int>(2 * kBand)) ++j1;
+        for (std::size_t j = j0; j < j1; ++j) {
+            auto& series = s.series[static_cast<std::size_t>(chosen[j])];
+            series.resize(days);
+            out[j] = series.data();
+        }
+        const std::size_t firstByte = static_cast<std::size_t>(chosen[j0] - 1) * sizeof(double);
+        const std::size_t endByte = static_cast<std::size_t>(chosen[j1 - 1]) * sizeof(double);
+        for (std::size_t d0 = 0; d0 < read; d0 += kBlock) {
+            const std::size_t m = std::min(kBlock, read - d0);
+            const DayRecord* recs = records.data() + first + d0;
+            const double day0 = s.from + static_cast<double>(d0);
+            FetchAhead ahead(recs + m, d0 + m < read ? std::min(kBlock, read - d0 - m) : 0, firstByte, endByte);
+            const std::size_t perStep = ahead.total() / ((j1 - j0 + 3) / 4) + 1;
+            for (std::size_t j = j0; j < j1;) {
+                ahead.step(perStep);
+                const int p = chosen[j];
 #if defined(ORV_STATS_AVX2)
-            if (j + 3 < chosen.size() && chosen[j + 3] == p + 3 && haveAvx2()) {
-                prefetchNext();
-                prefetchNext();
-                prefetchNext();
-                double* const blocks[4] = {out[j] + d0, out[j + 1] + d0, out[j + 2] + d0, out[j + 3] + d0};
-                takeFour(recs, m, p, day0, acc.data() + j, blocks);
-                j += 4;
-                continue;
-            }
+                if (j + 3 < j1 && chosen[j + 3] == p + 3 && haveAvx2()) {
+                    double* const blocks[4] = {out[j] + d0, out[j + 1] + d0, out[j + 2] + d0, out[j + 3] + d0};
+                    takeFour(recs, m, p, day0, acc.data() + j, blocks);
+                    j += 4;
+                    continue;
+                }
 #endif
 #if defined(__SSE2__)
-            // Two neighbouring parameters lie side by side in every record:
-            // one load gives both, each in its own lane with its own
-            // accumulator, so each still adds its days in order.
-            if (j + 1 < chosen.size() && chosen[j + 1] == p + 1) {
-                prefetchNext();
-                Acc& a0 = acc[j];
-                Acc& a1 = acc[j + 1];
-                __m128d lo = _mm_set_pd(a1.min, a0.min), hi = _mm_set_pd(a1.max, a0.max);
-                __m128d loDay = _mm_set_pd(a1.minDate, a0.minDate), hiDay = _mm_set_pd(a1.maxDate, a0.maxDate);
-                __m128d sum = _mm_set_pd(a1.sum, a0.sum);
-                __m128i count = _mm_set_epi64x(a1.count, a0.count);
-                const __m128d missing = _mm_set1_pd(kMissing), zero = _mm_setzero_pd();
-                double* block0 = out[j] + d0;
-                double* block1 = out[j + 1] + d0;
-                auto pick = [](__m128d mask, __m128d a, __m128d b) {
-                    return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
-                };
-                for (std::size_t k = 0; k < m; ++k) {
-                    const __m128d v = _mm_loadu_pd(recs[k].values().data() + (p - 1));
-                    _mm_storel_pd(block0 + k, v);
-                    _mm_storeh_pd(block1 + k, v);
-                    // Counted: not the missing value and finite (v - v is 0 only then).
-                    const __m128d ok = _mm_and_pd(_mm_cmpneq_pd(v, missing), _mm_cmpeq_pd(_mm_sub_pd(v, v), zero));
-                    const __m128d day = _mm_set1_pd(day0 + static_cast<double>(k));
-                    const __m128d lower = _mm_and_pd(ok, _mm_cmplt_pd(v, lo));
-                    const __m128d higher = _mm_and_pd(ok, _mm_cmpgt_pd(v, hi));
-                    lo = pick(lower, v, lo);
-                    loDay = pick(lower, day, loDay);
-                    hi = pick(higher, v, hi);
-                    hiDay = pick(higher, day, hiDay);
-                    sum = _mm_add_pd(sum, _mm_and_pd(ok, v));
-                    count = _mm_sub_epi64(count, _mm_castpd_si128(ok));  // a true lane is -1
+                if (j + 1 < j1 && chosen[j + 1] == p + 1) {
+                    takeTwo(recs, m, p, day0, acc[j], acc[j + 1], out[j] + d0, out[j + 1] + d0);
+                    j += 2;
+                    continue;
                 }
-                _mm_storel_pd(&a0.min, lo);
-                _mm_storeh_pd(&a1.min, lo);
-                _mm_storel_pd(&a0.max, hi);
-                _mm_storeh_pd(&a1.max, hi);
-                _mm_storel_pd(&a0.minDate, loDay);
-                _mm_storeh_pd(&a1.minDate, loDay);
-                _mm_storel_pd(&a0.maxDate, hiDay);
-                _mm_storeh_pd(&a1.maxDate, hiDay);
-                _mm_storel_pd(&a0.sum, sum);
-                _mm_storeh_pd(&a1.sum, sum);
-                a0.count = static_cast<int>(_mm_cvtsi128_si64(count));
-                a1.count = static_cast<int>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(count, count)));
-                j += 2;
-                continue;
-            }
 #endif
-            Acc a = acc[j];
-            double* block = out[j] + d0;
-            for (std::size_t k = 0; k < m; ++k) {
-                const double v = recs[k][p];
-                block[k] = v;
-                const bool ok = !isMissing(v) && std::isfinite(v);
-                // Strict comparisons: of equal extremes the earlier day stays.
-                // The accumulator starts at +/-infinity, so the first value
-                // sets both extremes.
-                const bool lower = ok && v < a.min;
-                const bool higher = ok && v > a.max;
-                const double day = day0 + static_cast<double>(k);
-                a.min = lower ? v : a.min;
-                a.minDate = lower ? day : a.minDate;
-                a.max = higher ? v : a.max;
-                a.maxDate = higher ? day : a.maxDate;
-                a.sum += ok ? v : 0.0;
-                a.count += ok ? 1 : 0;
+                takeOne(recs, m, p, day0, acc[j], out[j] + d0);
+                ++j;
             }
-            acc[j] = a;
-            ++j;
         }
-    }
-    // Days left unread by an early stop hold the missing value, never zeros.
-    for (int p : chosen) {
-        auto& series = s.series[static_cast<std::size_t>(p)];
-        std::fill(series.begin() + s.daysRead, series.end(), kMissing);
-    }
-
-    for (std::size_t j = 0; j < chosen.size(); ++j) {
-        const Acc& a = acc[j];
-        if (a.count == 0) continue;
-        auto& ps = s.params[static_cast<std::size_t>(chosen[j])];
-        const CivilDate lo = decodeDate(a.minDate), hi = decodeDate(a.maxDate);
-        ps.stat.Min = a.min;
-        ps.stat.MinDay = static_cast<std::uint8_t>(lo.day);
-        ps.stat.MinMonth = static_cast<std::uint8_t>(lo.month);
-        ps.stat.Max = a.max;
-        ps.stat.MaxDay = static_cast<std::uint8_t>(hi.day);
-        ps.stat.MaxMonth = static_cast<std::uint8_t>(hi.month);
-        ps.stat.Sum = a.sum;
-        ps.stat.Count = a.count;
-        // Parameter 1 (weather) has no mean.
-        if (chosen[j] >= 2) ps.stat.Mean = a.sum / a.count;
-        ps.minDate = a.minDate;
-        ps.maxDate = a.maxDate;
+        for (std::size_t j = j0; j < j1; ++j) {
+            const int p = chosen[j];
+            auto& series = s.series[static_cast<std::size_t>(p)];
+            // Days left unread by an early stop hold the missing value, never zeros.
+            std::fill(series.begin() + s.daysRead, series.end(), kMissing);
+            auto& ps = s.params[static_cast<std::size_t>(p)];
+            finishFigures(acc[j], p, ps);
+            if (percentiles && p >= 2) percentilesOf(ps, series, *percentiles);
+        }
     }
     if (s.dryDays + s.wetDays != s.daysRead)
         log.info("Statistik über " + std::to_string(s.daysRead) + " Tage. " + std::to_string(s.dryDays) +
@@ -313,16 +360,11 @@ PeriodStatistics Statistik_berechnen(const std::vector<DayRecord>& records, doub
 
 void computePercentiles(PeriodStatistics& stats, const ParameterSelection& selected, int classCount,
                         double upperPercent) {
-    for (int p = 2; p <= kMaxJournalIndex; ++p) {
-        if (!selected[static_cast<std::size_t>(p)]) continue;
-        auto& ps = stats.params[static_cast<std::size_t>(p)];
-        // The extremes, count and sum are those of the same series in the same
-        // order, so the classes need only their own pass.
-        const SumHaufExtremes known{ps.stat.Count, ps.stat.Min, ps.stat.Max, ps.stat.Sum};
-        const auto r = SumHauf(stats.series[static_cast<std::size_t>(p)], classCount, known);
-        ps.p50 = r.percentile(50).value;
-        ps.pUpper = r.percentile(upperPercent).value;
-    }
+    const PercentileRequest request{classCount, upperPercent};
+    for (int p = 2; p <= kMaxJournalIndex; ++p)
+        if (selected[static_cast<std::size_t>(p)])
+            percentilesOf(stats.params[static_cast<std::size_t>(p)], stats.series[static_cast<std::size_t>(p)], request);
+    stats.percentiles = request;
 }
 
 }  // namespace orv

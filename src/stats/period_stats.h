@@ -26,6 +26,14 @@ struct PeriodParamStat {
     std::optional<double> pUpper;
 };
 
+// The classes and the upper percentage of the percentiles (the median is the
+// other one, always 50 %).
+struct PercentileRequest {
+    int classCount = 0;       // K
+    double upperPercent = 0;  // g
+    bool operator==(const PercentileRequest&) const = default;
+};
+
 struct PeriodStatistics {
     double from = 0, to = 0;   // date Doubles, whole days
     int days = 0;              // to - from + 1
@@ -39,6 +47,8 @@ struct PeriodStatistics {
     // Per selected parameter one value per day of the period; days left unread
     // keep the missing value, so they never count as zeros. Unselected: empty.
     std::array<std::vector<double>, kMaxJournalIndex + 1> series{};
+    // What p50/pUpper were computed with; nullopt: not computed.
+    std::optional<PercentileRequest> percentiles;
 
     bool complete() const { return stopMessage.empty(); }
 };
@@ -46,9 +56,13 @@ struct PeriodStatistics {
 // Reads `records` (the statistics file in file order) from `from` to `to`.
 // Records dated before `from` are skipped; from then on each record must carry
 // the next day. The day-count line goes to `log` when dry and wet days do not
-// add up to the days read.
+// add up to the days read. With `percentiles` the median and upper percentile
+// of every selected parameter come with the figures, the same as
+// computePercentiles gives afterwards, only counted while each series is still
+// in the cache (the statistics page wants them for every parameter).
 PeriodStatistics Statistik_berechnen(const std::vector<DayRecord>& records, double from, double to,
-                                     const ParameterSelection& selected, MessageLog& log);
+                                     const ParameterSelection& selected, MessageLog& log,
+                                     std::optional<PercentileRequest> percentiles = std::nullopt);
 
 // Median and upper percentile (g percent) of every selected parameter with K classes.
 void computePercentiles(PeriodStatistics& stats, const ParameterSelection& selected, int classCount,

@@ -75,7 +75,8 @@ std::string StatReport::title() const {
 StatReport makeStatReport(const Catalogue& catalogue, PeriodStatistics stats, const ParameterSelection& selected,
                           int upperPercent) {
     StatReport r;
-    computePercentiles(stats, selected, kStatClasses, upperPercent);
+    if (stats.percentiles != statPercentiles(upperPercent))
+        computePercentiles(stats, selected, kStatClasses, upperPercent);
     r.stats = std::move(stats);
     r.upperPercent = upperPercent;
     r.weatherSelected = selected[1] && catalogue.exists(1);

@@ -31,6 +31,9 @@ StatLayout readStatLayout(const IniFile& programIni);
 
 // The statistics use 30 classes for median and upper percentile.
 inline constexpr int kStatClasses = 30;
+// What the statistics page asks Statistik_berechnen for, so the percentiles
+// come with the figures.
+inline PercentileRequest statPercentiles(int upperPercent) { return {kStatClasses, static_cast<double>(upperPercent)}; }
 
 struct StatRow {
     int index = 0;
@@ -55,7 +58,8 @@ struct StatReport {
     std::string title() const;
 };
 
-// Runs the list and the percentiles on computed statistics.
+// Runs the list on computed statistics; their percentiles are counted here
+// unless they came with them as statPercentiles(upperPercent).
 StatReport makeStatReport(const Catalogue& catalogue, PeriodStatistics stats, const ParameterSelection& selected,
                           int upperPercent);
 

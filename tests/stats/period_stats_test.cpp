@@ -169,5 +169,59 @@ TEST(PeriodStats, NeighboursGiveTheFiguresTheyGiveAlone) {
     }
 }
 
+// Asked for with the figures, the percentiles are counted band by band while
+// the series are fresh; they must be exactly those counted afterwards: bands of
+// neighbouring and scattered parameters, ties on class bounds, equal values,
+// missing and non-finite values, a parameter without values, an early stop.
+TEST(PeriodStats, PercentilesWithTheFiguresEqualThoseCountedAfter) {
+    const double from = encodeDate(2012, 1, 20);
+    const double inf = std::numeric_limits<double>::infinity();
+    auto recs = days(from, 61);
+    for (int d = 0; d < 61; ++d)
+        for (int p = 2; p <= 70; ++p) {
+            const int r = (d * 11 + p * 7) % 29;
+            recs[d][p] = p == 9 ? 4.25                                  // all equal
+                         : p == 10 ? kMissing                           // no values
+                         : r == 0 ? kMissing : r == 1 ? inf : r == 2 ? -inf : r == 3 ? std::nan("")
+                                                                          : (r % (p % 6 + 2)) * 0.5 * p;  // ties
+        }
+    auto stopped = recs;
+    stopped[45].setDate(2012, 4, 1);
+    ParameterSelection all{};
+    for (int p = 1; p <= 70; ++p) all[static_cast<std::size_t>(p)] = true;
+    const struct {
+        ParameterSelection selection;
+        int classes;
+        double upper;
+    } cases[] = {
+        {all, 30, 90},
+        {all, 16, 85},
+        {select({2, 5, 9, 10, 40, 41, 42, 43, 44, 69}), 7, 100},
+        {select({3, 4}), 1, 50},
+    };
+    for (const auto* file : {&recs, &stopped})
+        for (const auto& c : cases) {
+            MessageLog log;
+            const auto with = Statistik_berechnen(*file, from, from + 60, c.selection, log, PercentileRequest{c.classes, c.upper});
+            auto after = Statistik_berechnen(*file, from, from + 60, c.selection, log);
+            EXPECT_FALSE(after.percentiles);
+            computePercentiles(after, c.selection, c.classes, c.upper);
+            EXPECT_EQ(with.stopMessage, after.stopMessage);
+            EXPECT_EQ(with.percentiles, after.percentiles);
+            for (int p = 1; p <= 70; ++p) {
+                const auto& a = with.params[static_cast<std::size_t>(p)];
+                const auto& b = after.params[static_cast<std::size_t>(p)];
+                EXPECT_EQ(a.p50, b.p50) << p << " K " << c.classes;
+                EXPECT_EQ(a.pUpper, b.pUpper) << p << " K " << c.classes;
+                EXPECT_EQ(a.stat.Count, b.stat.Count) << p;
+                EXPECT_EQ(a.stat.Sum, b.stat.Sum) << p;
+                EXPECT_EQ(with.series[static_cast<std::size_t>(p)].size(), after.series[static_cast<std::size_t>(p)].size());
+            }
+            EXPECT_EQ(with.params[2].p50.has_value(), c.selection[2]);
+            EXPECT_EQ(with.params[9].p50, c.selection[9] ? std::optional<double>(4.25) : std::nullopt);
+            EXPECT_FALSE(with.params[10].p50);
+        }
+}
+
 }  // namespace
 }  // namespace orv

@@ -95,8 +95,10 @@ int Statistik_starten(const StatsMenuContext& ctx) {
         const ParameterSelection sel = selectionOf(ctx);
         const StatLayout layout = readStatLayout(*ctx.programIni);
         StatReport report =
-            makeStatReport(model.catalogue(), Statistik_berechnen(records.records, from, to, sel, messageLog()), sel,
-                           layout.summenGrenze);
+            makeStatReport(model.catalogue(),
+                           Statistik_berechnen(records.records, from, to, sel, messageLog(),
+                                               statPercentiles(layout.summenGrenze)),
+                           sel, layout.summenGrenze);
         const ProtocolHead head = headOf(model);
         report.plantName = head.plantName;
         report.district = head.district;
