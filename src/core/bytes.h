@@ -64,8 +64,8 @@ private:
     std::vector<std::uint8_t> buf_;
 };
 
-// Single-value helpers on raw memory (little-endian host assumed and checked).
-// Inline: record codecs call them for every field of thousands of values.
+// Single-value helpers on raw memory. Inline: records are read and checked a
+// value at a time, and a call per value costs more than the load.
 inline double loadF64(const std::uint8_t* p) {
     std::uint64_t u = 0;
     if constexpr (std::endian::native == std::endian::little) {
