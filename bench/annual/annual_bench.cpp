@@ -4,9 +4,8 @@
 // same 26 requests sent by a blocking raw client.
 //
 // BM_AnnualRunThroughTheLink/0 is the whole run, /1 the preparation alone.
-// Most of the gap to the raw requests is the client's files, not the wire:
-// every "RX" reply replaces the cached month file through a temporary file,
-// and ext4 writes a file out when it is renamed over an existing one.
+// Beyond the wire the run checks each fetched month file against the reply,
+// writes "JAHRDAT.ZZZ", "_TEMP1.BDV" and the DaBay file, and computes the year.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>

@@ -19,7 +19,7 @@ StatTable readStats(ByteReader& r) {
 }  // namespace
 
 std::vector<std::uint8_t> encodeJahrProto(const JahrProto& p) {
-    ByteWriter w;
+    ByteWriter w(kJahrProtoSize);
     writeStats(w, p.stats);
     w.u8(p.DryDaysWithInflow);
     w.f64(p.MonthInflowSum);
@@ -41,7 +41,7 @@ std::optional<JahrProto> decodeJahrProto(std::span<const std::uint8_t> bytes) {
 }
 
 std::vector<std::uint8_t> encodeAnnualStatRecord(const AnnualStatRecord& t) {
-    ByteWriter w;
+    ByteWriter w(kAnnualStatSize);
     writeStats(w, t);
     return w.take();
 }

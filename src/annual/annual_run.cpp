@@ -26,9 +26,9 @@ AnnualFetch LinkAnnualServer::fetchAnnualStat(int year) {
     return f;
 }
 
-int LinkAnnualServer::collectYear(int year, const std::string& path) {
+int LinkAnnualServer::collectYear(int year, const std::string& path, PeriodRecords& keep) {
     return model_.monthCache().Lese_Monate(path, encodeDate(year, 12, 31), encodeDate(year, 1, 1),
-                                           model_.dataRange());
+                                           model_.dataRange(), &keep);
 }
 
 OverviewFetch LinkAnnualServer::fetchMonthOverview(int month, int year) {
@@ -78,7 +78,7 @@ AnnualPreparation Jahresbericht_vorbereiten(AnnualServer& server, int year, bool
             }
         }
 
-        prep.leseMonate = server.collectYear(year, joinPath(programDir, kYearFile));
+        prep.leseMonate = server.collectYear(year, joinPath(programDir, kYearFile), prep.yearRecords);
         if (prep.leseMonate < 0) io.box("Lese_Monate : Fehler = " + std::to_string(prep.leseMonate));
 
         for (int m = 1; m <= 12; ++m) {
@@ -93,10 +93,33 @@ AnnualPreparation Jahresbericht_vorbereiten(AnnualServer& server, int year, bool
     return prep;
 }
 
+namespace {
+// A month file as the month loop takes it.
+void readAnnualMonthFile(const std::string& path, AnnualMonthInput& mi, std::vector<DayRecord>& keep) {
+    RecordFile file = readMonthFile(path);
+    if (file.status == RecordFileStatus::Ok || file.status == RecordFileStatus::TooManyRecords) {
+        keep = std::move(file.records);
+        // A file cut at 31 records still holds a 32nd: the walker reports it.
+        if (file.status == RecordFileStatus::TooManyRecords) keep.push_back(keep.back());
+        mi.records = std::span<const DayRecord>(keep);
+    } else if (file.status == RecordFileStatus::BadSize) {
+        mi.records = std::span<const DayRecord>();
+        mi.trailingBytes = true;
+    }
+}
+}  // namespace
+
 void loadAnnualFiles(const std::string& programDir, const std::string& serverName, const std::string& plant,
-                     AnnualInput& in, AnnualFiles& files) {
-    RecordFile year = readDayRecordFile(joinPath(programDir, kYearFile));
-    if (year.status == RecordFileStatus::Ok) {
+                     AnnualInput& in, AnnualFiles& files, PeriodRecords* collected) {
+    // Collected records are what Lese_Monate has just written: the year file is
+    // their concatenation and each month file one piece of it (a month without
+    // a file has none), so neither is read back.
+    const bool inMemory = collected && collected->complete;
+    if (inMemory) {
+        files.yearDays = std::move(collected->records);
+        in.yearDays = std::span<const DayRecord>(files.yearDays);
+    } else if (RecordFile year = readDayRecordFile(joinPath(programDir, kYearFile));
+               year.status == RecordFileStatus::Ok) {
         files.yearDays = std::move(year.records);
         in.yearDays = std::span<const DayRecord>(files.yearDays);
     }
@@ -104,16 +127,12 @@ void loadAnnualFiles(const std::string& programDir, const std::string& serverNam
     for (int m = 1; m <= 12; ++m) {
         AnnualMonthInput& mi = in.months[static_cast<std::size_t>(m)];
         mi.fileName = monthFileName(serverName, plant, m, in.year);
-        RecordFile file = readMonthFile(joinPath(programDir, mi.fileName));
-        if (file.status == RecordFileStatus::Ok || file.status == RecordFileStatus::TooManyRecords) {
-            files.monthDays[static_cast<std::size_t>(m)] = std::move(file.records);
-            // A file cut at 31 records still holds a 32nd: the walker reports it.
-            if (file.status == RecordFileStatus::TooManyRecords)
-                files.monthDays[static_cast<std::size_t>(m)].push_back(files.monthDays[static_cast<std::size_t>(m)].back());
-            mi.records = std::span<const DayRecord>(files.monthDays[static_cast<std::size_t>(m)]);
-        } else if (file.status == RecordFileStatus::BadSize) {
-            mi.records = std::span<const DayRecord>();
-            mi.trailingBytes = true;
+        if (!inMemory) {
+            readAnnualMonthFile(joinPath(programDir, mi.fileName), mi, files.monthDays[static_cast<std::size_t>(m)]);
+        } else {
+            for (const PeriodRecords::Month& c : collected->months)
+                if (c.month == m && c.year == in.year && c.present)
+                    mi.records = std::span<const DayRecord>(files.yearDays).subspan(c.first, c.count);
         }
         const std::string leist = joinPath(programDir, leistFileName(m, in.year));
         const FileContents f = readWholeFile(leist);
@@ -170,7 +189,7 @@ AnnualRunOutcome computeAnnualReport(PlantModel& model, AnnualServer& server, co
         in.firstDate = model.dataRange().firstDate;
         in.lastDate = model.dataRange().lastDate;
         AnnualFiles files;
-        loadAnnualFiles(dir, model.env().serverName(), model.plant(), in, files);
+        loadAnnualFiles(dir, model.env().serverName(), model.plant(), in, files, &r.prep.yearRecords);
         r.out = Jahr_berechnen(in, io);
     }
     if (!r.out.abort) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "annual/jahr_berechnen.h"
+#include "model/month_cache.h"
 
 namespace orv {
 
@@ -34,7 +35,9 @@ public:
     // "RJ" for 1 January of the year.
     virtual AnnualFetch fetchAnnualStat(int year) = 0;
     // Lese_Monate of January..December into the path; its result (negative: failed).
-    virtual int collectYear(int year, const std::string& path) = 0;
+    // An implementation may hand the records written back in `keep` (left
+    // incomplete, the run reads the year file and the month files instead).
+    virtual int collectYear(int year, const std::string& path, PeriodRecords& keep) = 0;
     // "RM" into "LEIST_<m>_<y>.zzz" (the local copy is deleted first).
     virtual OverviewFetch fetchMonthOverview(int month, int year) = 0;
     // "WJ" with the record for 1 January of the year.
@@ -47,7 +50,7 @@ class LinkAnnualServer : public AnnualServer {
 public:
     LinkAnnualServer(ServerLink& link, PlantModel& model) : link_(link), model_(model) {}
     AnnualFetch fetchAnnualStat(int year) override;
-    int collectYear(int year, const std::string& path) override;
+    int collectYear(int year, const std::string& path, PeriodRecords& keep) override;
     OverviewFetch fetchMonthOverview(int month, int year) override;
     bool storeAnnualStat(int year, const std::vector<std::uint8_t>& record) override;
     bool uploadFile(const std::string& name) override;
@@ -63,6 +66,7 @@ struct AnnualPreparation {
     bool existing = false;      // the server has a record for the year
     bool storeAllowed = false;
     int leseMonate = 0;         // result of Lese_Monate
+    PeriodRecords yearRecords;  // what it wrote to "JAHRDAT.ZZZ", when handed back (complete)
     std::array<OverviewFetch, 13> months{};  // 1..12
 };
 
@@ -79,9 +83,11 @@ struct AnnualFiles {
     std::array<std::vector<DayRecord>, 13> monthDays;
 };
 
-// Reads "JAHRDAT.ZZZ", the month files and the "LEIST_" files of the program directory.
+// Reads "JAHRDAT.ZZZ", the month files and the "LEIST_" files of the program
+// directory. Complete `collected` records stand for the year file and the month
+// files: they are what Lese_Monate just wrote there (moved into `files`).
 void loadAnnualFiles(const std::string& programDir, const std::string& serverName, const std::string& plant,
-                     AnnualInput& in, AnnualFiles& files);
+                     AnnualInput& in, AnnualFiles& files, PeriodRecords* collected = nullptr);
 
 struct AnnualRunRequest {
     int year = 0;

@@ -67,6 +67,7 @@ public:
         pges_ = role(6);
         nges_ = role(7);
         tempIndex_ = s_.exceed.ueberZeit ? 0 : usable(s_.exceed.tempIndex, cat_);
+        buildRules();
     }
 
     void run();
@@ -82,7 +83,22 @@ private:
         if (tempIndex_ == 0) return s_.exceed.uebStart <= month && month <= s_.exceed.uebEnde;
         return rec[tempIndex_] >= s_.exceed.ueberTemp;
     }
-    void exceedance(int p, double v, bool season);
+    void buildRules();
+
+    // The exceedance rules of one parameter as bounds, decided once per run
+    // rather than per value (the month loop's inner loop runs for ~250 values
+    // on each of ~365 days). A value exceeds when it lies outside [low, high]:
+    // BSB, CSB, P-ges, NH4-N, N-ges above the monthly settings' limit, any other
+    // catalogue parameter outside its warning range. Permit and declared limit
+    // count values above them (999 in the settings: none, +∞ here).
+    struct ExceedRule {
+        double low = -HUGE_VAL;
+        double high = HUGE_VAL;
+        double permit = HUGE_VAL;
+        double declared = HUGE_VAL;
+        bool seasonal = false;  // NH4-N, N-ges: out of season nothing counts
+    };
+    std::array<ExceedRule, 254> rules_{};
 
     const AnnualInput& in_;
     const AnnualSettings& s_;
@@ -118,6 +134,7 @@ void Run::run() {
         if (out_.abort) return;
         monthTablePass();
     }
+    out_.months.reserve(static_cast<std::size_t>(out_.endMonth));
     for (int m = 1; m <= out_.endMonth; ++m) {
         stats_.reset();
         const int endDay = m == out_.endMonth ? out_.endDay : Tage_im_Monat(m, y);
@@ -127,11 +144,10 @@ void Run::run() {
             out_.monthError = true;
             break;
         }
-        AnnualMonth am;
+        AnnualMonth& am = out_.months.emplace_back();
         am.endDay = endDay;
         if (!out_.pumpingStation) monthWastewater(m, c, am);
         am.proto.stats = stats_;
-        out_.months.push_back(am);
         out_.lastMonth = m;
     }
     if (out_.lastMonth == 0) {
@@ -236,24 +252,27 @@ void Run::monthTablePass() {
     }
 }
 
-void Run::exceedance(int p, double v, bool season) {
-    ParamStat& st = stats_[p];
+void Run::buildRules() {
     const MonthSettings& ms = s_.month;
-    if (p == bsb_) {
-        if (v > ms.bsbLimit) ++st.Exceed;
-    } else if (p == csb_) {
-        if (v > ms.csbLimit) ++st.Exceed;
-    } else if (p == pges_) {
-        if (v > ms.pLimit) ++st.Exceed;
-    } else if (p == nh4_ || p == nges_) {
-        if (season && v > (p == nh4_ ? ms.nh4Limit : ms.ngesLimit)) ++st.Exceed;
-    } else if (cat_[p].exists && (v < cat_[p].warnLow || v > cat_[p].warnHigh)) {
-        ++st.Exceed;
+    for (int p = 1; p <= kMaxJournalIndex; ++p) {
+        ExceedRule& r = rules_[static_cast<std::size_t>(p)];
+        if (p == bsb_) {
+            r.high = ms.bsbLimit;
+        } else if (p == csb_) {
+            r.high = ms.csbLimit;
+        } else if (p == pges_) {
+            r.high = ms.pLimit;
+        } else if (p == nh4_ || p == nges_) {
+            r.high = p == nh4_ ? ms.nh4Limit : ms.ngesLimit;
+        } else if (cat_[p].exists) {
+            r.low = cat_[p].warnLow;
+            r.high = cat_[p].warnHigh;
+        }
+        r.seasonal = p == nh4_ || p == nges_;
+        const LimitCount& l = s_.limits[static_cast<std::size_t>(p)];
+        if (l.permit != 999) r.permit = l.permit;
+        if (l.declared != 999) r.declared = l.declared;
     }
-    if ((p == nh4_ || p == nges_) && !season) return;
-    LimitCount& l = out_.limits[static_cast<std::size_t>(p)];
-    if (l.permit != 999 && v > l.permit) ++l.permitExceed;
-    if (l.declared != 999 && v > l.declared) ++l.declaredExceed;
 }
 
 bool Run::leseMonat(int m, int endDay, MonthCounters& c) {
@@ -280,13 +299,19 @@ bool Run::leseMonat(int m, int endDay, MonthCounters& c) {
             if (overviewSlot(p)) continue;
             const double v = rec[p];
             if (v == kMissing || !std::isfinite(v)) continue;
-            stats_[p].add(v, n, m);
-            exceedance(p, v, season);
+            ParamStat& st = stats_[p];
+            st.add(v, n, m);
             if (dry && p == inflow_) {
                 c.dryInflowSum += v;
                 ++c.dryWithInflow;
                 c.dryInflowMax = std::max(c.dryInflowMax, v);
             }
+            const ExceedRule& r = rules_[static_cast<std::size_t>(p)];
+            if (r.seasonal && !season) continue;
+            if (v < r.low || v > r.high) ++st.Exceed;
+            LimitCount& l = out_.limits[static_cast<std::size_t>(p)];
+            if (v > r.permit) ++l.permitExceed;
+            if (v > r.declared) ++l.declaredExceed;
         }
     });
     if (!ok) return false;

@@ -209,6 +209,11 @@ std::string joinPath(std::string_view dir, std::string_view name) {
     return out;
 }
 
+std::string_view fileNameOf(std::string_view path) {
+    const auto pos = path.rfind('/');
+    return pos == std::string_view::npos ? path : path.substr(pos + 1);
+}
+
 std::string directoryOf(std::string_view path) {
     auto pos = path.rfind('/');
     if (pos == std::string_view::npos) return {};

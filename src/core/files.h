@@ -55,6 +55,8 @@ int removeMatchingFiles(const std::string& dir, std::string_view pattern);
 std::string joinPath(std::string_view dir, std::string_view name);
 // The directory part with a trailing '/', "" when there is none.
 std::string directoryOf(std::string_view path);
+// The part after the last '/' (std::filesystem::path::filename without its cost).
+std::string_view fileNameOf(std::string_view path);
 // The server's part of local file names (month files): the address with every
 // "." replaced by "_", so "192.168.0.5" gives "192_168_0_5".
 std::string serverFilePart(std::string_view server);

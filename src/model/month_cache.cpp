@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "core/bytes.h"
 #include "core/clock.h"
@@ -20,6 +21,7 @@ namespace orv {
 
 int MonthCache::Hole_Monatsdatei(int month, int year) {
     requested_ = monthFileName(env_.serverName(), plant_, month, year);
+    fetched_.clear();
     const std::string path = env_.path(requested_);
     bool fetch = true;
     if (const auto modified = fileModifiedDate(path)) {
@@ -32,7 +34,7 @@ int MonthCache::Hole_Monatsdatei(int month, int year) {
     req.plant = plant_;
     req.date = encodeDate(year, month, 1);
     req.name = requested_;
-    const ServerReply reply = env_.server->send(req);
+    ServerReply reply = env_.server->send(req);
     if (reply.skipped) {
         // Held back: the month lies after (or before) the plant's data range, so
         // the server has no file for it either; an old local copy must not pass for one.
@@ -43,6 +45,8 @@ int MonthCache::Hole_Monatsdatei(int month, int year) {
         messageLog().info("Netzwerkfehler beim Lesen der Monatsdaten : " + requested_);
         return -1;
     }
+    // A file reply stores its payload as the file (an empty one leaves the old copy).
+    fetched_ = std::move(reply.payload);
     return 0;
 }
 
@@ -75,10 +79,9 @@ public:
     }
     // The records just read are the file's bytes (2024 each, in file order): they
     // go out in one write instead of reading the file a second time.
-    bool append(const std::vector<DayRecord>& records) {
-        static_assert(sizeof(DayRecord) == kDayRecordSize);
-        const auto* p = reinterpret_cast<const char*>(records.data());
-        std::size_t left = records.size() * sizeof(DayRecord);
+    bool append(std::span<const std::uint8_t> bytes) {
+        const auto* p = bytes.data();
+        std::size_t left = bytes.size();
         while (left > 0) {
             const ssize_t n = ::write(fd_, p, left);
             if (n < 0 && errno == EINTR) continue;
@@ -103,7 +106,9 @@ private:
 };
 }  // namespace
 
-int MonthCache::Lese_Monate(const std::string& target, double endDate, double startDate, const DataRange& range) {
+int MonthCache::Lese_Monate(const std::string& target, double endDate, double startDate, const DataRange& range,
+                            PeriodRecords* keep) {
+    if (keep) *keep = PeriodRecords{};
     try {
         PeriodFile out;
         if (const std::string why = out.open(target); !why.empty()) {
@@ -113,6 +118,12 @@ int MonthCache::Lese_Monate(const std::string& target, double endDate, double st
         const CivilDate start = decodeDate(startDate);
         int month = start.month;
         int year = start.year;
+        if (keep) {
+            // Room for every month at once: growing by doubling copied the records about twice over.
+            const CivilDate end = decodeDate(endDate);
+            const int months = (end.year - start.year) * 12 + end.month - start.month + 1;
+            if (months > 0 && months <= 12 * 200) keep->records.reserve(static_cast<std::size_t>(months) * kMaxMonthDays);
+        }
         auto fail = [&](const std::string& why) {
             if (!why.empty()) messageLog().timestamped(why);
             env_.prompter->message("Fehler beim Lesen der Monatsdaten von " + Monatsname(month) + " " +
@@ -128,14 +139,33 @@ int MonthCache::Lese_Monate(const std::string& target, double endDate, double st
             const double last = first + Tage_im_Monat(month, year) - 1;
             const bool inRange = !range.known || (last >= std::floor(range.firstDate) &&
                                                   first <= std::floor(range.lastDate));
-            const RecordFile probe = readMonthFile(path);
+            // A month just fetched is the reply's bytes (the file holds the same):
+            // checked and used in place. Otherwise the file is read.
+            RecordFile probe;
+            std::span<const std::uint8_t> bytes = fetched_;
+            if (fetched_.empty()) {
+                probe = readMonthFile(path);
+                static_assert(sizeof(DayRecord) == kDayRecordSize);
+                bytes = {reinterpret_cast<const std::uint8_t*>(probe.records.data()),
+                         probe.records.size() * kDayRecordSize};
+            } else {
+                probe.status = dayRecordBytesStatus(fetched_.size(), kMaxMonthDays);
+            }
+            const std::size_t count = bytes.size() / kDayRecordSize;
             switch (probe.status) {
                 case RecordFileStatus::Ok:
-                    if (!out.append(probe.records)) return fail("Lese_Monate: " + target + " : Schreibfehler !");
+                    if (!out.append(bytes)) return fail("Lese_Monate: " + target + " : Schreibfehler !");
+                    if (keep) {
+                        keep->months.push_back({month, year, true, keep->records.size(), count});
+                        const std::size_t at = keep->records.size();
+                        for (std::size_t i = 0; i < count; ++i) keep->records.emplace_back(DayRecord::Uninitialised{});
+                        if (count > 0) std::memcpy(&keep->records[at], bytes.data(), bytes.size());
+                    }
                     break;
                 case RecordFileStatus::NotFound:
                     messageLog().timestamped("Monatsdatei " + path + " nicht gefunden !");
                     if (inRange) return fail({});
+                    if (keep) keep->months.push_back({month, year, false, keep->records.size(), 0});
                     break;
                 case RecordFileStatus::BadSize:
                     return fail("Monatsdatei " + path + " ist beschädigt (Größe kein Vielfaches von 2024) !");
@@ -153,7 +183,9 @@ int MonthCache::Lese_Monate(const std::string& target, double endDate, double st
                 ++year;
             }
         }
-        return out.finish() ? 0 : -1;
+        if (!out.finish()) return -1;
+        if (keep) keep->complete = true;
+        return 0;
     } catch (...) {
         messageLog().info("Fehler ! Lese_Monate");
         return -2;

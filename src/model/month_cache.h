@@ -13,6 +13,20 @@
 
 namespace orv {
 
+// The records Lese_Monate wrote into its period file, kept for a caller that
+// evaluates them at once instead of reading the file and the month files back.
+struct PeriodRecords {
+    struct Month {
+        int month = 0;
+        int year = 0;
+        bool present = false;   // the month file existed: its records lie at [first, first + count)
+        std::size_t first = 0;
+        std::size_t count = 0;
+    };
+    bool complete = false;          // Lese_Monate succeeded; nothing else in here counts without it
+    std::vector<DayRecord> records;  // the period file's records, in file order
+    std::vector<Month> months;       // each month of the period, in order
+};
 
 class MonthCache {
 public:
@@ -27,12 +41,17 @@ public:
     // `target` (a path). 0 done, -1 a month failed or the target could not be
     // deleted, -2 exception. A month still missing after the fetch fails the
     // call when it overlaps `range`; months outside a known range are skipped.
-    int Lese_Monate(const std::string& target, double endDate, double startDate, const DataRange& range);
+    // With `keep`, the records written are also handed back there.
+    int Lese_Monate(const std::string& target, double endDate, double startDate, const DataRange& range,
+                    PeriodRecords* keep = nullptr);
 
 private:
     const ModelEnv& env_;
     std::string plant_;
     std::string requested_;
+    // The bytes of the last "RX" reply that stored the month file (the file now
+    // holds exactly these); empty when the month was not fetched or came back empty.
+    std::vector<std::uint8_t> fetched_;
 };
 
 // "DI" for the plant; on success sets `range` (and shows "Satzzahl passt nicht

@@ -20,18 +20,16 @@ std::string monthFileName(std::string_view serverName, std::string_view plant, i
            std::to_string(year) + ".zzz";
 }
 
+RecordFileStatus dayRecordBytesStatus(std::size_t size, std::size_t maxRecords) {
+    if (size % kDayRecordSize != 0) return RecordFileStatus::BadSize;
+    return size / kDayRecordSize > maxRecords ? RecordFileStatus::TooManyRecords : RecordFileStatus::Ok;
+}
+
 RecordFile decodeDayRecords(const std::uint8_t* data, std::size_t size, std::size_t maxRecords) {
     RecordFile out;
-    if (size % kDayRecordSize != 0) {
-        out.status = RecordFileStatus::BadSize;
-        return out;
-    }
-    std::size_t n = size / kDayRecordSize;
-    out.status = RecordFileStatus::Ok;
-    if (n > maxRecords) {
-        n = maxRecords;
-        out.status = RecordFileStatus::TooManyRecords;
-    }
+    out.status = dayRecordBytesStatus(size, maxRecords);
+    if (out.status == RecordFileStatus::BadSize) return out;
+    const std::size_t n = std::min(size / kDayRecordSize, maxRecords);
     out.records.reserve(n);
     for (std::size_t i = 0; i < n; ++i) out.records.push_back(DayRecord::decodeAt(data + i * kDayRecordSize));
     return out;

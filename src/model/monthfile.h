@@ -47,6 +47,8 @@ RecordFile readDayRecordFile(const std::filesystem::path& path,
 inline RecordFile readMonthFile(const std::filesystem::path& path) {
     return readDayRecordFile(path, kMaxMonthDays);
 }
+// The status those rules give `size` bytes of records.
+RecordFileStatus dayRecordBytesStatus(std::size_t size, std::size_t maxRecords);
 // The same rules on bytes already in memory.
 RecordFile decodeDayRecords(const std::uint8_t* data, std::size_t size,
                             std::size_t maxRecords = std::numeric_limits<std::size_t>::max());

@@ -4,49 +4,38 @@
 
 namespace orv {
 
-void ParamStat::add(double v, int day, int month) {
-    // The first value sets both extremes: the start values are no bound for
-    // readings beyond them (meter readings of millions of kWh).
-    const bool first = Count == 0;
-    ++Count;
-    if (first || v < Min) {
-        Min = v;
-        MinDay = static_cast<std::uint8_t>(day);
-        MinMonth = static_cast<std::uint8_t>(month);
-    }
-    if (first || v > Max) {
-        Max = v;
-        MaxDay = static_cast<std::uint8_t>(day);
-        MaxMonth = static_cast<std::uint8_t>(month);
-    }
-    Sum += v;
-}
-
+// The 44 bytes are assembled in place and moved in one piece: the records hold
+// 253 of these each, and a field-by-field codec made them the larger part of
+// reading and writing the annual files.
 void writeParamStat(ByteWriter& w, const ParamStat& s) {
-    w.f64(s.Min);
-    w.u8(s.MinDay);
-    w.u8(s.MinMonth);
-    w.f64(s.Max);
-    w.u8(s.MaxDay);
-    w.u8(s.MaxMonth);
-    w.f64(s.Sum);
-    w.f64(s.Mean);
-    w.i32(s.Count);
-    w.i32(s.Exceed);
+    std::uint8_t b[kParamStatSize];
+    storeF64(b, s.Min);
+    b[8] = s.MinDay;
+    b[9] = s.MinMonth;
+    storeF64(b + 10, s.Max);
+    b[18] = s.MaxDay;
+    b[19] = s.MaxMonth;
+    storeF64(b + 20, s.Sum);
+    storeF64(b + 28, s.Mean);
+    storeI32(b + 36, s.Count);
+    storeI32(b + 40, s.Exceed);
+    w.bytes(b, kParamStatSize);
 }
 
 ParamStat readParamStat(ByteReader& r) {
+    const std::uint8_t* b = r.current();
+    r.skip(kParamStatSize);  // throws before anything is read when the record is short
     ParamStat s;
-    s.Min = r.f64();
-    s.MinDay = r.u8();
-    s.MinMonth = r.u8();
-    s.Max = r.f64();
-    s.MaxDay = r.u8();
-    s.MaxMonth = r.u8();
-    s.Sum = r.f64();
-    s.Mean = r.f64();
-    s.Count = r.i32();
-    s.Exceed = r.i32();
+    s.Min = loadF64(b);
+    s.MinDay = b[8];
+    s.MinMonth = b[9];
+    s.Max = loadF64(b + 10);
+    s.MaxDay = b[18];
+    s.MaxMonth = b[19];
+    s.Sum = loadF64(b + 20);
+    s.Mean = loadF64(b + 28);
+    s.Count = loadI32(b + 36);
+    s.Exceed = loadI32(b + 40);
     return s;
 }
 

@@ -27,8 +27,24 @@ struct ParamStat {
     std::int32_t Exceed = 0;
 
     // Feeds one value: count, strict min/max (the first day of an extreme stays), sum.
-    // The first value of a position sets Min and Max, whatever its size.
-    void add(double v, int day, int month);
+    // The first value of a position sets Min and Max, whatever its size (the
+    // start values are no bound for readings beyond them, meter readings of
+    // millions of kWh). Inline: the evaluations call it for every value.
+    void add(double v, int day, int month) {
+        const bool first = Count == 0;
+        ++Count;
+        if (first || v < Min) {
+            Min = v;
+            MinDay = static_cast<std::uint8_t>(day);
+            MinMonth = static_cast<std::uint8_t>(month);
+        }
+        if (first || v > Max) {
+            Max = v;
+            MaxDay = static_cast<std::uint8_t>(day);
+            MaxMonth = static_cast<std::uint8_t>(month);
+        }
+        Sum += v;
+    }
     friend bool operator==(const ParamStat&, const ParamStat&) = default;
 };
 

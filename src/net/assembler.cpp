@@ -61,7 +61,9 @@ AssemblyError FrameAssembler::feed(std::span<const std::uint8_t> chunk, std::vec
         buffer_.insert(buffer_.end(), chunk.begin() + pos, chunk.begin() + pos + take);
         pos += take;
         if (buffer_.size() == expected_) {
-            out.push_back(Frame{std::move(header_), std::vector<std::uint8_t>(buffer_)});
+            // The staged payload becomes the frame's (no copy: month files are ~60 KB).
+            out.push_back(Frame{std::move(header_), std::move(buffer_)});
+            buffer_ = {};
             reset();
         }
     }

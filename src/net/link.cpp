@@ -6,6 +6,7 @@
 
 #include "core/bytes.h"
 #include "core/dates.h"
+#include "core/files.h"
 #include "core/text.h"
 
 namespace orv {
@@ -95,8 +96,7 @@ bool ServerLink::rangeAllows(std::string_view command, std::string_view plant, d
 }
 
 std::string ServerLink::programPath(const std::string& name) const {
-    fs::path leaf = fs::path(name).filename();
-    return (fs::path(settings_.programDir) / leaf).string();
+    return joinPath(settings_.programDir, fileNameOf(name));
 }
 
 bool ServerLink::checkUploadSize(std::size_t size) {

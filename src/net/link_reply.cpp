@@ -12,6 +12,7 @@
 
 #include "core/bytes.h"
 #include "core/dates.h"
+#include "core/files.h"
 #include "core/text.h"
 #include "net/link.h"
 
@@ -239,22 +240,28 @@ void ServerLink::storeFileReply(const Frame& frame) {
 }
 
 namespace {
-bool holdsBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
-    // One open, one fstat, one read: every fetched month and report passes here.
+// When the file at `path` holds exactly `bytes`, marks it modified now (its age
+// is the month cache's clock) and returns true. Every fetched month and report
+// passes here, mostly unchanged: one open, compared in pieces through a small
+// buffer (no copy of the whole file, stops at the first difference), and the
+// time set through the open descriptor instead of a second path lookup.
+bool touchIfHolds(const std::string& path, std::span<const std::uint8_t> bytes) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
     bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) == bytes.size();
-    if (same && !bytes.empty()) {
-        std::vector<std::uint8_t> have(bytes.size());
-        std::size_t got = 0;
-        while (got < have.size()) {
-            const ssize_t n = ::read(fd, have.data() + got, have.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-        }
-        same = got == have.size() && std::memcmp(have.data(), bytes.data(), bytes.size()) == 0;
+    std::size_t got = 0;
+    while (same && got < bytes.size()) {
+        std::uint8_t piece[16384];
+        const ssize_t n = ::read(fd, piece, std::min(sizeof piece, bytes.size() - got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || std::memcmp(piece, bytes.data() + got, static_cast<std::size_t>(n)) != 0) same = false;
+        else got += static_cast<std::size_t>(n);
+    }
+    if (same) {
+        // The modification time only, like std::filesystem::last_write_time.
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+        same = ::futimens(fd, times) == 0;
     }
     ::close(fd);
     return same;
@@ -263,24 +270,19 @@ bool holdsBytes(const std::string& path, std::span<const std::uint8_t> bytes) {
 
 // Writes through a temporary file, so a failed write leaves the old copy whole.
 bool ServerLink::writeProgramFile(const std::string& name, std::span<const std::uint8_t> bytes) {
-    const std::string leaf = fs::path(name).filename().string();
+    const std::string_view leaf = fileNameOf(name);
     if (leaf.empty() || leaf == "." || leaf == "..") {
         fail(name + " : Fehler bei mStream.SaveToFile !");
         return false;
     }
     const std::string path = programPath(name);
-    // A copy that already holds these bytes is only touched (its age is the
-    // cache's clock): replacing it through a rename makes ext4 write the new
-    // file out at once, which made every month fetch of a report cost
-    // milliseconds for an unchanged month.
-    if (holdsBytes(path, bytes)) {
-        std::error_code ec;
-        fs::last_write_time(path, fs::file_time_type::clock::now(), ec);
-        if (!ec) {
-            log_.timestamped("Datei " + name + " gelöscht u. neu geschrieben.");
-            storedFile_ = path;
-            return true;
-        }
+    // A copy that already holds these bytes is only touched: replacing it
+    // through a rename makes ext4 write the new file out at once, which made
+    // every month fetch of a report cost milliseconds for an unchanged month.
+    if (touchIfHolds(path, bytes)) {
+        log_.timestamped("Datei " + name + " gelöscht u. neu geschrieben.");
+        storedFile_ = path;
+        return true;
     }
     const std::string tmp = path + ".tmp~";
     bool ok = false;

@@ -234,7 +234,7 @@ struct FakeServer : AnnualServer {
         if (years.count(year)) f.record = years[year];
         return f;
     }
-    int collectYear(int, const std::string&) override { calls.push_back("Lese_Monate"); return leseMonate; }
+    int collectYear(int, const std::string&, PeriodRecords&) override { calls.push_back("Lese_Monate"); return leseMonate; }
     OverviewFetch fetchMonthOverview(int m, int) override {
         calls.push_back("RM " + std::to_string(m));
         return months[static_cast<std::size_t>(m)];

@@ -80,6 +80,40 @@ TEST(MonthCache, LeseMonateConcatenatesMonthsInOrder) {
     }
 }
 
+// The records handed back are the period file's, each month's piece its month
+// file: for a month just fetched (taken from the reply) as for one still fresh
+// in the cache (read from the file). A month before the data has no piece.
+TEST(MonthCache, LeseMonateHandsBackWhatItWrote) {
+    for (const int refreshMinutes : {0, 60}) {
+        SCOPED_TRACE(refreshMinutes);
+        PlantFixture f;
+        for (auto [m, y] : {std::pair{1, 2015}, {2, 2015}}) putMonth(f, m, y);
+        f.model.env().refreshMinutes = refreshMinutes;
+        MonthCache cache(f.model.env(), "@_ANL1");
+        const std::string target = f.model.env().path("STATDAT.ZZZ");
+        const DataRange range{encodeDate(2015, 1, 1), encodeDate(2015, 12, 31), 0, true};
+        PeriodRecords kept;
+        for (int round = 0; round < 2; ++round)  // the second round finds the months in the cache
+            ASSERT_EQ(cache.Lese_Monate(target, encodeDate(2015, 2, 1), encodeDate(2014, 12, 1), range, &kept), 0);
+        ASSERT_TRUE(kept.complete);
+        EXPECT_EQ(kept.records, readDayRecordFile(target).records);
+        ASSERT_EQ(kept.months.size(), 3u);
+        EXPECT_FALSE(kept.months[0].present);
+        for (std::size_t i = 1; i < 3; ++i) {
+            const PeriodRecords::Month& m = kept.months[i];
+            ASSERT_TRUE(m.present);
+            const RecordFile file = readMonthFile(f.model.env().path(monthFileName("localhost", "@_ANL1", m.month, m.year)));
+            const std::vector<DayRecord> piece(kept.records.begin() + static_cast<std::ptrdiff_t>(m.first),
+                                              kept.records.begin() + static_cast<std::ptrdiff_t>(m.first + m.count));
+            EXPECT_EQ(piece, file.records) << m.month;
+        }
+        // A failed run hands back nothing that counts.
+        f.server.failing.insert("RX");
+        EXPECT_EQ(cache.Lese_Monate(target, encodeDate(2015, 2, 1), encodeDate(2014, 12, 1), range, &kept), -1);
+        EXPECT_FALSE(kept.complete);
+    }
+}
+
 TEST(MonthCache, LeseMonateFailsOnAHoleInsideTheDataRange) {
     const DataRange inside{encodeDate(2010, 1, 1), encodeDate(2015, 12, 31), 0, true};
     const DataRange fromJanuary{encodeDate(2015, 1, 1), encodeDate(2015, 12, 31), 0, true};

@@ -217,6 +217,38 @@ TEST_F(LinkTest, FileRepliesLandUnderTheirNames) {
     EXPECT_TRUE(logHas("OTHER.BDV passt zu keiner Anfrage"));
 }
 
+// A fetched file already holding the reply is only touched; any other contents
+// are replaced, also when another program changed the file to the same length.
+TEST_F(LinkTest, FetchedFileIsReplacedExactlyWhenItDiffers) {
+    // Longer than the comparison's pieces; `changed` differs in its last piece only.
+    const std::string month(40000, 'm');
+    std::string changed = month;
+    changed[39000] = 'x';
+    struct Step {
+        std::string reply;
+        std::string changedBehind;  // written over the file before the request when not empty
+    };
+    const Step steps[] = {{month, ""}, {month, ""}, {month, changed}, {"short", ""}, {"short", ""}, {month, ""}};
+    const fs::path file = dir / "localhost_@_ANL1_DATA_3_2012.zzz";
+    ScriptedPeer peer({[&](PeerConn& conn) {
+        for (const Step& st : steps) {
+            auto req = conn.readFrame();
+            if (!req) return;
+            conn.send(replyTo(req->header, "OK", req->header.name, bytesOf(st.reply)));
+        }
+        conn.readFrame();
+    }});
+    connectTo(peer.port());
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        if (!steps[i].changedBehind.empty()) writeFile(file, steps[i].changedBehind);
+        link->setRequestedFile(file.filename().string());
+        link->ServerBefehl("RX", "@_ANL1", day);
+        ASSERT_FALSE(link->errorFlag());
+        EXPECT_EQ(steps[i].reply, LinkTestReadFile(file));
+    }
+}
+
 TEST_F(LinkTest, LoginLevelsAndRefusal) {
     struct Case {
         const char* status;
