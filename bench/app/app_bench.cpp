@@ -110,6 +110,21 @@ void BM_ColdStart(benchmark::State& state) {
 }
 BENCHMARK(BM_ColdStart)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Counts the paint events of a widget.
+struct PaintCounter : QObject {
+    long paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// /0: the day change paints what it changed (the list's lines, calendar, date):
+// the updates it scheduled are carried out by the event loop, as in the program;
+// list_paints proves the list was painted every time.
+// /1: and the whole list widget repainted by force on top (frame, scroll bars and,
+// the list not being opaque, the page beneath it), which a day change does not
+// need; the figure measured before.
 void BM_DayChange(benchmark::State& state) {
     ensureApp();
     const fs::path dir = freshDir(0);
@@ -119,20 +134,68 @@ void BM_DayChange(benchmark::State& state) {
             state.SkipWithError("start failed");
             return;
         }
+        const bool forced = state.range(0) == 1;
+        PaintCounter counter;
+        c.form->journalPage().list()->viewport()->installEventFilter(&counter);
         int delta = 1;
         const long before = c.roundTrips;
         for (auto _ : state) {
             c.form->journalPage().step(delta);  // ">" then "<", so the day stays inside the data
-            c.paint();
+            if (forced)
+                c.paint();
+            else
+                QApplication::processEvents();
             delta = -delta;
             orv::messageLog().reset();
         }
-        state.counters["round_trips"] =
-            benchmark::Counter(static_cast<double>(c.roundTrips - before) / std::max<double>(1, state.iterations()));
+        const double n = std::max<double>(1, static_cast<double>(state.iterations()));
+        state.counters["round_trips"] = benchmark::Counter(static_cast<double>(c.roundTrips - before) / n);
+        state.counters["list_paints"] = benchmark::Counter(static_cast<double>(counter.paints) / n);
     }
     fs::remove_all(dir);
 }
-BENCHMARK(BM_DayChange)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_DayChange)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The floor of the painted figure: a bare QListWidget of the same size and font
+// with the same lines, each line's text replaced (as a day change does) and its
+// lines painted, without the journal, its delegate, the other widgets or the link.
+void BM_BareListRepaint(benchmark::State& state) {
+    ensureApp();
+    const fs::path dir = freshDir(0);
+    {
+        Client c(dir);
+        if (!c.start()) {
+            state.SkipWithError("start failed");
+            return;
+        }
+        QListWidget* journal = c.form->journalPage().list();
+        QStringList texts[2];
+        for (int day = 0; day < 2; ++day) {
+            for (const auto& l : c.form->view().lines()) texts[day] << QString::fromStdString(l.text);
+            c.form->journalPage().step(1);
+        }
+        c.form->hide();
+        QListWidget bare;
+        bare.setUniformItemSizes(true);
+        bare.setFont(journal->font());
+        bare.resize(journal->size());
+        bare.addItems(texts[0]);
+        bare.show();
+        QApplication::processEvents();
+        PaintCounter counter;
+        bare.viewport()->installEventFilter(&counter);
+        int day = 1;
+        for (auto _ : state) {
+            for (int i = 0; i < bare.count(); ++i) bare.item(i)->setText(texts[day][i]);
+            bare.viewport()->repaint();
+            day = 1 - day;
+        }
+        state.counters["list_paints"] =
+            benchmark::Counter(static_cast<double>(counter.paints) / std::max<double>(1, static_cast<double>(state.iterations())));
+    }
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_BareListRepaint)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The same with the window hidden: the reads, formulas and the list's texts
 // without painting, to tell the window's painting from the rest.

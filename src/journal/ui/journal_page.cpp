@@ -69,7 +69,9 @@ public:
             text = warning ? QColor(255, 200, 200) : option.palette.color(QPalette::HighlightedText);
         }
         p->save();
-        p->fillRect(option.rect, back);
+        // The viewport has already filled its background with Base; a line on it
+        // needs no second fill (a day change repaints every visible line).
+        if (back != option.palette.color(QPalette::Base)) p->fillRect(option.rect, back);
         p->setFont(option.font);
         p->setPen(text);
         p->drawText(option.rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
