@@ -91,6 +91,53 @@ void runDayReads(benchmark::State& state, const std::string& host, std::uint16_t
     state.SetItemsProcessed(state.iterations());
 }
 
+// A transport that answers every "DR" at once from memory: what a request
+// costs the link itself (building, checks, decoding), without any system call.
+class InstantTransport : public orv::Transport {
+public:
+    void setListener(orv::TransportListener* l) override { listener_ = l; }
+    void connectTo(const std::string&, std::uint16_t) override {
+        connected_ = true;
+        listener_->onConnected(0);
+    }
+    State state() const override { return connected_ ? State::Connected : State::Closed; }
+    bool send(std::span<const std::uint8_t> bytes) override {
+        if (reply_.empty()) reply_ = dayReply(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        return true;
+    }
+    void close() override { connected_ = false; }
+    void receiveAwhile() override { listener_->onReceived(reply_); }
+
+private:
+    orv::TransportListener* listener_ = nullptr;
+    bool connected_ = false;
+    std::vector<std::uint8_t> reply_;
+};
+
+void BM_AccessDayReadInMemory(benchmark::State& state) {
+    orv::platform::ensureCoreApplication();
+    InstantTransport transport;
+    orv::platform::QtEventPump pump;
+    orv::ScriptedPrompter prompter;
+    orv::MessageLog log;
+    orv::ServerLink link(transport, pump, prompter, log);
+    link.session().setServer("127.0.0.1");
+    link.session().setPort(1);
+    const orv::ServerRequest request{"DR", "@_ANL1", kEchoDay, "", {}};
+    orv::ServerAccess& server = link;
+    for (auto _ : state) {
+        const orv::ServerReply reply = server.send(request);
+        if (reply.error || reply.payload.size() != orv::kDayRecordSize) {
+            state.SkipWithError("DR failed");
+            break;
+        }
+        benchmark::DoNotOptimize(reply.payload.data());
+        log.reset();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_AccessDayReadInMemory);
+
 // Blocking request-reply rounds of fixed sizes on one connection.
 void runPingPong(benchmark::State& state, std::uint16_t port, const std::vector<std::uint8_t>& request,
                  std::size_t replySize) {

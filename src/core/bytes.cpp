@@ -82,23 +82,4 @@ void ByteWriter::bytes(const void* p, std::size_t n) {
     buf_.insert(buf_.end(), b, b + n);
 }
 
-double loadF64(const std::uint8_t* p) {
-    std::uint64_t u = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&u, p, 8);
-    } else {
-        for (int i = 7; i >= 0; --i) u = (u << 8) | p[i];
-    }
-    return std::bit_cast<double>(u);
-}
-
-void storeF64(std::uint8_t* p, double v) {
-    auto u = std::bit_cast<std::uint64_t>(v);
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(p, &u, 8);
-    } else {
-        for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(u >> (8 * i));
-    }
-}
-
 }  // namespace orv

@@ -1,6 +1,7 @@
 #pragma once
 // Packed little-endian codecs for binary files and wire records.
 // Never cast a struct onto bytes: read and write field by field.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -63,8 +64,25 @@ private:
     std::vector<std::uint8_t> buf_;
 };
 
-// Single-value helpers on raw memory (little-endian host assumed and checked).
-double loadF64(const std::uint8_t* p);
-void storeF64(std::uint8_t* p, double v);
+// Single-value helpers on raw memory. Inline: records are read and checked a
+// value at a time, and a call per value costs more than the load.
+inline double loadF64(const std::uint8_t* p) {
+    std::uint64_t u = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&u, p, 8);
+    } else {
+        for (int i = 7; i >= 0; --i) u = (u << 8) | p[i];
+    }
+    return std::bit_cast<double>(u);
+}
+
+inline void storeF64(std::uint8_t* p, double v) {
+    auto u = std::bit_cast<std::uint64_t>(v);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &u, 8);
+    } else {
+        for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(u >> (8 * i));
+    }
+}
 
 }  // namespace orv

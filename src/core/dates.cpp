@@ -108,7 +108,15 @@ bool isValidDate(int year, int month, int day) {
 
 std::string formatDate(double date) {
     CivilDate c = decodeDate(date);
-    return two(c.day) + "." + two(c.month) + "." + four(c.year);
+    if (c.year < 0 || c.year > 9999) return two(c.day) + "." + two(c.month) + "." + four(c.year);
+    // Four-digit years in one buffer: every request header carries a date.
+    std::string out = "00.00.0000";
+    out[0] = static_cast<char>('0' + c.day / 10);
+    out[1] = static_cast<char>('0' + c.day % 10);
+    out[3] = static_cast<char>('0' + c.month / 10);
+    out[4] = static_cast<char>('0' + c.month % 10);
+    for (int i = 9, y = c.year; y > 0; --i, y /= 10) out[static_cast<std::size_t>(i)] = static_cast<char>('0' + y % 10);
+    return out;
 }
 
 std::string formatDateLong(double date) {

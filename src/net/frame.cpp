@@ -47,16 +47,6 @@ std::string decodeField(const std::uint8_t* p, std::size_t n) {
     return std::string(reinterpret_cast<const char*>(p + 1), len);
 }
 
-double loadValue(const std::uint8_t* p) {
-    if constexpr (std::endian::native == std::endian::little) {
-        double v;
-        std::memcpy(&v, p, 8);
-        return v;
-    } else {
-        return loadF64(p);
-    }
-}
-
 }  // namespace
 
 std::optional<std::size_t> FrameHeader::payloadLength() const {
@@ -143,12 +133,45 @@ double byteChecksum(std::span<const std::uint8_t> payload) {
 
 double valueChecksum(std::span<const std::uint8_t> payload) {
     double sum = 0;
-    for (std::size_t i = 0; i + 8 <= payload.size(); i += 8) sum += loadValue(payload.data() + i);
+    for (std::size_t i = 0; i + 8 <= payload.size(); i += 8) sum += loadF64(payload.data() + i);
     return sum;
 }
 
 bool checksumMatches(double computed, double received) {
     return std::fabs(computed - received) <= kChecksumTolerance;
+}
+
+bool valueChecksumMatches(std::span<const std::uint8_t> payload, double received) {
+    // The sender adds the values one by one: a chain of 253 dependent additions
+    // that takes longer than the rest of a day's checks. Four running sums take a
+    // quarter of the time; their total differs from the one-by-one sum only by
+    // rounding, at most 2·n·u·Σ|x| (u = 2^-53). Taken as 4·n·u·Σ|x| for the
+    // rounding of the bound itself, plus a hair for the final subtraction. Only
+    // a checksum that close to the tolerance (or non-finite values) is decided by
+    // the one-by-one sum.
+    const std::size_t n = payload.size() / 8;
+    const std::uint8_t* p = payload.data();
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0, a = 0;
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const double v0 = loadF64(p + 8 * i), v1 = loadF64(p + 8 * i + 8);
+        const double v2 = loadF64(p + 8 * i + 16), v3 = loadF64(p + 8 * i + 24);
+        s0 += v0;
+        s1 += v1;
+        s2 += v2;
+        s3 += v3;
+        a += (std::fabs(v0) + std::fabs(v1)) + (std::fabs(v2) + std::fabs(v3));
+    }
+    for (; i < n; ++i) {
+        const double v = loadF64(p + 8 * i);
+        s0 += v;
+        a += std::fabs(v);
+    }
+    const double d = std::fabs(((s0 + s1) + (s2 + s3)) - received);
+    const double margin = 4.0 * static_cast<double>(n + 4) * 0x1p-53 * a + kChecksumTolerance * 1e-9;
+    if (d + margin <= kChecksumTolerance) return true;
+    if (d - margin > kChecksumTolerance) return false;
+    return checksumMatches(valueChecksum(payload), received);  // also every NaN and infinity
 }
 
 std::vector<std::uint8_t> encodeFrame(FrameHeader h, std::span<const std::uint8_t> payload) {

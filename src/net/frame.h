@@ -81,6 +81,8 @@ double byteChecksum(std::span<const std::uint8_t> payload);
 double valueChecksum(std::span<const std::uint8_t> payload);
 // |computed - received| <= 0.0001; NaN never matches.
 bool checksumMatches(double computed, double received);
+// checksumMatches(valueChecksum(payload), received), the same answer in less time.
+bool valueChecksumMatches(std::span<const std::uint8_t> payload, double received);
 
 // A whole frame: header with `length` set from the payload, then the payload.
 // The checksum is taken from the header as given.

@@ -255,6 +255,7 @@ void ServerLink::transact(const Request& req, std::span<const std::uint8_t> fram
     outstanding_ = req;
     lastHeader_ = FrameHeader{};  // a new login before the command answered
     SendMyData(frame);
+    if (waiting_) transport_.receiveAwhile();
     pump_.runUntil([this] { return !waiting_ || pump_.terminating(); });
     if (waiting_) {  // the program is terminating
         waiting_ = false;

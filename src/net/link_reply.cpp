@@ -107,7 +107,7 @@ void ServerLink::completeOk(const Frame& frame) {
             fail("Fehler in der Datensatzgröße !");
             return;
         }
-        if (!checksumMatches(valueChecksum(p.first(kDayRecordSize)), h.checksum)) {
+        if (!valueChecksumMatches(p.first(kDayRecordSize), h.checksum)) {
             fail("Echtdaten : Checksumme falsch !");
             return;
         }

@@ -36,6 +36,12 @@ public:
     virtual bool send(std::span<const std::uint8_t> bytes) = 0;
     // Closes the connection without calling onClosed; pending bytes are dropped.
     virtual void close() = 0;
+    // Waits a short while (a few milliseconds at most) for bytes and hands what
+    // arrived to onReceived, outside the event pump. A link that has just sent a
+    // request calls it once before pumping events: most replies arrive within a
+    // fraction of a millisecond and are taken as a plain blocking client would.
+    // Does nothing where the platform has no such wait.
+    virtual void receiveAwhile() {}
 };
 
 class Timer {

@@ -24,8 +24,11 @@ void ensureCoreApplication();
 void releaseApplication();
 inline constexpr const char* kOwnedApplication = "orvOwnedApplication";
 
-// TCP on a non-blocking socket. The socket's bytes go straight from the
+// TCP, watched by the event loop. The socket's bytes go straight from the
 // system to the listener: no intermediate buffer, one receive per wake-up.
+// Once connected the descriptor blocks, with a receive time-out of a few
+// milliseconds: every call of the event loop's path passes MSG_DONTWAIT, and
+// receiveAwhile() is the one blocking receive.
 class QtTcpTransport : public Transport {
 public:
     QtTcpTransport();
@@ -35,6 +38,7 @@ public:
     State state() const override { return state_; }
     bool send(std::span<const std::uint8_t> bytes) override;
     void close() override;
+    void receiveAwhile() override;
 
 private:
     struct Address;
@@ -47,6 +51,9 @@ private:
     void broken(int err);
     bool flushOutbox();
     void closeSocket();
+    // Hands n received bytes of the inbox to the listener; false when the
+    // listener closed or reconnected the socket meanwhile.
+    bool deliver(std::size_t n);
 
     std::unique_ptr<QObject> context_;  // receives host lookups and deferred reports
     std::unique_ptr<QSocketNotifier> readNotifier_;

@@ -1,5 +1,5 @@
-// The link's TCP socket: a non-blocking descriptor watched by the Qt event
-// loop. One system call per send and per wake-up on the common path.
+// The link's TCP socket, watched by the Qt event loop. One system call per
+// send and one per reply on the common path (receiveAwhile).
 #include <QAbstractSocket>
 #include <QEvent>
 #include <QHostAddress>
@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -29,6 +30,9 @@ namespace {
 constexpr std::size_t kInboxSize = 64 * 1024;
 // What one onReceived call carries at most.
 constexpr std::size_t kChunk = 8000;
+// How long receiveAwhile blocks at most: short enough that the window never
+// misses a frame, long enough for a reply from the server in the same network.
+constexpr int kQuickWaitMs = 5;
 
 // Calls back directly on activity: the notifier's signals cost more than the
 // rest of the dispatch, once per reply.
@@ -202,6 +206,12 @@ void QtTcpTransport::onWritable() {
             tryNextAddress();
             return;
         }
+        // From now on the event loop's calls pass MSG_DONTWAIT; only
+        // receiveAwhile blocks, and never longer than the receive time-out.
+        const int flags = ::fcntl(fd_, F_GETFL);
+        if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+        timeval quick{0, kQuickWaitMs * 1000};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &quick, sizeof quick);
         state_ = State::Connected;
         addresses_.clear();
         readNotifier_->setSocket(fd_);
@@ -223,7 +233,8 @@ bool QtTcpTransport::send(std::span<const std::uint8_t> bytes) {
 // uploads) follows when the socket is writable again.
 bool QtTcpTransport::flushOutbox() {
     while (outboxSent_ < outbox_.size()) {
-        const ssize_t n = ::send(fd_, outbox_.data() + outboxSent_, outbox_.size() - outboxSent_, MSG_NOSIGNAL);
+        const ssize_t n = ::send(fd_, outbox_.data() + outboxSent_, outbox_.size() - outboxSent_,
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n >= 0) {
             outboxSent_ += static_cast<std::size_t>(n);
             continue;
@@ -250,10 +261,8 @@ void QtTcpTransport::onReadable() {
         readPaused_ = true;
         return;
     }
-    const int fd = fd_;
-    const unsigned gen = generation_;
-    while (fd >= 0) {
-        const ssize_t n = ::recv(fd, inbox_.data(), inbox_.size(), 0);
+    while (fd_ >= 0) {
+        const ssize_t n = ::recv(fd_, inbox_.data(), inbox_.size(), MSG_DONTWAIT);
         if (n < 0) {
             if (errno == EINTR) continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK) broken(errno);
@@ -263,21 +272,41 @@ void QtTcpTransport::onReadable() {
             broken(0);
             return;
         }
-        delivering_ = true;
-        for (std::size_t off = 0; off < static_cast<std::size_t>(n) && gen == generation_ && listener_;) {
-            const std::size_t take = std::min(kChunk, static_cast<std::size_t>(n) - off);
-            listener_->onReceived(std::span<const std::uint8_t>(inbox_.data() + off, take));
-            off += take;
-        }
-        delivering_ = false;
-        if (gen != generation_) return;  // closed (or reconnected) by the listener
-        if (readPaused_) {
-            readPaused_ = false;
-            readNotifier_->setEnabled(true);
-        }
+        if (!deliver(static_cast<std::size_t>(n))) return;
         // A short read emptied the socket; the notifier reports what comes next.
         if (static_cast<std::size_t>(n) < inbox_.size()) return;
     }
+}
+
+void QtTcpTransport::receiveAwhile() {
+    // Not inside a delivery (bytes wait for the listener to return), and not
+    // while an upload is still queued: the server answers after its last byte.
+    if (state_ != State::Connected || delivering_ || readPaused_ || outboxSent_ < outbox_.size()) return;
+    const ssize_t n = ::recv(fd_, inbox_.data(), inbox_.size(), 0);
+    if (n > 0) {
+        deliver(static_cast<std::size_t>(n));  // the rest, if any, through the event loop
+    } else if (n == 0) {
+        broken(0);
+    } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        broken(errno);
+    }
+}
+
+bool QtTcpTransport::deliver(std::size_t n) {
+    const unsigned gen = generation_;
+    delivering_ = true;
+    for (std::size_t off = 0; off < n && gen == generation_ && listener_;) {
+        const std::size_t take = std::min(kChunk, n - off);
+        listener_->onReceived(std::span<const std::uint8_t>(inbox_.data() + off, take));
+        off += take;
+    }
+    delivering_ = false;
+    if (gen != generation_) return false;  // closed (or reconnected) by the listener
+    if (readPaused_) {
+        readPaused_ = false;
+        readNotifier_->setEnabled(true);
+    }
+    return true;
 }
 
 void QtTcpTransport::broken(int err) {

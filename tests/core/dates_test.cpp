@@ -29,6 +29,11 @@ TEST(Dates, TextForms) {
     EXPECT_EQ(formatDateTime(t), "03.07.2012, 13:04:05");
     // A hair below midnight is midnight of the next day, not 23:59:59 of this one.
     EXPECT_EQ(formatDateTime(encodeDate(2012, 7, 4) - 1e-10), "04.07.2012, 00:00:00");
+    // Short and long years keep every digit, padded to four.
+    EXPECT_EQ(formatDate(encodeDate(5, 1, 9)), "09.01.0005");
+    EXPECT_EQ(formatDate(encodeDate(999, 12, 31)), "31.12.0999");
+    EXPECT_EQ(formatDate(encodeDate(9999, 12, 31)), "31.12.9999");
+    EXPECT_EQ(formatDate(encodeDate(10000, 1, 1)), "01.01.10000");
 
     struct Case {
         const char* text;

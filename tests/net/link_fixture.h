@@ -79,6 +79,7 @@ public:
     State state() const override { return inner_.state(); }
     bool send(std::span<const std::uint8_t> b) override { return inner_.send(b); }
     void close() override { inner_.close(); }
+    void receiveAwhile() override { inner_.receiveAwhile(); }
     std::size_t reads = 0;
 
 private:
