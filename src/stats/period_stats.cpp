@@ -157,27 +157,33 @@ void takeOne(const DayRecord* recs, std::size_t m, int p, double day0, Acc& acc,
 // The band's bytes of the records of the next block of days, fetched a few
 // lines at a time between the parameters of the current block: the band walks
 // the records down a column, which the hardware prefetcher does not follow.
+// Record and line are counted on rather than divided out of one running
+// number: a division per line cost more than the fetch saved.
 class FetchAhead {
 public:
     FetchAhead(const DayRecord* next, std::size_t records, std::size_t firstByte, std::size_t endByte)
-        : next_(reinterpret_cast<const char*>(next) + firstByte),
-          perRecord_((endByte - firstByte + kLine - 1) / kLine + 1),
-          span_(endByte - firstByte - 1),
-          total_(records * perRecord_) {}
+        : at_(reinterpret_cast<const char*>(next) + firstByte),
+          end_(at_ + records * sizeof(DayRecord)),
+          lines_((endByte - firstByte + kLine - 1) / kLine + 1),
+          span_(endByte - firstByte - 1) {}
     void step(std::size_t lines) {
-        for (; lines > 0 && done_ < total_; --lines, ++done_) {
-            const std::size_t r = done_ / perRecord_, t = done_ % perRecord_;
+        for (; lines > 0 && at_ < end_; --lines) {
             // Lines from the band's first byte on, the last one on its last
             // byte: every line the band touches whatever the alignment.
-            __builtin_prefetch(next_ + r * sizeof(DayRecord) + std::min(t * kLine, span_));
+            __builtin_prefetch(at_ + std::min(line_ * kLine, span_));
+            if (++line_ == lines_) {
+                line_ = 0;
+                at_ += sizeof(DayRecord);
+            }
         }
     }
-    std::size_t total() const { return total_; }
+    std::size_t total() const { return static_cast<std::size_t>(end_ - at_) / sizeof(DayRecord) * lines_; }
 
 private:
     static constexpr std::size_t kLine = 64;
-    const char* next_;
-    std::size_t perRecord_, span_, total_, done_ = 0;
+    const char* at_;
+    const char* end_;
+    std::size_t lines_, span_, line_ = 0;
 };
 
 // The mean, extremes and their dates of a parameter from its accumulator.
