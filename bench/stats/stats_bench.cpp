@@ -46,19 +46,19 @@ void BM_ReadDayRecordFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadDayRecordFile)->Unit(benchmark::kMillisecond);
 
-// The statistics window's work from the file on: read, Statistik_berechnen
-// with the median and upper percentile of every parameter (K = 30), as the
-// window asks for them. Target: at least a
-// quarter of BM_ReadDayRecordFile's records/s.
+// The statistics window's work from the file on, as the window does it: the
+// file mapped in place, Statistik_berechnen with the median and upper
+// percentile of every parameter (K = 30). Target: at least a quarter of
+// BM_ReadDayRecordFile's records/s.
 void BM_PeriodStatistics(benchmark::State& state) {
     ParameterSelection sel{};
     sel.fill(true);
     sel[0] = false;
     MessageLog log;
     for (auto _ : state) {
-        auto f = readDayRecordFile(periodFile());
-        PeriodStatistics s = Statistik_berechnen(f.records, encodeDate(2010, 1, 1), encodeDate(2019, 12, 31), sel, log,
-                                                 PercentileRequest{30, 90});
+        const MappedRecordFile f(periodFile());
+        PeriodStatistics s = Statistik_berechnen(f.records(), encodeDate(2010, 1, 1), encodeDate(2019, 12, 31), sel,
+                                                 log, PercentileRequest{30, 90});
         benchmark::DoNotOptimize(s.params[2].p50);
     }
     state.SetItemsProcessed(state.iterations() * kDays);

@@ -11,6 +11,9 @@ namespace orv {
 // decimals. "-0" shows as "0". More than P integer digits: exponent form
 // "1,235E+07".  (1234.5678, 6, 4) -> "1234,5700"; (0.125, 15, 2) -> "0,13".
 std::string formatFixed(double value, int significant, int decimals);
+// The same appended to `out`, without a string of its own (for texts built in a
+// reused buffer, such as the journal's lines).
+void appendFixed(std::string& out, double value, int significant, int decimals);
 
 // A figure of a report or an evaluation: every digit the Double holds (15
 // significant) shown with `decimals` decimals. The one formatter of report figures.

@@ -9,10 +9,11 @@ namespace orv {
 
 namespace {
 
-std::string rightAlign(std::string text, std::size_t width) {
-    const std::size_t len = utf8Length(text);
-    if (len < width) text.insert(0, width - len, ' ');
-    return text;
+// Right-aligns what `out` gained since `from` to `width` characters (counted in
+// UTF-8: an alias text may hold umlauts); longer texts stay.
+void rightAlignTail(std::string& out, std::size_t from, std::size_t width) {
+    const std::size_t len = utf8Length(std::string_view(out).substr(from));
+    if (len < width) out.insert(from, width - len, ' ');
 }
 
 int groupPosition(const Catalogue& catalogue, int group) {
@@ -22,17 +23,40 @@ int groupPosition(const Catalogue& catalogue, int group) {
 
 }  // namespace
 
+void appendJournalValueColumn(std::string& out, const Catalogue& catalogue, const IniFile& limits, int index,
+                              double value) {
+    const std::size_t from = out.size();
+    if (catalogue.index(index).alias)
+        out += aliasText(limits, index, isMissing(value) ? -1.0 : value);
+    else
+        appendValueText(out, catalogue, index, value);
+    if (out.size() == from) out.append(10, ' ');
+    rightAlignTail(out, from, 14);
+}
+
 std::string journalValueColumn(const Catalogue& catalogue, const IniFile& limits, int index, double value) {
-    std::string text = catalogue.index(index).alias ? aliasText(limits, index, isMissing(value) ? -1.0 : value)
-                                                    : valueText(catalogue, index, value);
-    if (text.empty()) text.assign(10, ' ');
-    return rightAlign(std::move(text), 14);
+    std::string text;
+    appendJournalValueColumn(text, catalogue, limits, index, value);
+    return text;
+}
+
+void appendJournalLineText(std::string& out, const Catalogue& catalogue, const IniFile& limits, int index,
+                           double value, double previous) {
+    out += catalogue.name(index);
+    out += "   ";
+    appendJournalValueColumn(out, catalogue, limits, index, value);
+    out += "   ";
+    out += catalogue.unit(index);
+    out += "   (";
+    appendValueText(out, catalogue, index, previous);
+    out += ')';
 }
 
 std::string journalLineText(const Catalogue& catalogue, const IniFile& limits, int index, double value,
                             double previous) {
-    return catalogue.name(index) + "   " + journalValueColumn(catalogue, limits, index, value) + "   " +
-           catalogue.unit(index) + "   " + "(" + valueText(catalogue, index, previous) + ")";
+    std::string text;
+    appendJournalLineText(text, catalogue, limits, index, value, previous);
+    return text;
 }
 
 bool outsideWarningLimits(const Catalogue& catalogue, int index, double value) {
@@ -41,21 +65,29 @@ bool outsideWarningLimits(const Catalogue& catalogue, int index, double value) {
     return value < e.warnLow || value > e.warnHigh;
 }
 
+void buildJournalLines(const Catalogue& catalogue, const IniFile& limits, const std::vector<int>& order,
+                       const DayRecord& day, const DayRecord& previous, std::vector<JournalLine>& lines) {
+    std::size_t count = 0;
+    for (int index : order) {
+        if (!catalogue.exists(index)) continue;
+        if (count == lines.size()) lines.emplace_back();
+        JournalLine& line = lines[count++];
+        line.index = index;
+        line.group = catalogue.index(index).group;
+        line.groupPosition = groupPosition(catalogue, line.group);
+        line.text.clear();  // keeps its buffer
+        appendJournalLineText(line.text, catalogue, limits, index, day[index], previous[index]);
+        line.warning = outsideWarningLimits(catalogue, index, day[index]);
+    }
+    lines.resize(count);
+}
+
 std::vector<JournalLine> buildJournalLines(const Catalogue& catalogue, const IniFile& limits,
                                            const std::vector<int>& order, const DayRecord& day,
                                            const DayRecord& previous) {
     std::vector<JournalLine> lines;
     lines.reserve(order.size());
-    for (int index : order) {
-        if (!catalogue.exists(index)) continue;
-        JournalLine line;
-        line.index = index;
-        line.group = catalogue.index(index).group;
-        line.groupPosition = groupPosition(catalogue, line.group);
-        line.text = journalLineText(catalogue, limits, index, day[index], previous[index]);
-        line.warning = outsideWarningLimits(catalogue, index, day[index]);
-        lines.push_back(std::move(line));
-    }
+    buildJournalLines(catalogue, limits, order, day, previous, lines);
     return lines;
 }
 

@@ -22,10 +22,15 @@ struct JournalLine {
 // The value column: alias text or the formatted value, empty for a missing
 // value replaced by 10 blanks, right-aligned to 14 characters (longer texts stay).
 std::string journalValueColumn(const Catalogue& catalogue, const IniFile& limits, int index, double value);
+void appendJournalValueColumn(std::string& out, const Catalogue& catalogue, const IniFile& limits, int index,
+                              double value);
 
 // name + 3 blanks + value column + "   " + unit + "   " + "(" + previous value + ")".
 std::string journalLineText(const Catalogue& catalogue, const IniFile& limits, int index, double value,
                             double previous);
+// The same appended to `out`.
+void appendJournalLineText(std::string& out, const Catalogue& catalogue, const IniFile& limits, int index,
+                           double value, double previous);
 
 // A value the warning limits of its parameter would warn about at entry.
 bool outsideWarningLimits(const Catalogue& catalogue, int index, double value);
@@ -34,6 +39,10 @@ bool outsideWarningLimits(const Catalogue& catalogue, int index, double value);
 std::vector<JournalLine> buildJournalLines(const Catalogue& catalogue, const IniFile& limits,
                                            const std::vector<int>& order, const DayRecord& day,
                                            const DayRecord& previous);
+// The same into `lines`, whose lines are overwritten in place: each text keeps
+// its buffer, so a day change formats the lines without allocating.
+void buildJournalLines(const Catalogue& catalogue, const IniFile& limits, const std::vector<int>& order,
+                       const DayRecord& day, const DayRecord& previous, std::vector<JournalLine>& lines);
 
 // The Block1/Block2 choice: odd group positions use Block1.
 inline bool usesFirstBlockColour(int groupPosition) { return groupPosition % 2 == 1; }

@@ -49,7 +49,7 @@ double JournalView::clamp(double d) const {
 bool JournalView::Lies_und_aktualisiere_ListBox() {
     bool shown = false;
     guarded("Lies_und_aktualisiere_ListBox", [&] {
-        lines_.clear();
+        clearLines();
         dayShown_ = false;
         ModelEnv& env = model_.env();
         DayBuffers& days = model_.days();
@@ -116,12 +116,20 @@ void JournalView::evaluateFormulas() {
     for (int index : c.displayOrder()) evaluate(index);
 }
 
+void JournalView::clearLines() {
+    // The shown lines become the spare ones (see spareLines_).
+    if (!lines_.empty()) lines_.swap(spareLines_);
+    lines_.clear();
+}
+
 void JournalView::Display_New() {
     guarded("Display_New", [&] {
         faults_.reset();
         if (editing() && !locked_) evaluateFormulas();
         const Catalogue& c = model_.catalogue();
-        lines_ = buildJournalLines(c, model_.limits(), c.displayOrder(), model_.days().shown, model_.days().previous);
+        buildJournalLines(c, model_.limits(), c.displayOrder(), model_.days().shown, model_.days().previous,
+                          spareLines_);
+        lines_.swap(spareLines_);
         if (currentLine_ >= static_cast<int>(lines_.size())) currentLine_ = std::max(0, int(lines_.size()) - 1);
     });
 }
@@ -165,7 +173,7 @@ void JournalView::plantChanged() {
     currentLine_ = 0;
     setMode(JournalMode::Read);
     if (hooks_.editingChanged) hooks_.editingChanged(false);
-    lines_.clear();
+    clearLines();
     if (!model_.canEdit()) return;
     date_ = clamp(date_);
     Lies_und_aktualisiere_ListBox();

@@ -123,6 +123,7 @@ private:
     void evaluateFormulas();
     void Lies_und_Init();
     bool enterMode(JournalMode m, const char* guardName);
+    void clearLines();
 
     PlantModel& model_;
     MessageLog& log_;
@@ -138,6 +139,9 @@ private:
     bool dayShown_ = false;
     int inactivity_ = 0;
     std::vector<JournalLine> lines_;
+    // The lines before the last rebuild: the next rebuild writes into them and swaps,
+    // so the texts of a day change reuse their buffers.
+    std::vector<JournalLine> spareLines_;
     int currentLine_ = 0;
     std::string dateLabel_;
     std::string modeLabel_ = "Modus : Nur Lesen";

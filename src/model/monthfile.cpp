@@ -1,6 +1,9 @@
 #include "model/monthfile.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -79,6 +82,48 @@ RecordFile readDayRecordFile(const std::filesystem::path& path, std::size_t maxR
         out.status = RecordFileStatus::ReadError;
     }
     return out;
+}
+
+MappedRecordFile::MappedRecordFile(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        status_ = errno == ENOENT || errno == ENOTDIR ? RecordFileStatus::NotFound : RecordFileStatus::ReadError;
+        return;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        status_ = S_ISDIR(st.st_mode) ? RecordFileStatus::NotFound : RecordFileStatus::ReadError;
+        ::close(fd);
+        return;
+    }
+    const auto size = static_cast<std::size_t>(st.st_size);
+    if (size % kDayRecordSize != 0) {
+        status_ = RecordFileStatus::BadSize;
+        ::close(fd);
+        return;
+    }
+    static_assert(sizeof(DayRecord) == kDayRecordSize && alignof(DayRecord) <= 4096);
+    status_ = RecordFileStatus::Ok;
+    if (size > 0) {
+        // Pages set up at once: every one of them is read.
+        void* m = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (m != MAP_FAILED) {
+            map_ = m;
+            mapped_ = size;
+            records_ = {static_cast<const DayRecord*>(m), size / kDayRecordSize};
+        }
+    }
+    ::close(fd);
+    if (size > 0 && map_ == nullptr) {
+        RecordFile f = readDayRecordFile(path);
+        status_ = f.status;
+        read_ = std::move(f.records);
+        records_ = read_;
+    }
+}
+
+MappedRecordFile::~MappedRecordFile() {
+    if (map_ != nullptr) ::munmap(map_, mapped_);
 }
 
 bool writeDayRecordFile(const std::filesystem::path& path, const std::vector<DayRecord>& records) {

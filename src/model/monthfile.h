@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,31 @@ inline RecordFile readMonthFile(const std::filesystem::path& path) {
 // The same rules on bytes already in memory.
 RecordFile decodeDayRecords(const std::uint8_t* data, std::size_t size,
                             std::size_t maxRecords = std::numeric_limits<std::size_t>::max());
+
+// A period file read in place: mapped into memory instead of copied. The
+// statistics walk each record of years of data once, so copying the file
+// first would cost as much again. Same statuses as readDayRecordFile without a
+// record limit; where the file cannot be mapped it is read as usual. The
+// records stay valid while the object lives, and the file must not be
+// shortened meanwhile (the statistics file is the client's own).
+class MappedRecordFile {
+public:
+    explicit MappedRecordFile(const std::filesystem::path& path);
+    ~MappedRecordFile();
+    MappedRecordFile(const MappedRecordFile&) = delete;
+    MappedRecordFile& operator=(const MappedRecordFile&) = delete;
+
+    RecordFileStatus status() const { return status_; }
+    bool ok() const { return status_ == RecordFileStatus::Ok; }
+    std::span<const DayRecord> records() const { return records_; }
+
+private:
+    RecordFileStatus status_ = RecordFileStatus::NotFound;
+    void* map_ = nullptr;
+    std::size_t mapped_ = 0;
+    std::vector<DayRecord> read_;  // only when mapping failed
+    std::span<const DayRecord> records_;
+};
 
 // Writes records one after another (demo data, tests, the annual files).
 bool writeDayRecordFile(const std::filesystem::path& path, const std::vector<DayRecord>& records);

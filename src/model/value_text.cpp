@@ -10,17 +10,29 @@
 
 namespace orv {
 
-std::string valueText(double value, int precision, int decimals) {
-    if (isMissing(value) || !std::isfinite(value)) return {};
+void appendValueText(std::string& out, double value, int precision, int decimals) {
+    if (isMissing(value) || !std::isfinite(value)) return;
     // A catalogue without precision would show nothing useful; show all digits then.
     const int significant = precision <= 0 ? 14 : std::min(precision, 14);
-    return formatFixed(value, significant, std::clamp(decimals, 0, 14));
+    appendFixed(out, value, significant, std::clamp(decimals, 0, 14));
+}
+
+void appendValueText(std::string& out, const Catalogue& catalogue, int index, double value) {
+    if (!catalogue.exists(index)) return appendValueText(out, value, 14, 0);
+    const IndexEntry& e = catalogue.index(index);
+    appendValueText(out, value, e.precision, e.decimals);
+}
+
+std::string valueText(double value, int precision, int decimals) {
+    std::string s;
+    appendValueText(s, value, precision, decimals);
+    return s;
 }
 
 std::string valueText(const Catalogue& catalogue, int index, double value) {
-    if (!catalogue.exists(index)) return valueText(value, 14, 0);
-    const IndexEntry& e = catalogue.index(index);
-    return valueText(value, e.precision, e.decimals);
+    std::string s;
+    appendValueText(s, catalogue, index, value);
+    return s;
 }
 
 std::string aliasText(const IniFile& limits, int index, double value) {

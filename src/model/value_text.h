@@ -13,6 +13,9 @@ std::string valueText(double value, int precision, int decimals);
 // With the precision and decimals of the parameter (an unknown index shows the
 // value with 14 digits and no decimals).
 std::string valueText(const Catalogue& catalogue, int index, double value);
+// valueText appended to `out` (nothing for the missing value).
+void appendValueText(std::string& out, double value, int precision, int decimals);
+void appendValueText(std::string& out, const Catalogue& catalogue, int index, double value);
 
 // The k-th item (k = the value truncated toward zero) of the "|"-separated alias
 // text, the last item when fewer exist; empty without alias or for a negative

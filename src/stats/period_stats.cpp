@@ -211,7 +211,7 @@ void percentilesOf(PeriodParamStat& ps, const std::vector<double>& series, const
 }  // namespace
 
 
-PeriodStatistics Statistik_berechnen(const std::vector<DayRecord>& records, double from, double to,
+PeriodStatistics Statistik_berechnen(std::span<const DayRecord> records, double from, double to,
                                      const ParameterSelection& selected, MessageLog& log,
                                      std::optional<PercentileRequest> percentiles) {
     PeriodStatistics s;

@@ -5,6 +5,7 @@
 // upper percentile by SumHauf.
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,7 @@ struct PeriodStatistics {
 // of every selected parameter come with the figures, the same as
 // computePercentiles gives afterwards, only counted while each series is still
 // in the cache (the statistics page wants them for every parameter).
-PeriodStatistics Statistik_berechnen(const std::vector<DayRecord>& records, double from, double to,
+PeriodStatistics Statistik_berechnen(std::span<const DayRecord> records, double from, double to,
                                      const ParameterSelection& selected, MessageLog& log,
                                      std::optional<PercentileRequest> percentiles = std::nullopt);
 

@@ -126,6 +126,24 @@ protected:
             if (l[i].index == index) return static_cast<int>(i);
         return -1;
     }
+    // The list shows the view's lines: each item's text, block and warning flag,
+    // and with the first line the lines' width (uniform item sizes).
+    void expectListShowsTheLines() {
+        const auto& lines = form_->view().lines();
+        QListWidget* list = page().list();
+        ASSERT_EQ(list->count(), static_cast<int>(lines.size()));
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const QListWidgetItem* item = list->item(static_cast<int>(i));
+            EXPECT_EQ(item->text().toStdString(), lines[i].text) << i;
+            EXPECT_EQ(item->data(JournalPage::kGroupPositionRole).toInt(), lines[i].groupPosition) << i;
+            EXPECT_EQ(item->data(JournalPage::kWarningRole).toBool(), lines[i].warning) << i;
+        }
+        if (lines.empty()) return;
+        const QRect shown = list->visualItemRect(list->item(0));
+        list->doItemsLayout();  // a layout from scratch gives the same
+        EXPECT_EQ(list->visualItemRect(list->item(0)), shown) << lines.front().text;
+    }
+
     // Types a value into T_Messwert for the parameter and presses Enter.
     void typeValue(int index, const QString& text) {
         page().list()->setCurrentRow(rowOf(index));
@@ -160,6 +178,13 @@ TEST_F(Form1Test, StartsOnTodayMinusShiftWithBothPlants) {
     EXPECT_EQ(form_->plantTitle()->text(), "Klärwerk Musterstadt");
     ASSERT_EQ(form_->plantChooser()->count(), 2);
     EXPECT_EQ(page().list()->count(), static_cast<int>(form_->model().catalogue().displayOrder().size()));
+    expectListShowsTheLines();
+    // Day changes take the new texts into the same items; the first line's
+    // width follows its previous-day value.
+    for (int delta : {-1, -1, -1, +1, +1, +1}) {
+        page().step(delta);
+        expectListShowsTheLines();
+    }
     EXPECT_EQ(page().groupChooser()->currentIndex(), 0);
     EXPECT_EQ(page().modeLabel()->text(), "Modus : Nur Lesen");
     EXPECT_FALSE(page().valueField()->isEnabled());
@@ -168,7 +193,19 @@ TEST_F(Form1Test, StartsOnTodayMinusShiftWithBothPlants) {
     // The pumping station has its own journal.
     ASSERT_TRUE(form_->choosePlant(2));
     EXPECT_EQ(page().list()->count(), static_cast<int>(form_->model().catalogue().displayOrder().size()));
+    expectListShowsTheLines();
     EXPECT_EQ(form_->view().selectedDate(), dateOnly(clock().now()) - 1);
+    // The first day has no previous day: "()", the next one a previous value, so
+    // the first line (which gives the lines' width) grows; in a narrow window the
+    // lines are wider than the list.
+    page().list()->setFixedWidth(300);
+    QApplication::processEvents();
+    page().calendar()->setSelectedDate(QDate(2010, 1, 1));
+    emit page().calendar()->clicked(QDate(2010, 1, 1));
+    expectListShowsTheLines();
+    page().step(+1);
+    ASSERT_TRUE(form_->view().lines().front().text.ends_with("(1)"));
+    expectListShowsTheLines();
 }
 
 TEST_F(Form1Test, ChangeModeWithWarningAndLockedDay) {
@@ -193,6 +230,7 @@ TEST_F(Form1Test, ChangeModeWithWarningAndLockedDay) {
               std::vector<std::string>{"Wert liegt außerhalb der Warngrenzen\r\n    von 2500 bis 15552  !"});
     EXPECT_TRUE(form_->view().lines()[static_cast<std::size_t>(rowOf(demo::idx::Inflow))].warning);
     EXPECT_TRUE(page().list()->item(rowOf(demo::idx::Inflow))->text().contains("16000"));
+    expectListShowsTheLines();
     testing::saveScreenshot(form_.get(), "journal_change_mode_warning");
 
     // Saved on the way to a locked day of an earlier year.

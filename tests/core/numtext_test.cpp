@@ -38,6 +38,46 @@ TEST(FormatFixed, RoundsHalfAwayFromZeroOnTheDecimalForm) {
         EXPECT_EQ(formatFixed(c.value, c.p, c.d), c.text) << c.value << " " << c.p << " " << c.d;
 }
 
+// Short decimals take a shortcut to their digits, the rest goes through the full
+// conversion; both must give the digits of the correctly rounded 15-digit form:
+// values just off a short decimal, 16 and more digits, the edge of 15 integer
+// digits, ties of the decimal form that the binary value misses (1.15 is stored as
+// 1.1499999...), tiny values past the shortcut's powers of ten.
+TEST(FormatFixed, ShortAndLongDecimalsGiveTheFifteenDigitForm) {
+    struct Case {
+        double value;
+        int p, d;
+        const char* fixed;
+        const char* shortest;
+    };
+    const Case cases[] = {
+        {0.1 + 0.2, 15, 15, "0,300000000000000", "0,3"},
+        {0.1 + 0.7, 15, 16, "0,8000000000000000", "0,8"},
+        {1.0000000000000002, 15, 15, "1,000000000000000", "1"},
+        {1.0 / 3, 15, 16, "0,3333333333333330", "0,333333333333333"},
+        {999999999999999.4, 15, 0, "999999999999999", "999999999999999"},
+        {999999999999999.5, 15, 1, "1,00000000000000E+15", "1E15"},
+        {99999999999999.95, 15, 1, "100000000000000,0", "100000000000000"},
+        {123456789012345.0, 15, 0, "123456789012345", "123456789012345"},
+        {1234567890123456.0, 15, 0, "1,23456789012346E+15", "1,23456789012346E15"},
+        {0.000123456789012345, 15, 20, "0,00012345678901234500", "0,000123456789012345"},
+        {1e-22, 15, 30, "0,000000000000000000000100000000", "1E-22"},
+        {3e-23, 15, 30, "0,000000000000000000000030000000", "3E-23"},
+        {1.15, 15, 1, "1,2", "1,15"},
+        {-1.15, 15, 1, "-1,2", "-1,15"},
+        {1.25, 2, 5, "1,30000", "1,25"},
+        {0.95, 1, 2, "1,00", "0,95"},
+        {9.5, 1, 0, "10", "9,5"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(formatFixed(c.value, c.p, c.d), c.fixed) << c.value << " " << c.p << " " << c.d;
+        std::string appended = "x";
+        appendFixed(appended, c.value, c.p, c.d);
+        EXPECT_EQ(appended, std::string("x") + c.fixed) << c.value;
+        EXPECT_EQ(formatShortest(c.value), c.shortest) << c.value;
+    }
+}
+
 TEST(FormatShortest, DropsTrailingZerosAndComma) {
     struct Case {
         double value;

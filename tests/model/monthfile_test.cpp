@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 
+#include "core/dates.h"
 #include "support/temp_dir.h"
 
 namespace orv {
@@ -48,6 +51,33 @@ TEST(MonthFile, ReaderRefusesWhatIsNotAMonth) {
     EXPECT_EQ(readMonthFile(dir.root() / "none.zzz").status, RecordFileStatus::NotFound);
     // A period file has no 31-record limit.
     EXPECT_EQ(readDayRecordFile(dir.root() / "32.zzz").records.size(), 32u);
+}
+
+// The mapped reader gives what the reader gives: statuses, and the records
+// byte for byte.
+TEST(MonthFile, MappedFileGivesWhatTheReaderGives) {
+    testing::TempDir dir;
+    std::vector<DayRecord> recs;
+    for (int d = 1; d <= 40; ++d) {
+        DayRecord r;
+        r.setDate(decodeDate(encodeDate(2015, 1, 1) + d));
+        r[1] = d;
+        r[249] = -d * 0.5;
+        recs.push_back(r);
+    }
+    ASSERT_TRUE(writeDayRecordFile(dir.root() / "period.zzz", recs));
+    std::ofstream(dir.root() / "empty.zzz", std::ios::binary);
+    std::ofstream(dir.root() / "half.zzz", std::ios::binary) << std::string(kDayRecordSize + 1012, '\0');
+    std::filesystem::create_directory(dir.root() / "dir.zzz");
+    for (const char* name : {"period.zzz", "empty.zzz", "half.zzz", "dir.zzz", "none.zzz"}) {
+        const RecordFile read = readDayRecordFile(dir.root() / name);
+        const MappedRecordFile mapped(dir.root() / name);
+        EXPECT_EQ(mapped.status(), read.status) << name;
+        ASSERT_EQ(mapped.records().size(), read.records.size()) << name;
+        for (std::size_t i = 0; i < read.records.size(); ++i)
+            EXPECT_EQ(std::memcmp(mapped.records()[i].values().data(), read.records[i].values().data(), kDayRecordSize), 0)
+                << name << " record " << i;
+    }
 }
 
 }  // namespace

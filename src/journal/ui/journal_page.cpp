@@ -12,7 +12,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
@@ -23,13 +22,14 @@
 #include "core/text.h"
 #include "journal/journal_view.h"
 #include "model/plant_model.h"
+#include "model/textcut.h"
 
 namespace orv {
 
 namespace {
 
-constexpr int kGroupPositionRole = Qt::UserRole + 1;
-constexpr int kWarningRole = Qt::UserRole + 2;
+constexpr int kGroupPositionRole = JournalPage::kGroupPositionRole;
+constexpr int kWarningRole = JournalPage::kWarningRole;
 
 QColor fromStored(int v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); }
 
@@ -79,6 +79,35 @@ public:
 
 private:
     const JournalColours& colours_;
+};
+
+// A journal line in the list. Its text, group position and warning flag are read
+// from the page's copy of the lines when Qt asks (painting, size, accessibility):
+// a day change copies the texts into buffers it already has instead of converting
+// every line to a QString and setting it item by item, and only the lines drawn
+// are converted.
+class LineItem : public QListWidgetItem {
+public:
+    LineItem(std::shared_ptr<const std::vector<JournalLine>> lines, std::size_t line)
+        : lines_(std::move(lines)), line_(line) {}
+
+    QVariant data(int role) const override {
+        if (line_ < lines_->size()) {
+            const JournalLine& l = (*lines_)[line_];
+            switch (role) {
+                case Qt::DisplayRole:
+                case Qt::EditRole: return QString::fromStdString(l.text);
+                case kGroupPositionRole: return l.groupPosition;
+                case kWarningRole: return l.warning;
+                default: break;
+            }
+        }
+        return QListWidgetItem::data(role);
+    }
+
+private:
+    std::shared_ptr<const std::vector<JournalLine>> lines_;
+    std::size_t line_;
 };
 
 }  // namespace
@@ -273,30 +302,23 @@ void JournalPage::setSelectiveAvailable(bool available) {
 
 void JournalPage::rebuildList() {
     const auto& lines = view_.lines();
-    // Same number of lines: only texts change (typing a value, another day), the
-    // scroll position stays.
+    std::vector<JournalLine>& shown = *shown_;
+    // With uniform item sizes the first line gives the size of all: the list lays
+    // out again only when its width changes (or the lines are new).
+    const bool firstWidthChanged =
+        !lines.empty() && (shown.empty() || utf8Length(shown.front().text) != utf8Length(lines.front().text));
     const bool sameCount = list_->count() == static_cast<int>(lines.size());
+    shown.resize(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) shown[i] = lines[i];  // the texts keep their buffers
     if (!sameCount) {
         list_->clear();
-        for (std::size_t i = 0; i < lines.size(); ++i) list_->addItem(QString());
+        for (std::size_t i = 0; i < lines.size(); ++i) list_->addItem(new LineItem(shown_, i));
+    } else if (firstWidthChanged) {
+        list_->doItemsLayout();
     }
-    // Every changed item makes the list schedule a layout of all lines, which the
-    // scrollToItem below then carries out at once (text shaping of the line that
-    // gives the uniform size, geometry of all lines). With uniform item sizes only
-    // the first line's size counts: while it keeps its length, the texts go in
-    // quietly and the lines are repainted once.
-    const bool quiet = sameCount && !lines.empty() &&
-                       list_->item(0)->text().size() == QString::fromStdString(lines[0].text).size();
-    {
-        const QSignalBlocker block(quiet ? list_->model() : nullptr);
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            QListWidgetItem* item = list_->item(static_cast<int>(i));
-            item->setText(QString::fromStdString(lines[i].text));
-            item->setData(kGroupPositionRole, lines[i].groupPosition);
-            item->setData(kWarningRole, lines[i].warning);
-        }
-    }
-    if (quiet) list_->viewport()->update();
+    // Same number of lines: only texts changed (typing a value, another day), the
+    // scroll position stays; the items read the new texts at the repaint.
+    list_->viewport()->update();
     if (!lines.empty()) {
         list_->setCurrentRow(view_.currentLine());
         list_->scrollToItem(list_->currentItem());
@@ -327,9 +349,13 @@ void JournalPage::refresh() {
     rebuildList();
     dateLabel_->setText(QString::fromStdString(view_.dateLabel()));
     modeLabel_->setText(QString::fromStdString(view_.modeLabel()));
-    QPalette pal = modeLabel_->palette();
-    pal.setColor(QPalette::WindowText, fromStored(view_.modeColour()));
-    modeLabel_->setPalette(pal);
+    // Setting a palette restyles the label even when nothing changed.
+    const QColor modeColour = fromStored(view_.modeColour());
+    if (modeLabel_->palette().color(QPalette::WindowText) != modeColour) {
+        QPalette pal = modeLabel_->palette();
+        pal.setColor(QPalette::WindowText, modeColour);
+        modeLabel_->setPalette(pal);
+    }
     if (view_.selectedDate() > 0) calendar_->setSelectedDate(toQDate(view_.selectedDate()));
     applyModeToWidgets();
     updating_ = false;
@@ -339,7 +365,8 @@ void JournalPage::refresh() {
 void JournalPage::applyModeToWidgets() {
     const bool editing = view_.editing();
     field_->setEnabled(editing);
-    list_->setToolTip(editing ? "<Eingabe> = Wert eingeben,  <Links>/<Rechts> = Tag wechseln" : QString());
+    const QString tip = editing ? "<Eingabe> = Wert eingeben,  <Links>/<Rechts> = Tag wechseln" : QString();
+    if (list_->toolTip() != tip) list_->setToolTip(tip);
     if (editing && !modeTimer_->isActive()) modeTimer_->start();
     if (!editing) modeTimer_->stop();
 }

@@ -4,6 +4,10 @@
 // "T_Messwert". All decisions are JournalView's; the page shows and forwards.
 #include <QWidget>
 #include <functional>
+#include <memory>
+#include <vector>
+
+#include "journal/journal_lines.h"
 
 class QCalendarWidget;
 class QCheckBox;
@@ -48,6 +52,10 @@ public:
     std::function<void()> remarks;
     // After a mode change: the main window enables or disables its functions.
     std::function<void()> modeChanged;
+
+    // Item data roles of the list's lines besides the text.
+    static constexpr int kGroupPositionRole = Qt::UserRole + 1;
+    static constexpr int kWarningRole = Qt::UserRole + 2;
 
     QListWidget* list() const { return list_; }
     QLineEdit* valueField() const { return field_; }
@@ -96,6 +104,9 @@ private:
     QListWidget* list_;
     QCheckBox* selective_;
     QTimer* modeTimer_;
+    // What the list shows: a copy of the view's lines taken at each rebuild, which
+    // the list's items read (shared with them, so an item never outlives it).
+    std::shared_ptr<std::vector<JournalLine>> shown_ = std::make_shared<std::vector<JournalLine>>();
     int pageLines_ = 0;
     bool updating_ = false;
 };

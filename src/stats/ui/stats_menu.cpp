@@ -80,25 +80,27 @@ int Statistik_starten(const StatsMenuContext& ctx) {
         const std::string file = model.env().path("STATDAT.ZZZ");
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const int rc = model.monthCache().Lese_Monate(file, to, from, model.dataRange());
-        RecordFile records;
-        if (rc >= 0) records = readDayRecordFile(file);
         if (rc < 0) {
             QApplication::restoreOverrideCursor();
             ctx.prompter->message("Monate_Lesen : Fehler = " + std::to_string(rc));
             return -1;
         }
-        if (!records.ok()) {
-            QApplication::restoreOverrideCursor();
-            ctx.prompter->message("Statistikdatei " + file + " nicht gefunden !");
-            return -1;
-        }
         const ParameterSelection sel = selectionOf(ctx);
         const StatLayout layout = readStatLayout(*ctx.programIni);
-        StatReport report =
-            makeStatReport(model.catalogue(),
-                           Statistik_berechnen(records.records, from, to, sel, messageLog(),
-                                               statPercentiles(layout.summenGrenze)),
-                           sel, layout.summenGrenze);
+        PeriodStatistics stats;
+        {
+            // Read in place (the statistics take each record once); the file
+            // is let go before the window opens.
+            const MappedRecordFile records(file);
+            if (!records.ok()) {
+                QApplication::restoreOverrideCursor();
+                ctx.prompter->message("Statistikdatei " + file + " nicht gefunden !");
+                return -1;
+            }
+            stats = Statistik_berechnen(records.records(), from, to, sel, messageLog(),
+                                        statPercentiles(layout.summenGrenze));
+        }
+        StatReport report = makeStatReport(model.catalogue(), std::move(stats), sel, layout.summenGrenze);
         const ProtocolHead head = headOf(model);
         report.plantName = head.plantName;
         report.district = head.district;
