@@ -73,7 +73,9 @@ private:
     bool readPaused_ = false;            // a nested wait saw more bytes
 };
 
-// The reply wait of the link. While a request waits, the pump serves the
+// The reply wait of the link. First the link takes a quick reply itself
+// (QtTcpTransport::receiveAwhile: at most 5 ms, no events served, so no input
+// can arrive in between either). While a request waits longer, the pump serves the
 // socket, repaints, the link's own timers and other non-input events; it holds
 //   - user input (keys, mouse, wheel, touch, shortcuts, context menus) and
 //   - the application's timers (QTimer, QTimer::singleShot)
