@@ -185,6 +185,12 @@ TEST(SumHauf, ClassCountsFollowFirstBoundRule) {
     for (int i = 0; i < 257; ++i) sets.back().values.push_back(i % 61);
     sets.push_back({{}, {2, 3, 16, 30}});  // a spread of a few units in the last place: equal bounds
     for (int i = 0; i < 97; ++i) sets.back().values.push_back(1e6 + (i % 5) * 1.2e-10);
+    // Widths at the ends of the range of doubles: subnormal (its inverse
+    // overflows) and overflowing.
+    sets.push_back({{}, {2, 16}});
+    for (int i = 0; i < 41; ++i) sets.back().values.push_back((1 + i % 9) * 1e-310);
+    sets.push_back({{}, {2, 16}});
+    for (int i = 0; i < 41; ++i) sets.back().values.push_back((i % 9 - 4) * 4e307);
     // Far from zero against the width, and negative around the missing value:
     // on every bound of its class count and up to two units in the last place
     // either side.
