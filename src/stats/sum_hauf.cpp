@@ -81,9 +81,9 @@ private:
 // the table.
 struct ClassGuess {
     double minimum, inverse, last, margin;
-    // The missing value's quotient is -1 or below: it lies more than a class
-    // under the counted values (the usual case, readings are not negative), so
-    // the guess alone keeps it out of the classes.
+    // The missing value's quotient is negative: it lies under the counted
+    // values (the usual case, readings are not negative), so the guess alone
+    // keeps it out of the classes.
     bool missingBelow;
     // The quotient is finite for every counted value (a width so small that
     // its inverse overflows leaves every value to the table).
@@ -94,7 +94,7 @@ struct ClassGuess {
         const double u = std::numeric_limits<double>::epsilon() / 2;
         margin = 8 * u * (r.classCount + std::abs(r.minimum) / r.width);
         if (!(margin < 0.25)) margin = std::numeric_limits<double>::infinity();
-        missingBelow = (kMissing - minimum) * inverse <= -1;
+        missingBelow = (kMissing - minimum) * inverse < 0;
     }
 };
 
@@ -104,11 +104,12 @@ struct ClassGuess {
 // two-value loop below. Counts whole groups of four values into
 // slot[0..3] and returns how many values it took.
 //
-// The guess clamps the quotient to -1..K-1: values below the minimum (-infinity,
-// NaN, and with missingBelow the missing value) land in the tally before class
-// 0, +infinity in the last class, which is not read from the tallies. Without
-// missingBelow the missing value may lie among the classes, so each value is
-// checked and one that does not count is sent to -1 as well.
+// The guess is the quotient clamped to -1..K-1 and rounded down: values below
+// the minimum (-infinity, NaN, and with missingBelow the missing value) land in
+// the tally before class 0, +infinity in the last class, which is not read from
+// the tallies. Without missingBelow the missing value may lie among the
+// classes, so each value is checked and one that does not count is sent to -1
+// as well.
 template <bool missingBelow>
 __attribute__((target("avx2"))) std::size_t countFourAtATime(const double* values, std::size_t n,
                                                             const ClassGuess& g, const ClassTable& table,
@@ -130,8 +131,8 @@ __attribute__((target("avx2"))) std::size_t countFourAtATime(const double* value
                                _mm256_cmp_pd(_mm256_sub_pd(v, v), vZero, _CMP_EQ_OQ));
             q = _mm256_blendv_pd(vOut, q, ok);
         }
-        const __m128i ki = _mm256_cvttpd_epi32(q);
-        const __m256d k = _mm256_cvtepi32_pd(ki);
+        const __m256d k = _mm256_floor_pd(q);
+        const __m128i ki = _mm256_cvttpd_epi32(k);
         const __m256d f = _mm256_sub_pd(t, k);
         // Near the bound below (none under class 0) or the one above (none
         // above the last class). Out of range values are never near: their

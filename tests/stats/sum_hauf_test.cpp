@@ -183,6 +183,8 @@ TEST(SumHauf, ClassCountsFollowFirstBoundRule) {
     for (int i = 0; i < 301; ++i) sets.back().values.push_back(skewed(gen) * 10);
     sets.push_back({{}, {2, 3, 16, 30}});  // whole numbers: many values exactly on a bound
     for (int i = 0; i < 257; ++i) sets.back().values.push_back(i % 61);
+    sets.push_back({{}, {2, 3, 16, 30}});  // the missing value less than a class below the minimum
+    for (int i = 0; i < 83; ++i) sets.back().values.push_back(i % 61 * 100 - 998);
     sets.push_back({{}, {2, 3, 16, 30}});  // a spread of a few units in the last place: equal bounds
     for (int i = 0; i < 97; ++i) sets.back().values.push_back(1e6 + (i % 5) * 1.2e-10);
     // Widths at the ends of the range of doubles: subnormal (its inverse
