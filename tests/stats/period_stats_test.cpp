@@ -132,8 +132,9 @@ TEST(PeriodStats, PercentilesOfOneToHundred) {
 
 // Neighbouring parameters are taken together (one load for several); each must
 // still get exactly the figures and series it gets when selected alone: ties
-// of extremes (the earlier day), missing and non-finite values, blocks of days
-// and a remainder, a stop on a wrongly dated record.
+// of extremes (the earlier day, also between -0 and +0, whose sign shows),
+// missing and non-finite values, blocks of days and a remainder, a stop on a
+// wrongly dated record.
 TEST(PeriodStats, NeighboursGiveTheFiguresTheyGiveAlone) {
     const double from = encodeDate(2012, 1, 20);
     auto recs = days(from, 41);
@@ -141,7 +142,13 @@ TEST(PeriodStats, NeighboursGiveTheFiguresTheyGiveAlone) {
     for (int d = 0; d < 41; ++d)
         for (int p = 20; p <= 27; ++p) {
             const int r = (d * 7 + p * 13) % 23;
-            recs[d][p] = r == 0 ? kMissing : r == 1 ? inf : r == 2 ? -inf : r == 3 ? std::nan("") : (r % 5) * 1.5 - 2;
+            recs[d][p] = r == 0   ? kMissing
+                         : r == 1 ? inf
+                         : r == 2 ? -inf
+                         : r == 3 ? std::nan("")
+                         : r == 4 ? -0.0
+                         : r == 5 ? 0.0
+                                  : (r % 5) * 1.5 - (p < 24 ? 2 : 0);
         }
     recs[38].setDate(2012, 3, 1);  // 27.2. expected: the period stops there
     MessageLog log;
@@ -158,6 +165,8 @@ TEST(PeriodStats, NeighboursGiveTheFiguresTheyGiveAlone) {
             EXPECT_EQ(a.stat.Sum, b.stat.Sum) << p;
             EXPECT_EQ(a.stat.Min, b.stat.Min) << p;
             EXPECT_EQ(a.stat.Max, b.stat.Max) << p;
+            EXPECT_EQ(std::signbit(a.stat.Min), std::signbit(b.stat.Min)) << p;
+            EXPECT_EQ(std::signbit(a.stat.Max), std::signbit(b.stat.Max)) << p;
             EXPECT_EQ(a.minDate, b.minDate) << p;
             EXPECT_EQ(a.maxDate, b.maxDate) << p;
             const auto& sa = all.series[static_cast<std::size_t>(p)];
