@@ -38,7 +38,7 @@ void encodeField(std::uint8_t* p, std::string_view utf8, std::size_t n) {
     const std::size_t len = std::min({utf8.size(), n, std::size_t{255}});
     std::memset(p, 0, n + 1);
     p[0] = static_cast<std::uint8_t>(len);
-    std::memcpy(p + 1, utf8.data(), len);
+    if (len > 0) std::memcpy(p + 1, utf8.data(), len);
 }
 
 // Into a string that is there already: a received header reuses its fields.
