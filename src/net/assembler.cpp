@@ -14,15 +14,15 @@ void FrameAssembler::reset() {
     haveHeader_ = false;
 }
 
-AssemblyError FrameAssembler::takeHeader(const std::uint8_t* bytes) {
+AssemblyError FrameAssembler::takeHeader(const std::uint8_t* bytes, FrameHeader& into) {
     if (!headerMarksValid(bytes)) {
         reset();
         return AssemblyError::BadMarks;
     }
-    header_ = decodeHeader(bytes);
-    auto len = header_.payloadLength();
+    decodeHeader(bytes, into);
+    auto len = into.payloadLength();
     if (!len || *len > maxPayload_) {
-        rejected_ = header_;
+        rejected_ = into;
         reset();
         return len ? AssemblyError::TooLong : AssemblyError::BadLength;
     }
@@ -36,25 +36,31 @@ AssemblyError FrameAssembler::feed(std::span<const std::uint8_t> chunk, std::vec
     std::size_t pos = 0;
     while (pos < chunk.size()) {
         if (!haveHeader_ && buffer_.empty() && chunk.size() - pos >= kFrameHeaderSize) {
-            // The usual case: the header lies whole in this chunk, often with
-            // its payload; take both from the chunk without staging them.
-            if (AssemblyError e = takeHeader(chunk.data() + pos); e != AssemblyError::None) return e;
+            // The usual case: the header lies whole in this chunk, mostly with
+            // its payload; decode both straight into the frame, nothing staged.
+            Frame& f = out.emplace_back();
+            if (AssemblyError e = takeHeader(chunk.data() + pos, f.header); e != AssemblyError::None) {
+                out.pop_back();
+                return e;
+            }
             pos += kFrameHeaderSize;
             if (chunk.size() - pos >= expected_) {
                 const auto begin = chunk.begin() + static_cast<std::ptrdiff_t>(pos);
-                out.push_back(Frame{std::move(header_),
-                                    std::vector<std::uint8_t>(begin, begin + static_cast<std::ptrdiff_t>(expected_))});
+                f.payload.assign(begin, begin + static_cast<std::ptrdiff_t>(expected_));
                 pos += expected_;
                 reset();
                 continue;
             }
+            // The payload follows in later chunks.
+            header_ = std::move(f.header);
+            out.pop_back();
         }
         if (!haveHeader_) {
             std::size_t take = std::min(kFrameHeaderSize - buffer_.size(), chunk.size() - pos);
             buffer_.insert(buffer_.end(), chunk.begin() + pos, chunk.begin() + pos + take);
             pos += take;
             if (buffer_.size() < kFrameHeaderSize) break;
-            if (AssemblyError e = takeHeader(buffer_.data()); e != AssemblyError::None) return e;
+            if (AssemblyError e = takeHeader(buffer_.data(), header_); e != AssemblyError::None) return e;
         }
         if (buffer_.capacity() < expected_) buffer_.reserve(expected_);
         std::size_t take = std::min(expected_ - buffer_.size(), chunk.size() - pos);
@@ -62,7 +68,9 @@ AssemblyError FrameAssembler::feed(std::span<const std::uint8_t> chunk, std::vec
         pos += take;
         if (buffer_.size() == expected_) {
             // The staged payload becomes the frame's (no copy: month files are ~60 KB).
-            out.push_back(Frame{std::move(header_), std::move(buffer_)});
+            Frame& f = out.emplace_back();
+            f.header = std::move(header_);
+            f.payload = std::move(buffer_);
             buffer_ = {};
             reset();
         }

@@ -45,7 +45,7 @@ public:
 
 private:
     // Checks and takes the 93 header bytes; on an error the state is reset.
-    AssemblyError takeHeader(const std::uint8_t* bytes);
+    AssemblyError takeHeader(const std::uint8_t* bytes, FrameHeader& into);
 
     std::size_t maxPayload_;
     std::vector<std::uint8_t> buffer_;  // partial frame: header, then payload

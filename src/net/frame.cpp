@@ -38,13 +38,47 @@ void encodeField(std::uint8_t* p, std::string_view utf8, std::size_t n) {
     const std::size_t len = std::min({utf8.size(), n, std::size_t{255}});
     std::memset(p, 0, n + 1);
     p[0] = static_cast<std::uint8_t>(len);
-    std::memcpy(p + 1, utf8.data(), len);
+    if (len > 0) std::memcpy(p + 1, utf8.data(), len);
 }
 
-std::string decodeField(const std::uint8_t* p, std::size_t n) {
+// Into a string that is there already: a received header reuses its fields.
+void decodeField(const std::uint8_t* p, std::size_t n, std::string& out) {
     const std::size_t len = std::min<std::size_t>(p[0], n);
-    if (!isAscii(p + 1, len)) return decodeShortString(p, n);
-    return std::string(reinterpret_cast<const char*>(p + 1), len);
+    if (!isAscii(p + 1, len))
+        out = decodeShortString(p, n);
+    else
+        out.assign(reinterpret_cast<const char*>(p + 1), len);
+}
+
+void encodeHeaderFields(std::uint8_t* out, std::string_view plant, std::string_view date, std::string_view command,
+                        std::string_view status, std::string_view length, std::string_view name, double checksum) {
+    std::memcpy(out + L::kStartMark, kStartMarkBytes, sizeof kStartMarkBytes);
+    encodeField(out + L::kPlant, plant, L::kPlantLen);
+    encodeField(out + L::kDate, date, L::kDateLen);
+    encodeField(out + L::kCommand, command, L::kCommandLen);
+    encodeField(out + L::kStatus, status, L::kStatusLen);
+    encodeField(out + L::kLength, length, L::kLengthLen);
+    encodeField(out + L::kName, name, L::kNameLen);
+    storeF64(out + L::kChecksum, checksum);
+    std::memcpy(out + L::kEndMark, kEndMarkBytes, sizeof kEndMarkBytes);
+}
+
+// The length field of a payload of n bytes: its last eight decimal digits.
+struct LengthDigits {
+    char text[L::kLengthLen];
+    explicit LengthDigits(std::size_t n) {
+        for (std::size_t i = L::kLengthLen; i-- > 0; n /= 10) text[i] = static_cast<char>('0' + n % 10);
+    }
+    std::string_view view() const { return {text, sizeof text}; }
+};
+
+std::vector<std::uint8_t> frameWithHeaderRoom(std::span<const std::uint8_t> payload) {
+    // Sized for the header only: the payload is copied in, never zeroed first.
+    std::vector<std::uint8_t> out;
+    out.reserve(kFrameHeaderSize + payload.size());
+    out.resize(kFrameHeaderSize);
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
 }
 
 }  // namespace
@@ -60,22 +94,11 @@ std::optional<std::size_t> FrameHeader::payloadLength() const {
 }
 
 std::string formatFrameLength(std::size_t n) {
-    // The last eight decimal digits, zero-padded.
-    std::string digits(L::kLengthLen, '0');
-    for (std::size_t i = L::kLengthLen; i-- > 0 && n != 0; n /= 10) digits[i] = static_cast<char>('0' + n % 10);
-    return digits;
+    return std::string(LengthDigits(n).view());
 }
 
 void encodeHeader(const FrameHeader& h, std::uint8_t* out) {
-    std::memcpy(out + L::kStartMark, kStartMarkBytes, sizeof kStartMarkBytes);
-    encodeField(out + L::kPlant, h.plant, L::kPlantLen);
-    encodeField(out + L::kDate, h.date, L::kDateLen);
-    encodeField(out + L::kCommand, h.command, L::kCommandLen);
-    encodeField(out + L::kStatus, h.status, L::kStatusLen);
-    encodeField(out + L::kLength, h.length, L::kLengthLen);
-    encodeField(out + L::kName, h.name, L::kNameLen);
-    storeF64(out + L::kChecksum, h.checksum);
-    std::memcpy(out + L::kEndMark, kEndMarkBytes, sizeof kEndMarkBytes);
+    encodeHeaderFields(out, h.plant, h.date, h.command, h.status, h.length, h.name, h.checksum);
 }
 
 HeaderBytes encodeHeader(const FrameHeader& h) {
@@ -84,15 +107,24 @@ HeaderBytes encodeHeader(const FrameHeader& h) {
     return b;
 }
 
+void decodeHeader(const std::uint8_t* p, FrameHeader& h) {
+    decodeField(p + L::kPlant, L::kPlantLen, h.plant);
+    decodeField(p + L::kDate, L::kDateLen, h.date);
+    decodeField(p + L::kCommand, L::kCommandLen, h.command);
+    decodeField(p + L::kStatus, L::kStatusLen, h.status);
+    decodeField(p + L::kLength, L::kLengthLen, h.length);
+    decodeField(p + L::kName, L::kNameLen, h.name);
+    h.checksum = loadF64(p + L::kChecksum);
+}
+
+void clearHeader(FrameHeader& h) {
+    for (std::string* field : {&h.plant, &h.date, &h.command, &h.status, &h.length, &h.name}) field->clear();
+    h.checksum = 0;
+}
+
 FrameHeader decodeHeader(const std::uint8_t* p) {
     FrameHeader h;
-    h.plant = decodeField(p + L::kPlant, L::kPlantLen);
-    h.date = decodeField(p + L::kDate, L::kDateLen);
-    h.command = decodeField(p + L::kCommand, L::kCommandLen);
-    h.status = decodeField(p + L::kStatus, L::kStatusLen);
-    h.length = decodeField(p + L::kLength, L::kLengthLen);
-    h.name = decodeField(p + L::kName, L::kNameLen);
-    h.checksum = loadF64(p + L::kChecksum);
+    decodeHeader(p, h);
     return h;
 }
 
@@ -153,6 +185,25 @@ bool valueChecksumMatches(std::span<const std::uint8_t> payload, double received
     const std::uint8_t* p = payload.data();
     double s0 = 0, s1 = 0, s2 = 0, s3 = 0, a = 0;
     std::size_t i = 0;
+#if defined(__SSE2__)
+    // The same four sums two to a register: lane by lane the very additions of
+    // the loop below, so the total is the same; only Σ|x| (a bound) is grouped
+    // differently.
+    __m128d s01 = _mm_setzero_pd(), s23 = _mm_setzero_pd(), abs = _mm_setzero_pd();
+    const __m128d noSign = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
+    for (; i + 4 <= n; i += 4) {
+        const __m128d v01 = _mm_loadu_pd(reinterpret_cast<const double*>(p + 8 * i));
+        const __m128d v23 = _mm_loadu_pd(reinterpret_cast<const double*>(p + 8 * i + 16));
+        s01 = _mm_add_pd(s01, v01);
+        s23 = _mm_add_pd(s23, v23);
+        abs = _mm_add_pd(abs, _mm_add_pd(_mm_and_pd(v01, noSign), _mm_and_pd(v23, noSign)));
+    }
+    s0 = _mm_cvtsd_f64(s01);
+    s1 = _mm_cvtsd_f64(_mm_unpackhi_pd(s01, s01));
+    s2 = _mm_cvtsd_f64(s23);
+    s3 = _mm_cvtsd_f64(_mm_unpackhi_pd(s23, s23));
+    a = _mm_cvtsd_f64(abs) + _mm_cvtsd_f64(_mm_unpackhi_pd(abs, abs));
+#endif
     for (; i + 4 <= n; i += 4) {
         const double v0 = loadF64(p + 8 * i), v1 = loadF64(p + 8 * i + 8);
         const double v2 = loadF64(p + 8 * i + 16), v3 = loadF64(p + 8 * i + 24);
@@ -174,14 +225,19 @@ bool valueChecksumMatches(std::span<const std::uint8_t> payload, double received
     return checksumMatches(valueChecksum(payload), received);  // also every NaN and infinity
 }
 
-std::vector<std::uint8_t> encodeFrame(FrameHeader h, std::span<const std::uint8_t> payload) {
-    h.length = formatFrameLength(payload.size());
-    // Sized for the header only: the payload is copied in, never zeroed first.
-    std::vector<std::uint8_t> out;
-    out.reserve(kFrameHeaderSize + payload.size());
-    out.resize(kFrameHeaderSize);
-    encodeHeader(h, out.data());
-    out.insert(out.end(), payload.begin(), payload.end());
+std::vector<std::uint8_t> encodeFrame(const FrameHeader& h, std::span<const std::uint8_t> payload) {
+    std::vector<std::uint8_t> out = frameWithHeaderRoom(payload);
+    // The length field always tells the payload's own size, whatever h says.
+    encodeHeaderFields(out.data(), h.plant, h.date, h.command, h.status, LengthDigits(payload.size()).view(), h.name,
+                       h.checksum);
+    return out;
+}
+
+std::vector<std::uint8_t> encodeRequestFrame(std::string_view command, std::string_view plant, std::string_view date,
+                                             std::string_view name, std::span<const std::uint8_t> payload) {
+    std::vector<std::uint8_t> out = frameWithHeaderRoom(payload);
+    encodeHeaderFields(out.data(), plant, date, command, {}, LengthDigits(payload.size()).view(), name,
+                       byteChecksum(payload));
     return out;
 }
 

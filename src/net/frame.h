@@ -58,6 +58,9 @@ struct FrameHeader {
     friend bool operator==(const FrameHeader&, const FrameHeader&) = default;
 };
 
+// Empties every field, keeping the strings' room for the next header.
+void clearHeader(FrameHeader& h);
+
 using HeaderBytes = std::array<std::uint8_t, kFrameHeaderSize>;
 
 // "00002024": the length field for a payload of n bytes.
@@ -68,6 +71,8 @@ HeaderBytes encodeHeader(const FrameHeader& h);
 void encodeHeader(const FrameHeader& h, std::uint8_t* out);
 // Reads the text fields of 93 bytes; does not check the marks.
 FrameHeader decodeHeader(const std::uint8_t* p);
+// The same into a header that is there already (its strings are reused).
+void decodeHeader(const std::uint8_t* p, FrameHeader& into);
 // True when StartMark is length 4 + "$US$" and EndMark is length 4 + "$BD$".
 bool headerMarksValid(const std::uint8_t* p);
 
@@ -86,10 +91,13 @@ bool valueChecksumMatches(std::span<const std::uint8_t> payload, double received
 
 // A whole frame: header with `length` set from the payload, then the payload.
 // The checksum is taken from the header as given.
-std::vector<std::uint8_t> encodeFrame(FrameHeader h, std::span<const std::uint8_t> payload);
+std::vector<std::uint8_t> encodeFrame(const FrameHeader& h, std::span<const std::uint8_t> payload);
 
 // A request header: empty status, length and byte checksum of the payload.
 FrameHeader requestHeader(std::string_view command, std::string_view plant, std::string_view date,
                           std::string_view name, std::span<const std::uint8_t> payload);
+// encodeFrame(requestHeader(...), payload), written straight from the fields.
+std::vector<std::uint8_t> encodeRequestFrame(std::string_view command, std::string_view plant, std::string_view date,
+                                             std::string_view name, std::span<const std::uint8_t> payload);
 
 }  // namespace orv

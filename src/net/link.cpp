@@ -84,11 +84,12 @@ bool ServerLink::rangeAllows(std::string_view command, std::string_view plant, d
     for (std::string_view free : {"CA", "DI", "PP", "RJ", "CX", "WX"})
         if (command == free) return true;
     double from = date, to = date;
-    CivilDate d = decodeDate(date);
     if (command == "RX" || command == "RM" || command == "WM" || command == "RB") {
+        const CivilDate d = decodeDate(date);
         from = encodeDate(d.year, d.month, 1);
         to = encodeDate(d.year, d.month, Tage_im_Monat(d.month, d.year));
     } else if (command == "WJ") {
+        const CivilDate d = decodeDate(date);
         from = encodeDate(d.year, 1, 1);
         to = encodeDate(d.year, 12, 31);
     }
@@ -205,7 +206,7 @@ ServerReply ServerLink::run(const ServerRequest& request, bool fromBuffers) {
         }
         failed_ = false;
         // Whatever happens now, no caller may read an older reply's status.
-        lastHeader_ = FrameHeader{};
+        clearHeader(lastHeader_);
         replyPayload_.clear();
         skipped_ = false;
         storedFile_.clear();
@@ -220,8 +221,7 @@ ServerReply ServerLink::run(const ServerRequest& request, bool fromBuffers) {
         req.date = formatDate(date);
         std::vector<std::uint8_t> payload;
         if (!buildPayload(request, fromBuffers, payload, req.name)) return;
-        FrameHeader h = requestHeader(req.command, req.plant, req.date, req.name, payload);
-        std::vector<std::uint8_t> frame = encodeFrame(h, payload);
+        std::vector<std::uint8_t> frame = encodeRequestFrame(req.command, req.plant, req.date, req.name, payload);
         // Compare replies with what went out on the wire (cut fields included).
         req.plant = wireField(req.plant, frame_layout::kPlantLen);
         req.name = wireField(req.name, frame_layout::kNameLen);
@@ -231,7 +231,7 @@ ServerReply ServerLink::run(const ServerRequest& request, bool fromBuffers) {
             ServerLink* self;
             ~Unbusy() { self->setBusy(false); }
         } unbusy{this};
-        transact(req, frame);
+        transact(std::move(req), frame);
     });
     if (!ran) failed_ = true;
     reply.skipped = skipped_;
@@ -244,7 +244,7 @@ ServerReply ServerLink::run(const ServerRequest& request, bool fromBuffers) {
     return reply;
 }
 
-void ServerLink::transact(const Request& req, std::span<const std::uint8_t> frame) {
+void ServerLink::transact(Request req, std::span<const std::uint8_t> frame) {
     if (!ensureConnected()) return;
     if (freshConnection_) {
         freshConnection_ = false;
@@ -252,8 +252,8 @@ void ServerLink::transact(const Request& req, std::span<const std::uint8_t> fram
         if (!connected()) return;
         failed_ = false;
     }
-    outstanding_ = req;
-    lastHeader_ = FrameHeader{};  // a new login before the command answered
+    outstanding_ = std::move(req);
+    clearHeader(lastHeader_);  // a new login before the command answered
     SendMyData(frame);
     if (waiting_) transport_.receiveAwhile();
     pump_.runUntil([this] { return !waiting_ || pump_.terminating(); });
@@ -273,12 +273,11 @@ void ServerLink::relogin() {
     req.plant = std::string(kServerScope);
     req.date = formatDate(dateOnly(clock_.now()));
     req.name = savedUser_;
-    FrameHeader h = requestHeader(req.command, req.plant, req.date, req.name, savedPassword_);
-    std::vector<std::uint8_t> frame = encodeFrame(h, savedPassword_);
+    std::vector<std::uint8_t> frame = encodeRequestFrame(req.command, req.plant, req.date, req.name, savedPassword_);
     req.name = wireField(req.name, frame_layout::kNameLen);
     req.password = savedPassword_;
     log_.timestamped("Neue Verbindung : Benutzer " + savedUser_ + " wird wieder angemeldet.");
-    transact(req, frame);
+    transact(std::move(req), frame);
 }
 
 bool ServerLink::ensureConnected() {

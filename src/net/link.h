@@ -180,7 +180,7 @@ private:
                       std::string& name);
     bool checkUploadSize(std::size_t size);
     bool readUploadFile(std::vector<std::uint8_t>& payload);
-    void transact(const Request& req, std::span<const std::uint8_t> frame);
+    void transact(Request req, std::span<const std::uint8_t> frame);
     bool ensureConnected();
     void relogin();
     void SendMyData(std::span<const std::uint8_t> frame);
@@ -188,10 +188,15 @@ private:
     void handleFrame(Frame& frame);
     bool matchesOutstanding(const FrameHeader& h) const;
     void handlePush(const Frame& frame);
-    void CliSocketDataComplete(const Frame& frame);
-    void completeOk(const Frame& frame);
-    void completeFailed(const Frame& frame);
-    void storeFileReply(const Frame& frame);
+    // A reply being handled: its header (already lastHeader_) and payload.
+    struct FrameRef {
+        const FrameHeader& header;
+        const std::vector<std::uint8_t>& payload;
+    };
+    void CliSocketDataComplete(const FrameRef& frame);
+    void completeOk(const FrameRef& frame);
+    void completeFailed(const FrameRef& frame);
+    void storeFileReply(const FrameRef& frame);
     bool writeProgramFile(const std::string& name, std::span<const std::uint8_t> bytes);
     std::string programPath(const std::string& name) const;
     void setProgress(int value);

@@ -68,8 +68,9 @@ void ServerLink::handleFrame(Frame& frame) {
         return;
     }
     // Only the reply to this request: never a push or a late reply to an older one.
-    lastHeader_ = frame.header;
-    if (!guarded(log_, "CliSocketDataComplete", [&] { CliSocketDataComplete(frame); })) failed_ = true;
+    lastHeader_ = std::move(frame.header);
+    const FrameRef reply{lastHeader_, frame.payload};
+    if (!guarded(log_, "CliSocketDataComplete", [&] { CliSocketDataComplete(reply); })) failed_ = true;
     replyPayload_ = std::move(frame.payload);  // handed out only when no check failed
     waiting_ = false;
 }
@@ -90,7 +91,7 @@ void ServerLink::handlePush(const Frame& frame) {
     }
 }
 
-void ServerLink::CliSocketDataComplete(const Frame& frame) {
+void ServerLink::CliSocketDataComplete(const FrameRef& frame) {
     if (frame.header.statusOk())
         completeOk(frame);
     else
@@ -99,7 +100,7 @@ void ServerLink::CliSocketDataComplete(const Frame& frame) {
 
 // Every failed check ends the wait at once with the error flag set (the error
 // line sets it); nobody waits for a time-out whose cause is already known.
-void ServerLink::completeOk(const Frame& frame) {
+void ServerLink::completeOk(const FrameRef& frame) {
     const FrameHeader& h = frame.header;
     const std::string& cmd = h.command;
     std::span<const std::uint8_t> p(frame.payload);
@@ -188,7 +189,7 @@ void ServerLink::completeOk(const Frame& frame) {
     }
 }
 
-void ServerLink::completeFailed(const Frame& frame) {
+void ServerLink::completeFailed(const FrameRef& frame) {
     const FrameHeader& h = frame.header;
     if (h.command == "PP") {
         session_.setLoggedOut(5);
@@ -210,7 +211,7 @@ void ServerLink::completeFailed(const Frame& frame) {
     }
 }
 
-void ServerLink::storeFileReply(const Frame& frame) {
+void ServerLink::storeFileReply(const FrameRef& frame) {
     const std::string& cmd = frame.header.command;
     const std::string plant = outstanding_ ? outstanding_->plant : frame.header.plant;
     std::string name;

@@ -48,6 +48,10 @@ TEST(FrameHeader, BytesSitAtTheirOffsetsWithZeroTails) {
 
     EXPECT_TRUE(headerMarksValid(b.data()));
     EXPECT_EQ(h, decodeHeader(b.data()));
+    // Decoded into a header that held a longer frame before: nothing of it stays.
+    FrameHeader reused{"@_ANL99", "31.12.2099", "RX", "Fehler", "99999999", std::string(40, 'z'), 7.0};
+    decodeHeader(b.data(), reused);
+    EXPECT_EQ(h, reused);
 }
 
 TEST(FrameHeader, MarksAreComparedWithTheirLengthByte) {
@@ -78,6 +82,7 @@ TEST(FrameHeader, RequestsCarryLengthChecksumAndCutFields) {
         {"DW", "@_ANL1", "", day, "@_ANL1", "00002024", sum},
         {"CX", "@_ANL1", "LIMITS.INI", {}, "@_ANL1", "00000000", 0},
         {"DR", "@_ANL123", "", {}, "@_ANL12", "00000000", 0},
+        {"PP", "@_SERVER", "MÜLLER-LÜDENSCHEIDT-KLÄRWERKSMEISTERIN-ÖSTLICH", {0, 1, 255}, "@_SERVE", "00000003", 256},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -88,7 +93,8 @@ TEST(FrameHeader, RequestsCarryLengthChecksumAndCutFields) {
         EXPECT_EQ(c.wantPlant, got.plant);
         EXPECT_EQ(c.wantLength, got.length);
         EXPECT_EQ(c.wantChecksum, got.checksum);
-        EXPECT_EQ(c.name, got.name);
+        EXPECT_EQ(wireField(c.name, frame_layout::kNameLen), got.name);
+        EXPECT_EQ(frame, encodeRequestFrame(c.command, c.plant, "01.02.2015", c.name, c.payload));
         EXPECT_EQ(0, frame[27]) << "a request's Status is empty";
         EXPECT_EQ(0, frame[28]);
         EXPECT_EQ(c.payload, std::vector<std::uint8_t>(frame.begin() + kFrameHeaderSize, frame.end()));
