@@ -72,6 +72,7 @@ void ServerLink::handleFrame(Frame& frame) {
     if (!guarded(log_, "CliSocketDataComplete", [&] { CliSocketDataComplete(frame); })) failed_ = true;
     replyPayload_ = std::move(frame.payload);  // handed out only when no check failed
     waiting_ = false;
+    if (batch_) nextInBatch();
 }
 
 void ServerLink::handlePush(const Frame& frame) {
