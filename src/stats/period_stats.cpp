@@ -43,7 +43,10 @@ __attribute__((target("avx2"))) void takeFour(const DayRecord* recs, std::size_t
     __m256d sum = _mm256_set_pd(a[3].sum, a[2].sum, a[1].sum, a[0].sum);
     __m256i count = _mm256_set_epi64x(a[3].count, a[2].count, a[1].count, a[0].count);
     const __m256d missing = _mm256_set1_pd(kMissing), zero = _mm256_setzero_pd();
-    for (std::size_t k = 0; k < m; ++k) {
+    const __m256d inf = _mm256_set1_pd(std::numeric_limits<double>::infinity()), minusInf = -inf;
+    const __m256d one = _mm256_set1_pd(1.0);
+    __m256d day = _mm256_set1_pd(day0);
+    for (std::size_t k = 0; k < m; ++k, day = _mm256_add_pd(day, one)) {
         const __m256d v = _mm256_loadu_pd(recs[k].values().data() + (p - 1));
         alignas(32) double lane[4];
         _mm256_store_pd(lane, v);
@@ -54,13 +57,16 @@ __attribute__((target("avx2"))) void takeFour(const DayRecord* recs, std::size_t
         // Counted: not the missing value and finite (v - v is 0 only then).
         const __m256d ok = _mm256_and_pd(_mm256_cmp_pd(v, missing, _CMP_NEQ_UQ),
                                          _mm256_cmp_pd(_mm256_sub_pd(v, v), zero, _CMP_EQ_OQ));
-        const __m256d day = _mm256_set1_pd(day0 + static_cast<double>(k));
-        const __m256d lower = _mm256_and_pd(ok, _mm256_cmp_pd(v, lo, _CMP_LT_OQ));
-        const __m256d higher = _mm256_and_pd(ok, _mm256_cmp_pd(v, hi, _CMP_GT_OQ));
-        lo = _mm256_blendv_pd(lo, v, lower);
-        loDay = _mm256_blendv_pd(loDay, day, lower);
-        hi = _mm256_blendv_pd(hi, v, higher);
-        hiDay = _mm256_blendv_pd(hiDay, day, higher);
+        // A value that does not count takes part as +/-infinity, which never
+        // beats an extreme; so each extreme is a plain min/max of the day
+        // before (strict: of equal values the earlier day stays), and only the
+        // days wait for the comparison.
+        const __m256d forMin = _mm256_blendv_pd(inf, v, ok);
+        const __m256d forMax = _mm256_blendv_pd(minusInf, v, ok);
+        loDay = _mm256_blendv_pd(loDay, day, _mm256_cmp_pd(forMin, lo, _CMP_LT_OQ));
+        hiDay = _mm256_blendv_pd(hiDay, day, _mm256_cmp_pd(forMax, hi, _CMP_GT_OQ));
+        lo = _mm256_min_pd(forMin, lo);  // forMin < lo ? forMin : lo
+        hi = _mm256_max_pd(forMax, hi);  // forMax > hi ? forMax : hi
         sum = _mm256_add_pd(sum, _mm256_and_pd(ok, v));
         count = _mm256_sub_epi64(count, _mm256_castpd_si256(ok));  // a true lane is -1
     }

@@ -2,9 +2,11 @@
 // interpolated percentiles of grouped data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "net/dayrecord.h"
@@ -164,27 +166,51 @@ TEST(SumHauf, ClassIndexEqualsFirstBoundRule) {
 
 
 // The tallies of the classes follow the same rule as sumHaufClassOf, also for
-// values lying on bounds, for bounds that rounding has made equal, and with
-// values that do not count mixed in (odd lengths leave a remainder too).
+// values lying on bounds or a unit or two in the last place either side of
+// them (where the counting settles its arithmetic guess on the bounds), for
+// bounds that rounding has made equal, and with values that do not count mixed
+// in (odd lengths leave a remainder too).
 TEST(SumHauf, ClassCountsFollowFirstBoundRule) {
     const double inf = std::numeric_limits<double>::infinity();
     std::mt19937 gen(7);
     std::lognormal_distribution<double> skewed(2.0, 0.8);
-    std::vector<std::vector<double>> sets;
-    sets.push_back({});
-    for (int i = 0; i < 301; ++i) sets.back().push_back(skewed(gen) * 10);
-    sets.push_back({});  // whole numbers: many values exactly on a bound
-    for (int i = 0; i < 257; ++i) sets.back().push_back(i % 61);
-    sets.push_back({});  // a spread of a few units in the last place: equal bounds
-    for (int i = 0; i < 97; ++i) sets.back().push_back(1e6 + (i % 5) * 1.2e-10);
-    for (auto& s : sets) {
-        s.insert(s.begin() + 3, kMissing);
-        s.insert(s.begin() + 10, inf);
-        s.insert(s.begin() + 20, -inf);
-        s.push_back(std::numeric_limits<double>::quiet_NaN());
-    }
-    for (const auto& v : sets) {
-        for (int k : {2, 3, 16, 30}) {
+    struct Set {
+        std::vector<double> values;
+        std::vector<int> classCounts;
+    };
+    std::vector<Set> sets;
+    sets.push_back({{}, {2, 3, 16, 30}});
+    for (int i = 0; i < 301; ++i) sets.back().values.push_back(skewed(gen) * 10);
+    sets.push_back({{}, {2, 3, 16, 30}});  // whole numbers: many values exactly on a bound
+    for (int i = 0; i < 257; ++i) sets.back().values.push_back(i % 61);
+    sets.push_back({{}, {2, 3, 16, 30}});  // a spread of a few units in the last place: equal bounds
+    for (int i = 0; i < 97; ++i) sets.back().values.push_back(1e6 + (i % 5) * 1.2e-10);
+    // Widths at the ends of the range of doubles: subnormal (its inverse
+    // overflows) and overflowing.
+    sets.push_back({{}, {2, 16}});
+    for (int i = 0; i < 41; ++i) sets.back().values.push_back((1 + i % 9) * 1e-310);
+    sets.push_back({{}, {2, 16}});
+    for (int i = 0; i < 41; ++i) sets.back().values.push_back((i % 9 - 4) * 4e307);
+    // Far from zero against the width, and negative around the missing value:
+    // on every bound of its class count and up to two units in the last place
+    // either side.
+    for (const auto& [lo, hi] : {std::pair{123456.7, 123456.7 + 0.3}, std::pair{-1000.0, -998.5}})
+        for (int k : {3, 16, 30}) {
+            Set s{{lo, hi}, {k}};
+            for (const auto& c : SumHauf(s.values, k).classes) {
+                double x = std::nextafter(std::nextafter(c.upperBound, -inf), -inf);
+                for (int step = 0; step < 5; ++step, x = std::nextafter(x, inf))
+                    if (x >= lo && x <= hi) s.values.push_back(x);
+            }
+            sets.push_back(s);
+        }
+    for (auto& [v, classCounts] : sets) {
+        auto at = [&v](std::size_t i) { return v.begin() + static_cast<std::ptrdiff_t>(std::min(i, v.size())); };
+        v.insert(at(3), kMissing);
+        v.insert(at(10), inf);
+        v.insert(at(20), -inf);
+        v.push_back(std::numeric_limits<double>::quiet_NaN());
+        for (int k : classCounts) {
             const auto r = SumHauf(v, k);
             ASSERT_EQ(r.classes.size(), static_cast<std::size_t>(k));
             std::vector<int> expected(static_cast<std::size_t>(k), 0);
