@@ -40,6 +40,28 @@ OverviewFetch LinkAnnualServer::fetchMonthOverview(int month, int year) {
     return f;
 }
 
+std::array<OverviewFetch, 13> LinkAnnualServer::fetchMonthOverviews(int year) {
+    link_.setCurrentPlant(model_.plant());
+    std::vector<ServerRequest> requests(12);
+    for (int m = 1; m <= 12; ++m) {
+        requests[static_cast<std::size_t>(m - 1)].command = "RM";
+        requests[static_cast<std::size_t>(m - 1)].plant = model_.plant();
+        requests[static_cast<std::size_t>(m - 1)].date = encodeDate(year, m, 1);
+    }
+    const std::vector<ServerReply> replies = link_.sendAll(requests);
+    link_.clearReplyKind();
+    // Each month as fetchMonthOverview takes it.
+    std::array<OverviewFetch, 13> months{};
+    for (int m = 1; m <= 12; ++m) {
+        const ServerReply& reply = replies[static_cast<std::size_t>(m - 1)];
+        OverviewFetch& f = months[static_cast<std::size_t>(m)];
+        const int rc = link_.storeMonthOverview(m, year, reply);
+        f.error = rc != 0 || (reply.error && !reply.skipped);
+        f.stored = !f.error && !reply.skipped && fileExists(model_.env().path(leistFileName(m, year)));
+    }
+    return months;
+}
+
 bool LinkAnnualServer::storeAnnualStat(int year, const std::vector<std::uint8_t>& record) {
     link_.setCurrentPlant(model_.plant());
     link_.annualStatRecord() = record;
@@ -81,10 +103,9 @@ AnnualPreparation Jahresbericht_vorbereiten(AnnualServer& server, int year, bool
         prep.leseMonate = server.collectYear(year, joinPath(programDir, kYearFile), prep.yearRecords);
         if (prep.leseMonate < 0) io.box("Lese_Monate : Fehler = " + std::to_string(prep.leseMonate));
 
-        for (int m = 1; m <= 12; ++m) {
-            prep.months[static_cast<std::size_t>(m)] = server.fetchMonthOverview(m, year);
+        prep.months = server.fetchMonthOverviews(year);
+        for (int m = 1; m <= 12; ++m)
             if (prep.months[static_cast<std::size_t>(m)].error) io.box("Fehler beim Übertragen der Monatsberichte !");
-        }
     } catch (const std::exception&) {
         io.logLine("Fehler ! Jahresbericht_vorbereiten");
         prep.leseMonate = -2;

@@ -40,6 +40,12 @@ public:
     virtual int collectYear(int year, const std::string& path, PeriodRecords& keep) = 0;
     // "RM" into "LEIST_<m>_<y>.zzz" (the local copy is deleted first).
     virtual OverviewFetch fetchMonthOverview(int month, int year) = 0;
+    // The same for months 1..12 (index 0 unused); the link asks for all at once.
+    virtual std::array<OverviewFetch, 13> fetchMonthOverviews(int year) {
+        std::array<OverviewFetch, 13> months{};
+        for (int m = 1; m <= 12; ++m) months[static_cast<std::size_t>(m)] = fetchMonthOverview(m, year);
+        return months;
+    }
     // "WJ" with the record for 1 January of the year.
     virtual bool storeAnnualStat(int year, const std::vector<std::uint8_t>& record) = 0;
     // "WX" of a file of the program directory.
@@ -52,6 +58,7 @@ public:
     AnnualFetch fetchAnnualStat(int year) override;
     int collectYear(int year, const std::string& path, PeriodRecords& keep) override;
     OverviewFetch fetchMonthOverview(int month, int year) override;
+    std::array<OverviewFetch, 13> fetchMonthOverviews(int year) override;
     bool storeAnnualStat(int year, const std::vector<std::uint8_t>& record) override;
     bool uploadFile(const std::string& name) override;
 

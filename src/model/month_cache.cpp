@@ -20,6 +20,12 @@
 namespace orv {
 
 int MonthCache::Hole_Monatsdatei(int month, int year) {
+    const std::optional<ServerRequest> req = monthRequest(month, year);
+    if (!req) return 0;
+    return takeMonthReply(env_.server->send(*req));
+}
+
+std::optional<ServerRequest> MonthCache::monthRequest(int month, int year) {
     requested_ = monthFileName(env_.serverName(), plant_, month, year);
     fetched_.clear();
     const std::string path = env_.path(requested_);
@@ -28,17 +34,21 @@ int MonthCache::Hole_Monatsdatei(int month, int year) {
         const double age = clock().now() - *modified;
         fetch = age > env_.refreshMinutes / 1440.0;
     }
-    if (!fetch) return 0;
+    if (!fetch) return std::nullopt;
     ServerRequest req;
     req.command = "RX";
     req.plant = plant_;
     req.date = encodeDate(year, month, 1);
     req.name = requested_;
-    ServerReply reply = env_.server->send(req);
+    return req;
+}
+
+int MonthCache::takeMonthReply(ServerReply reply) {
+    fetched_.clear();
     if (reply.skipped) {
         // Held back: the month lies after (or before) the plant's data range, so
         // the server has no file for it either; an old local copy must not pass for one.
-        removeFile(path);
+        removeFile(env_.path(requested_));
         return 0;
     }
     if (reply.error) {
@@ -131,9 +141,38 @@ int MonthCache::Lese_Monate(const std::string& target, double endDate, double st
                                    MessageKind::Error);
             return -1;
         };
-        // The cap only guards against a corrupt end date.
-        for (int guard = 0; guard < 12 * 200; ++guard) {
-            if (Hole_Monatsdatei(month, year) == -1) return fail({});
+        // The months of the period; the cap only guards against a corrupt end date.
+        // The month that holds the end date is the last one. Callers pass either its
+        // first day or the last day of a period; a period ending on 31.12. must not
+        // fetch and append January of the next year.
+        std::vector<CivilDate> period;
+        for (CivilDate m{start.year, start.month, 1}; period.size() < 12 * 200;) {
+            period.push_back(m);
+            if (encodeDate(m.year, m.month, 1) + Tage_im_Monat(m.month, m.year) - 1 >= std::floor(endDate)) break;
+            if (++m.month > 12) {
+                m.month = 1;
+                ++m.year;
+            }
+        }
+        // Every month the cache must fetch is asked for at once (the server answers
+        // the next while this side takes the last); each reply is then taken in
+        // month order as Hole_Monatsdatei would. The first failure stops the rest.
+        std::vector<ServerRequest> requests;
+        std::vector<std::size_t> requestOf(period.size(), period.size());
+        for (std::size_t i = 0; i < period.size(); ++i) {
+            if (std::optional<ServerRequest> req = monthRequest(period[i].month, period[i].year)) {
+                requestOf[i] = requests.size();
+                requests.push_back(std::move(*req));
+            }
+        }
+        std::vector<ServerReply> replies = env_.server->sendAll(requests, true);
+        for (std::size_t i = 0; i < period.size(); ++i) {
+            month = period[i].month;
+            year = period[i].year;
+            requested_ = monthFileName(env_.serverName(), plant_, month, year);
+            fetched_.clear();
+            if (requestOf[i] < period.size() && takeMonthReply(std::move(replies[requestOf[i]])) == -1)
+                return fail({});
             const std::string path = env_.path(requested_);
             const double first = encodeDate(year, month, 1);
             const double last = first + Tage_im_Monat(month, year) - 1;
@@ -158,7 +197,7 @@ int MonthCache::Lese_Monate(const std::string& target, double endDate, double st
                     if (keep) {
                         keep->months.push_back({month, year, true, keep->records.size(), count});
                         const std::size_t at = keep->records.size();
-                        for (std::size_t i = 0; i < count; ++i) keep->records.emplace_back(DayRecord::Uninitialised{});
+                        for (std::size_t r = 0; r < count; ++r) keep->records.emplace_back(DayRecord::Uninitialised{});
                         if (count > 0) std::memcpy(&keep->records[at], bytes.data(), bytes.size());
                     }
                     break;
@@ -173,14 +212,6 @@ int MonthCache::Lese_Monate(const std::string& target, double endDate, double st
                     return fail("Monatsdatei " + path + " : " + std::string(kMoreThan31Days));
                 case RecordFileStatus::ReadError:
                     return fail("Monatsdatei " + path + " ist nicht lesbar !");
-            }
-            // The month that holds the end date is the last one. Callers pass either its
-            // first day or the last day of a period; a period ending on 31.12. must not
-            // fetch and append January of the next year.
-            if (last >= std::floor(endDate)) break;
-            if (++month > 12) {
-                month = 1;
-                ++year;
             }
         }
         if (!out.finish()) return -1;

@@ -10,6 +10,7 @@
 
 #include "model/model_env.h"
 #include "net/dayrecord.h"
+#include "net/server_access.h"
 
 namespace orv {
 
@@ -46,6 +47,11 @@ public:
                     PeriodRecords* keep = nullptr);
 
 private:
+    // Hole_Monatsdatei in two steps: the "RX" when the copy is missing or older
+    // than the refresh age (none when it is fresh), then its reply taken.
+    std::optional<ServerRequest> monthRequest(int month, int year);
+    int takeMonthReply(ServerReply reply);
+
     const ModelEnv& env_;
     std::string plant_;
     std::string requested_;

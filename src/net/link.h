@@ -76,6 +76,12 @@ public:
     // time-out strikes or the connection fails. The request's payload is what
     // goes out ("DW"/"DZ" the given day record, "WX" the given bytes, ...).
     ServerReply send(const ServerRequest& request) override;
+    // Pipelined: every frame goes out (up to kBatchWindow bytes in flight)
+    // before the replies are taken, in order, each checked and stored as send
+    // does. A time-out or broken connection fails the rest of the batch and
+    // drops the connection, so no late reply can answer a later request.
+    std::vector<ServerReply> sendAll(std::span<const ServerRequest> requests, bool stopAtFailure = false) override;
+    static constexpr std::size_t kBatchWindow = 64 * 1024;
     // The buffer form: "DW"/"DZ" send receivedDay(), "WM"/"WJ" the record
     // buffers, "WX"/"WB" read requestedFile() from the program directory, "PP"
     // the login set by setLoginRequest. Clears the error flag at its start.
@@ -128,6 +134,9 @@ public:
     // Fetches the monthly overview into "LEIST_" + month + "_" + year + ".zzz";
     // 0, or -1 when writing fails.
     int fetchMonthOverview(int month, int year);
+    // The same for the "RM" reply of a batch (sendAll): stores or deletes the
+    // local copy as fetchMonthOverview does; 0, or -1 when writing fails.
+    int storeMonthOverview(int month, int year, const ServerReply& reply);
 
     // Login: "PP" sends this user (upper-cased) and the encoded password bytes
     // (optionally 255 and an encoded new password).
@@ -165,6 +174,7 @@ private:
         std::vector<std::uint8_t> password;  // "PP" only
     };
     enum class Phase { Idle, Connecting, Waiting };
+    struct Batch;  // link_batch.cpp
 
     // TransportListener
     void onConnected(int code) override;
@@ -186,6 +196,11 @@ private:
     void SendMyData(std::span<const std::uint8_t> frame);
     void dropConnection(bool requestFailed);
     void handleFrame(Frame& frame);
+    // sendAll: the head's reply is handled (record it, wait for the next one);
+    // its reply taken from the link's state; the next request becomes the head.
+    void nextInBatch();
+    void recordHead();
+    void startHead();
     bool matchesOutstanding(const FrameHeader& h) const;
     void handlePush(const Frame& frame);
     // A reply being handled: its header (already lastHeader_) and payload.
@@ -226,6 +241,7 @@ private:
     int connectResult_ = -1;     // -1 while a connect is pending
     bool freshConnection_ = false;
     std::optional<Request> outstanding_;
+    Batch* batch_ = nullptr;  // while sendAll waits: outstanding_ is its oldest unanswered request
     std::string connectedAddress_;
 
     std::string requestedFile_;

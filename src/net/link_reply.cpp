@@ -73,6 +73,7 @@ void ServerLink::handleFrame(Frame& frame) {
     if (!guarded(log_, "CliSocketDataComplete", [&] { CliSocketDataComplete(reply); })) failed_ = true;
     replyPayload_ = std::move(frame.payload);  // handed out only when no check failed
     waiting_ = false;
+    if (batch_) nextInBatch();
 }
 
 void ServerLink::handlePush(const Frame& frame) {

@@ -207,6 +207,66 @@ TEST_P(ServerAccessContract, RefusalAndSilence) {
     EXPECT_TRUE(silent.payload.empty());
 }
 
+// Independent requests at once: one reply per request, in order, each as send
+// gives it (the link sends them all before reading a reply). A refused request
+// leaves the others answered; with stopAtFailure nothing after it is handled; a
+// silent server fails the whole batch, and the next request works again.
+TEST_P(ServerAccessContract, BatchRepliesInOrder) {
+    const double day = backend_->day();
+    auto request = [](const char* command, const char* plant, double date, std::string name = {}) {
+        return ServerRequest{command, plant, date, std::move(name), {}};
+    };
+    const std::vector<ServerRequest> batch = {
+        request("DR", "@_ANL1", day),      request("RX", "@_ANL1", day, "MONAT.zzz"),
+        request("DR", "@_ANL9", day),      request("HR", "@_ANL1", day - 1),
+        request("RX", "@_ANL1", day - 40, "VORMONAT.zzz"),
+    };
+    // Each request alone, for comparison.
+    std::vector<ServerReply> single;
+    for (const ServerRequest& r : batch) single.push_back(backend_->access().send(r));
+
+    const std::vector<ServerReply> replies = backend_->access().sendAll(batch);
+    ASSERT_EQ(batch.size(), replies.size());
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        SCOPED_TRACE(batch[i].command + " " + batch[i].plant);
+        EXPECT_EQ(single[i].error, replies[i].error);
+        EXPECT_EQ(single[i].status, replies[i].status);
+        EXPECT_EQ(single[i].payload, replies[i].payload);
+    }
+    EXPECT_EQ(day, DayRecord::decode(replies[0].payload).dateValue());
+    EXPECT_EQ("NO", replies[2].status);
+    EXPECT_EQ(day - 1, DayRecord::decode(replies[3].payload).dateValue());
+    // The fake has no month files; the demo server has this one.
+    if (std::string(GetParam()) == "server") {
+        EXPECT_FALSE(replies[4].payload.empty());
+    }
+    EXPECT_EQ(std::string(replies[4].payload.begin(), replies[4].payload.end()), local("VORMONAT.zzz"));
+
+    // Stopped at the refusal: the requests behind it carry only the error.
+    fs::remove(backend_->programDir() / "VORMONAT.zzz");
+    const std::vector<ServerReply> stopped = backend_->access().sendAll(batch, true);
+    EXPECT_TRUE(stopped[1].ok());
+    EXPECT_EQ("NO", stopped[2].status);
+    for (std::size_t i = 3; i < batch.size(); ++i) {
+        EXPECT_TRUE(stopped[i].error);
+        EXPECT_EQ("", stopped[i].status);
+        EXPECT_TRUE(stopped[i].payload.empty());
+    }
+    EXPECT_FALSE(fs::exists(backend_->programDir() / "VORMONAT.zzz"));
+
+    backend_->stall(true);
+    const std::vector<ServerReply> silent =
+        backend_->access().sendAll(std::vector<ServerRequest>{batch[0], request("DR", "@_ANL1", day - 1)});
+    backend_->stall(false);
+    for (const ServerReply& r : silent) {
+        EXPECT_TRUE(r.error);
+        EXPECT_EQ("", r.status);
+    }
+    const ServerReply again = send("DR", "@_ANL1", day);
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(single[0].payload, again.payload);
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, ServerAccessContract, ::testing::Values("fake", "server"),
                          [](const auto& tp) { return std::string(tp.param); });
 

@@ -2,6 +2,7 @@
 // connections, late replies and pushed frames.
 #include <cmath>
 
+#include "core/files.h"
 #include "link_fixture.h"
 
 namespace orv::testing {
@@ -307,6 +308,54 @@ TEST_F(LinkTest, PushedFramesNeverEndAWaitAndTheirActionsWaitForIt) {
     EXPECT_EQ(told.size(), 4u);
     pump.messageTimer().fire();  // told once
     EXPECT_EQ(told.size(), 4u);
+}
+
+// A batch goes out whole before the first reply is read (the peer reads all
+// three requests first); the replies are matched in order, a stray reply is
+// dropped and a push between them only marks its action for later.
+TEST_F(LinkTest, BatchIsSentWholeAndTakesPushesBetweenReplies) {
+    const std::vector<std::uint8_t> month = dayRecord(2012, 6, 1, 8);
+    ScriptedPeer peer({[&](PeerConn& conn) {
+        std::vector<Frame> reqs;
+        for (int i = 0; i < 3; ++i)
+            if (auto f = conn.readFrame()) reqs.push_back(std::move(*f));
+        if (reqs.size() != 3) return;
+        conn.send(goodDay(reqs[0].header));
+        FrameHeader stray = reqs[0].header;
+        stray.date = "01.01.2012";
+        conn.send(replyTo(stray, "OK", "5", dayRecord(2012, 1, 1, 1)));
+        FrameHeader push = reqs[0].header;
+        push.command = "XX";
+        push.plant = "@_ANL0";
+        push.name = "DATE";
+        conn.send(replyTo(push, "OK", "DATE", {}));
+        conn.send(replyTo(reqs[1].header, "OK", "", dayRecord(2012, 7, 2, 7)));
+        conn.send(replyTo(reqs[2].header, "OK", "", month));
+        conn.readFrame();
+    }});
+    connectTo(peer.port());
+    std::vector<std::string> told;
+    ConnectionGroup listening;
+    listening += link->session().dataRangeOutdated.connect([&] { told.push_back("range"); });
+
+    const std::vector<ServerRequest> batch = {{"DR", "@_ANL1", day, "", {}},
+                                              {"HR", "@_ANL1", day - 1, "", {}},
+                                              {"RX", "@_ANL1", encodeDate(2012, 6, 1), "MONAT.zzz", {}}};
+    const std::vector<ServerReply> replies = link->sendAll(batch);
+    ASSERT_EQ(3u, replies.size());
+    for (const ServerReply& r : replies) EXPECT_TRUE(r.ok()) << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(4321.5, DayRecord::decode(replies[0].payload)[61]);
+    EXPECT_EQ(7.0, DayRecord::decode(replies[1].payload)[61]);
+    EXPECT_EQ(7.0, link->previousDay()[61]);
+    EXPECT_EQ(month, replies[2].payload);
+    EXPECT_EQ(std::string(month.begin(), month.end()), readWholeFile((dir / "MONAT.zzz").string()).bytes);
+    EXPECT_TRUE(logHas("DR @_ANL1 01.01.2012 5 passt zu keiner Anfrage"));
+    EXPECT_EQ(3u, peer.requests().size());
+    EXPECT_FALSE(pump.watchdogFired);
+
+    EXPECT_TRUE(told.empty());  // the push's action waits for the end of the wait
+    pump.messageTimer().fire();
+    EXPECT_EQ(std::vector<std::string>{"range"}, told);
 }
 
 }  // namespace

@@ -1,0 +1,187 @@
+// Several independent requests at once (pipelined, as HTTP does): every frame
+// goes out before the replies are read, and the server answers them in order.
+// One request, one wait costs a full round trip per request; with the batch
+// the server works on request k+1 while this side checks and stores reply k.
+//
+// Each reply is matched against the oldest unanswered request (outstanding_)
+// and handled exactly as a single request's reply (handleFrame); nextInBatch
+// then records it and makes the next request the outstanding one. Pushes
+// between replies are handled as always, a reply that matches nothing is
+// dropped as always.
+#include <filesystem>
+
+#include "core/dates.h"
+#include "net/link.h"
+
+namespace orv {
+
+namespace fs = std::filesystem;
+
+struct ServerLink::Batch {
+    struct Item {
+        std::size_t index;  // into the requests / replies
+        Request request;    // as it went out on the wire
+        std::vector<std::uint8_t> frame;
+    };
+    std::span<const ServerRequest> requests;
+    std::vector<ServerReply>& replies;
+    bool stopAtFailure;
+    std::vector<Item> items;  // the requests that go out, in order
+    std::size_t head = 0;     // the oldest unanswered item
+    std::size_t sent = 0;     // items handed to the transport
+    std::size_t inFlight = 0; // bytes of the frames sent and not yet answered
+    bool stopped = false;     // a failure ended the batch early
+
+    bool done() const { return stopped || head == items.size(); }
+};
+
+std::vector<ServerReply> ServerLink::sendAll(std::span<const ServerRequest> requests, bool stopAtFailure) {
+    // A login changes what later requests may do (and is re-sent on a new
+    // connection by transact): it goes alone. So does a request from inside a
+    // wait, which the single path refuses.
+    bool plain = phase_ == Phase::Idle && requests.size() > 1;
+    for (const ServerRequest& r : requests) plain = plain && r.command != "PP";
+    if (!plain) return ServerAccess::sendAll(requests, stopAtFailure);
+
+    ServerReply unanswered;
+    unanswered.error = true;
+    std::vector<ServerReply> replies(requests.size(), unanswered);
+    Batch batch{requests, replies, stopAtFailure, {}};
+    const bool ran = guarded(log_, "ServerBefehl", [&] {
+        // Checked and framed as run() does; what is held back or cannot be
+        // built is answered at once and does not go out.
+        for (std::size_t i = 0; i < requests.size(); ++i) {
+            const ServerRequest& request = requests[i];
+            failed_ = false;
+            requestedFile_ = request.name;
+            const double date = dateOnly(request.date);
+            if (!rangeAllows(request.command, request.plant, date)) {
+                replies[i].skipped = true;
+                continue;
+            }
+            Batch::Item item{i, {}, {}};
+            item.request.command = request.command;
+            item.request.plant = request.plant;
+            item.request.date = formatDate(date);
+            std::vector<std::uint8_t> payload;
+            if (!buildPayload(request, false, payload, item.request.name)) {
+                if (stopAtFailure) break;
+                continue;
+            }
+            item.frame = encodeFrame(
+                requestHeader(item.request.command, item.request.plant, item.request.date, item.request.name, payload),
+                payload);
+            item.request.plant = wireField(item.request.plant, frame_layout::kPlantLen);
+            item.request.name = wireField(item.request.name, frame_layout::kNameLen);
+            batch.items.push_back(std::move(item));
+        }
+        if (batch.items.empty()) return;
+
+        setBusy(true);
+        struct Unbusy {
+            ServerLink* self;
+            ~Unbusy() { self->setBusy(false); }
+        } unbusy{this};
+        failed_ = false;
+        bool up = ensureConnected();
+        if (up && freshConnection_) {
+            freshConnection_ = false;
+            if (session_.loggedIn() && !savedPassword_.empty()) relogin();
+            up = connected();
+        }
+        if (!up) return;
+        setProgress(0);
+        batch_ = &batch;
+        startHead();
+        while (!batch.done()) {
+            const std::size_t before = batch.head;
+            // Most replies are there within a fraction of a millisecond: take
+            // them as a blocking client would, and pump events only when none came.
+            if (waiting_) transport_.receiveAwhile();
+            if (batch.head == before && waiting_)
+                pump_.runUntil([&] { return batch.head != before || !waiting_ || pump_.terminating(); });
+            if (batch.head == before && (!waiting_ || pump_.terminating())) {
+                // Time-out, broken connection or program end: the head fails, and so
+                // does the rest of the batch.
+                failed_ = true;
+                recordHead();
+                batch.stopped = true;
+            }
+        }
+    });
+    batch_ = nullptr;
+    outstanding_.reset();
+    waiting_ = false;
+    phase_ = Phase::Idle;
+    // Whatever is still in flight must never answer a later request.
+    if (!ran || batch.stopped) dropConnection(false);
+    // The error flag tells of the last request, as after send.
+    failed_ = replies.back().error && !replies.back().skipped;
+    skipped_ = replies.back().skipped;
+    return replies;
+}
+
+// Called by handleFrame once the head's reply is handled.
+void ServerLink::nextInBatch() {
+    recordHead();
+    if (failed_ && batch_->stopAtFailure) batch_->stopped = true;
+    if (!batch_->done()) startHead();
+}
+
+void ServerLink::recordHead() {
+    Batch& b = *batch_;
+    const Batch::Item& item = b.items[b.head];
+    ServerReply& reply = b.replies[item.index];
+    reply.error = failed_;
+    reply.status = lastHeader_.status;
+    reply.name = lastHeader_.name;
+    if (!failed_) reply.payload = std::move(replyPayload_);
+    replyPayload_.clear();
+    b.inFlight -= item.frame.size();
+    ++b.head;
+    outstanding_.reset();
+    waiting_ = false;
+}
+
+// The oldest unanswered request becomes the outstanding one (its reply
+// resets the time-out), and the window is filled.
+void ServerLink::startHead() {
+    Batch& b = *batch_;
+    const Batch::Item& head = b.items[b.head];
+    outstanding_ = head.request;
+    requestedFile_ = b.requests[head.index].name;
+    lastHeader_ = FrameHeader{};
+    replyPayload_.clear();
+    storedFile_.clear();
+    failed_ = false;
+    ticks_ = 0;
+    netTimer_->start();
+    phase_ = Phase::Waiting;
+    waiting_ = true;
+    // A bounded window: neither side ever blocks on a full socket buffer.
+    while (b.sent < b.items.size() &&
+           (b.sent == b.head || b.inFlight + b.items[b.sent].frame.size() <= kBatchWindow)) {
+        const std::vector<std::uint8_t>& frame = b.items[b.sent].frame;
+        if (!transport_.send(frame)) {
+            dropConnection(true);
+            return;
+        }
+        b.inFlight += frame.size();
+        ++b.sent;
+    }
+}
+
+int ServerLink::storeMonthOverview(int month, int year, const ServerReply& reply) {
+    const std::string name = "LEIST_" + std::to_string(month) + "_" + std::to_string(year) + ".zzz";
+    // As fetchMonthOverview: afterwards the local copy is the stored record or absent.
+    const bool stored = !reply.error && reply.name == "RM";
+    int result = 0;
+    if (stored && !writeProgramFile(name, reply.payload)) result = -1;
+    if (!stored || result != 0) {
+        std::error_code ec;
+        fs::remove(programPath(name), ec);
+    }
+    return result;
+}
+
+}  // namespace orv
