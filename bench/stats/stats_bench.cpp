@@ -48,8 +48,8 @@ BENCHMARK(BM_ReadDayRecordFile)->Unit(benchmark::kMillisecond);
 
 // The statistics window's work from the file on, as the window does it: the
 // file mapped in place, Statistik_berechnen with the median and upper
-// percentile of every parameter (K = 30). Target: at least a quarter of
-// BM_ReadDayRecordFile's records/s.
+// percentile of every parameter (K = 30), without the day series (the window
+// shows none). Target: at least a quarter of BM_ReadDayRecordFile's records/s.
 void BM_PeriodStatistics(benchmark::State& state) {
     ParameterSelection sel{};
     sel.fill(true);
@@ -58,7 +58,7 @@ void BM_PeriodStatistics(benchmark::State& state) {
     for (auto _ : state) {
         const MappedRecordFile f(periodFile());
         PeriodStatistics s = Statistik_berechnen(f.records(), encodeDate(2010, 1, 1), encodeDate(2019, 12, 31), sel,
-                                                 log, PercentileRequest{30, 90});
+                                                 log, PercentileRequest{30, 90}, DaySeries::drop);
         benchmark::DoNotOptimize(s.params[2].p50);
     }
     state.SetItemsProcessed(state.iterations() * kDays);

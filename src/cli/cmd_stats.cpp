@@ -275,8 +275,8 @@ int runStatistik(CliContext& ctx, const std::vector<std::string>& argv) {
 
     MessageLog runLog;
     StatReport report = makeStatReport(
-        cat, Statistik_berechnen(records, from, to, sel, runLog, statPercentiles(layout.summenGrenze)), sel,
-        layout.summenGrenze);
+        cat, Statistik_berechnen(records, from, to, sel, runLog, statPercentiles(layout.summenGrenze), DaySeries::drop),
+        sel, layout.summenGrenze);
     const ReportHead head = reportHead(model);
     report.plantName = head.plantName;
     report.district = head.district;

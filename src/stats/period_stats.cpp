@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "core/dates.h"
 #include "core/log.h"
@@ -212,7 +213,7 @@ void finishFigures(const Acc& a, int p, PeriodParamStat& ps) {
 }
 
 // Median and upper percentile of one parameter from its finished figures and series.
-void percentilesOf(PeriodParamStat& ps, const std::vector<double>& series, const PercentileRequest& request) {
+void percentilesOf(PeriodParamStat& ps, std::span<const double> series, const PercentileRequest& request) {
     // The extremes, count and sum are those of the same series in the same
     // order, so the classes need only their own pass.
     const SumHaufExtremes known{ps.stat.Count, ps.stat.Min, ps.stat.Max, ps.stat.Sum};
@@ -226,8 +227,9 @@ void percentilesOf(PeriodParamStat& ps, const std::vector<double>& series, const
 
 PeriodStatistics Statistik_berechnen(std::span<const DayRecord> records, double from, double to,
                                      const ParameterSelection& selected, MessageLog& log,
-                                     std::optional<PercentileRequest> percentiles) {
+                                     std::optional<PercentileRequest> percentiles, DaySeries series) {
     PeriodStatistics s;
+    const bool keep = series == DaySeries::keep;
     // Without values a percentile is none, so an early return has them all.
     s.percentiles = percentiles;
     s.from = dateOnly(from);
@@ -242,7 +244,8 @@ PeriodStatistics Statistik_berechnen(std::span<const DayRecord> records, double 
         if (selected[static_cast<std::size_t>(p)]) chosen.push_back(p);
     std::vector<Acc> acc(chosen.size());
     auto allMissing = [&] {
-        for (int p : chosen) s.series[static_cast<std::size_t>(p)].assign(days, kMissing);
+        if (keep)
+            for (int p : chosen) s.series[static_cast<std::size_t>(p)].assign(days, kMissing);
     };
     if (s.days == 0) return s;
 
@@ -316,14 +319,21 @@ PeriodStatistics Statistik_berechnen(std::span<const DayRecord> records, double 
     constexpr std::size_t kBand = 16;
     constexpr std::size_t kBlock = 16;
     std::vector<double*> out(chosen.size());
+    // Without the series kept, each band's values go to one scratch band
+    // (left uninitialised: the value pass writes every day it counts).
+    std::unique_ptr<double[]> scratch(keep ? nullptr : new double[kBand * read]);
     for (std::size_t j0 = 0, j1 = 0; j0 < chosen.size(); j0 = j1) {
         // Up to kBand parameters lying within 2 × kBand neighbours, so the
         // lines fetched ahead are mostly the band's own.
         while (j1 < chosen.size() && j1 - j0 < kBand && chosen[j1] - chosen[j0] < static_cast<int>(2 * kBand)) ++j1;
         for (std::size_t j = j0; j < j1; ++j) {
-            auto& series = s.series[static_cast<std::size_t>(chosen[j])];
-            series.resize(days);
-            out[j] = series.data();
+            if (keep) {
+                auto& kept = s.series[static_cast<std::size_t>(chosen[j])];
+                kept.resize(days);
+                out[j] = kept.data();
+            } else {
+                out[j] = scratch.get() + (j - j0) * read;
+            }
         }
         const std::size_t firstByte = static_cast<std::size_t>(chosen[j0] - 1) * sizeof(double);
         const std::size_t endByte = static_cast<std::size_t>(chosen[j1 - 1]) * sizeof(double);
@@ -357,12 +367,15 @@ PeriodStatistics Statistik_berechnen(std::span<const DayRecord> records, double 
         }
         for (std::size_t j = j0; j < j1; ++j) {
             const int p = chosen[j];
-            auto& series = s.series[static_cast<std::size_t>(p)];
-            // Days left unread by an early stop hold the missing value, never zeros.
-            std::fill(series.begin() + s.daysRead, series.end(), kMissing);
+            if (keep) {
+                // Days left unread by an early stop hold the missing value, never zeros.
+                auto& kept = s.series[static_cast<std::size_t>(p)];
+                std::fill(kept.begin() + s.daysRead, kept.end(), kMissing);
+            }
             auto& ps = s.params[static_cast<std::size_t>(p)];
             finishFigures(acc[j], p, ps);
-            if (percentiles && p >= 2) percentilesOf(ps, series, *percentiles);
+            // The days read are all the values that can count.
+            if (percentiles && p >= 2) percentilesOf(ps, std::span<const double>(out[j], read), *percentiles);
         }
     }
     if (s.dryDays + s.wetDays != s.daysRead)

@@ -46,13 +46,19 @@ struct PeriodStatistics {
     int wetDays = 0;           // weather key 3..7
     std::array<PeriodParamStat, kMaxJournalIndex + 1> params{};
     // Per selected parameter one value per day of the period; days left unread
-    // keep the missing value, so they never count as zeros. Unselected: empty.
+    // keep the missing value, so they never count as zeros. Unselected, or not
+    // asked for (DaySeries::drop): empty.
     std::array<std::vector<double>, kMaxJournalIndex + 1> series{};
     // What p50/pUpper were computed with; nullopt: not computed.
     std::optional<PercentileRequest> percentiles;
 
     bool complete() const { return stopMessage.empty(); }
 };
+
+// Whether the result keeps the daily value series. The statistics page shows
+// figures and percentiles only: without the series nothing is allocated for
+// them, and the percentiles are counted from one scratch band reused for all.
+enum class DaySeries { keep, drop };
 
 // Reads `records` (the statistics file in file order) from `from` to `to`.
 // Records dated before `from` are skipped; from then on each record must carry
@@ -63,7 +69,8 @@ struct PeriodStatistics {
 // in the cache (the statistics page wants them for every parameter).
 PeriodStatistics Statistik_berechnen(std::span<const DayRecord> records, double from, double to,
                                      const ParameterSelection& selected, MessageLog& log,
-                                     std::optional<PercentileRequest> percentiles = std::nullopt);
+                                     std::optional<PercentileRequest> percentiles = std::nullopt,
+                                     DaySeries series = DaySeries::keep);
 
 // Median and upper percentile (g percent) of every selected parameter with K classes.
 void computePercentiles(PeriodStatistics& stats, const ParameterSelection& selected, int classCount,

@@ -179,7 +179,8 @@ TEST(PeriodStats, NeighboursGiveTheFiguresTheyGiveAlone) {
 }
 
 // Asked for with the figures, the percentiles are counted band by band while
-// the series are fresh; they must be exactly those counted afterwards: bands of
+// the series are fresh; they must be exactly those counted afterwards, also
+// when the series are not kept (counted from a scratch band): bands of
 // neighbouring and scattered parameters, ties on class bounds, equal values,
 // missing and non-finite values, a parameter without values, an early stop.
 TEST(PeriodStats, PercentilesWithTheFiguresEqualThoseCountedAfter) {
@@ -212,6 +213,8 @@ TEST(PeriodStats, PercentilesWithTheFiguresEqualThoseCountedAfter) {
         for (const auto& c : cases) {
             MessageLog log;
             const auto with = Statistik_berechnen(*file, from, from + 60, c.selection, log, PercentileRequest{c.classes, c.upper});
+            const auto dropped = Statistik_berechnen(*file, from, from + 60, c.selection, log,
+                                                     PercentileRequest{c.classes, c.upper}, DaySeries::drop);
             auto after = Statistik_berechnen(*file, from, from + 60, c.selection, log);
             EXPECT_FALSE(after.percentiles);
             computePercentiles(after, c.selection, c.classes, c.upper);
@@ -225,7 +228,19 @@ TEST(PeriodStats, PercentilesWithTheFiguresEqualThoseCountedAfter) {
                 EXPECT_EQ(a.stat.Count, b.stat.Count) << p;
                 EXPECT_EQ(a.stat.Sum, b.stat.Sum) << p;
                 EXPECT_EQ(with.series[static_cast<std::size_t>(p)].size(), after.series[static_cast<std::size_t>(p)].size());
+                const auto& d = dropped.params[static_cast<std::size_t>(p)];
+                EXPECT_EQ(d.p50, b.p50) << p << " K " << c.classes;
+                EXPECT_EQ(d.pUpper, b.pUpper) << p << " K " << c.classes;
+                EXPECT_EQ(d.stat.Count, b.stat.Count) << p;
+                EXPECT_EQ(d.stat.Sum, b.stat.Sum) << p;
+                EXPECT_EQ(d.stat.Min, b.stat.Min) << p;
+                EXPECT_EQ(d.stat.Max, b.stat.Max) << p;
+                EXPECT_EQ(d.minDate, b.minDate) << p;
+                EXPECT_EQ(d.maxDate, b.maxDate) << p;
+                EXPECT_TRUE(dropped.series[static_cast<std::size_t>(p)].empty()) << p;
             }
+            EXPECT_EQ(dropped.stopMessage, after.stopMessage);
+            EXPECT_EQ(dropped.daysRead, after.daysRead);
             EXPECT_EQ(with.params[2].p50.has_value(), c.selection[2]);
             EXPECT_EQ(with.params[9].p50, c.selection[9] ? std::optional<double>(4.25) : std::nullopt);
             EXPECT_FALSE(with.params[10].p50);

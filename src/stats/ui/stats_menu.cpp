@@ -97,8 +97,9 @@ int Statistik_starten(const StatsMenuContext& ctx) {
                 ctx.prompter->message("Statistikdatei " + file + " nicht gefunden !");
                 return -1;
             }
+            // The window shows figures and percentiles, no day series.
             stats = Statistik_berechnen(records.records(), from, to, sel, messageLog(),
-                                        statPercentiles(layout.summenGrenze));
+                                        statPercentiles(layout.summenGrenze), DaySeries::drop);
         }
         StatReport report = makeStatReport(model.catalogue(), std::move(stats), sel, layout.summenGrenze);
         const ProtocolHead head = headOf(model);
