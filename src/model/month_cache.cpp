@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 #include "core/bytes.h"
 #include "core/clock.h"
@@ -154,25 +155,29 @@ int MonthCache::Lese_Monate(const std::string& target, double endDate, double st
                 ++m.year;
             }
         }
-        // Every month the cache must fetch is asked for at once (the server answers
-        // the next while this side takes the last); each reply is then taken in
-        // month order as Hole_Monatsdatei would. The first failure stops the rest.
+        // Every month the cache must fetch is asked for at once, and each month is
+        // taken in order as soon as its reply is in (as Hole_Monatsdatei would take
+        // it): appending it to the period file overlaps the server's work on the
+        // months behind it. The first failure stops the rest.
         std::vector<ServerRequest> requests;
         std::vector<std::size_t> requestOf(period.size(), period.size());
+        std::vector<std::size_t> monthOf;
         for (std::size_t i = 0; i < period.size(); ++i) {
             if (std::optional<ServerRequest> req = monthRequest(period[i].month, period[i].year)) {
                 requestOf[i] = requests.size();
+                monthOf.push_back(i);
                 requests.push_back(std::move(*req));
             }
         }
-        std::vector<ServerReply> replies = env_.server->sendAll(requests, true);
-        for (std::size_t i = 0; i < period.size(); ++i) {
+        std::vector<ServerReply*> replyOf(period.size(), nullptr);
+        // Month i with its reply (when it was fetched): why it failed ("" without a
+        // log line), nothing when it was taken.
+        auto takeMonth = [&](std::size_t i) -> std::optional<std::string> {
             month = period[i].month;
             year = period[i].year;
             requested_ = monthFileName(env_.serverName(), plant_, month, year);
             fetched_.clear();
-            if (requestOf[i] < period.size() && takeMonthReply(std::move(replies[requestOf[i]])) == -1)
-                return fail({});
+            if (replyOf[i] && takeMonthReply(std::move(*replyOf[i])) == -1) return std::string();
             const std::string path = env_.path(requested_);
             const double first = encodeDate(year, month, 1);
             const double last = first + Tage_im_Monat(month, year) - 1;
@@ -193,27 +198,52 @@ int MonthCache::Lese_Monate(const std::string& target, double endDate, double st
             const std::size_t count = bytes.size() / kDayRecordSize;
             switch (probe.status) {
                 case RecordFileStatus::Ok:
-                    if (!out.append(bytes)) return fail("Lese_Monate: " + target + " : Schreibfehler !");
+                    if (!out.append(bytes)) return "Lese_Monate: " + target + " : Schreibfehler !";
                     if (keep) {
                         keep->months.push_back({month, year, true, keep->records.size(), count});
                         const std::size_t at = keep->records.size();
                         for (std::size_t r = 0; r < count; ++r) keep->records.emplace_back(DayRecord::Uninitialised{});
                         if (count > 0) std::memcpy(&keep->records[at], bytes.data(), bytes.size());
                     }
-                    break;
+                    return std::nullopt;
                 case RecordFileStatus::NotFound:
                     messageLog().timestamped("Monatsdatei " + path + " nicht gefunden !");
-                    if (inRange) return fail({});
+                    if (inRange) return std::string();
                     if (keep) keep->months.push_back({month, year, false, keep->records.size(), 0});
-                    break;
+                    return std::nullopt;
                 case RecordFileStatus::BadSize:
-                    return fail("Monatsdatei " + path + " ist beschädigt (Größe kein Vielfaches von 2024) !");
+                    return "Monatsdatei " + path + " ist beschädigt (Größe kein Vielfaches von 2024) !";
                 case RecordFileStatus::TooManyRecords:
-                    return fail("Monatsdatei " + path + " : " + std::string(kMoreThan31Days));
+                    return "Monatsdatei " + path + " : " + std::string(kMoreThan31Days);
                 case RecordFileStatus::ReadError:
-                    return fail("Monatsdatei " + path + " ist nicht lesbar !");
+                    return "Monatsdatei " + path + " ist nicht lesbar !";
             }
-        }
+            return std::nullopt;
+        };
+        std::size_t next = 0;                // the first month not taken
+        std::optional<std::string> failure;  // of month next - 1
+        auto takeMonthsBefore = [&](std::size_t end) {
+            while (!failure && next < end) failure = takeMonth(next++);
+            return !failure;
+        };
+        // Inside the link's wait: no message here (the box follows after the batch).
+        std::exception_ptr thrown;
+        auto onReply = [&](std::size_t r, ServerReply& reply) {
+            try {
+                replyOf[monthOf[r]] = &reply;
+                return takeMonthsBefore(monthOf[r] + 1);
+            } catch (...) {
+                thrown = std::current_exception();
+                return false;
+            }
+        };
+        std::vector<ServerReply> replies = env_.server->sendAll(requests, true, onReply);
+        if (thrown) std::rethrow_exception(thrown);
+        // The months behind the last reply taken: fresh copies, or requests the
+        // batch did not hand over (their replies carry the error).
+        for (std::size_t i = next; i < period.size(); ++i)
+            replyOf[i] = requestOf[i] < period.size() ? &replies[requestOf[i]] : nullptr;
+        if (!takeMonthsBefore(period.size())) return fail(*failure);
         if (!out.finish()) return -1;
         if (keep) keep->complete = true;
         return 0;

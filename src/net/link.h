@@ -80,7 +80,8 @@ public:
     // before the replies are taken, in order, each checked and stored as send
     // does. A time-out or broken connection fails the rest of the batch and
     // drops the connection, so no late reply can answer a later request.
-    std::vector<ServerReply> sendAll(std::span<const ServerRequest> requests, bool stopAtFailure = false) override;
+    std::vector<ServerReply> sendAll(std::span<const ServerRequest> requests, bool stopAtFailure = false,
+                                     const ReplyHandler& onReply = {}) override;
     static constexpr std::size_t kBatchWindow = 64 * 1024;
     // The buffer form: "DW"/"DZ" send receivedDay(), "WM"/"WJ" the record
     // buffers, "WX"/"WB" read requestedFile() from the program directory, "PP"

@@ -23,34 +23,56 @@ struct ServerLink::Batch {
         Request request;    // as it went out on the wire
         std::vector<std::uint8_t> frame;
     };
+    static constexpr std::size_t kNoItem = static_cast<std::size_t>(-1);
     std::span<const ServerRequest> requests;
     std::vector<ServerReply>& replies;
     bool stopAtFailure;
-    std::vector<Item> items;  // the requests that go out, in order
+    std::vector<Item> items;         // the requests that go out, in order
+    std::vector<std::size_t> itemOf; // per request: its item, kNoItem when answered at once
+    std::size_t checked = 0;  // requests checked and framed (the rest not handled)
     std::size_t head = 0;     // the oldest unanswered item
     std::size_t sent = 0;     // items handed to the transport
     std::size_t inFlight = 0; // bytes of the frames sent and not yet answered
-    bool stopped = false;     // a failure ended the batch early
+    std::size_t taken = 0;    // replies handed to the reply handler
+    bool stopped = false;     // a failure or the handler ended the batch early
+    bool handedLast = false;  // the handler has taken the last reply it may see
 
     bool done() const { return stopped || head == items.size(); }
+    bool answered(std::size_t i) const {
+        return i < checked && (itemOf[i] == kNoItem || itemOf[i] < head);
+    }
 };
 
-std::vector<ServerReply> ServerLink::sendAll(std::span<const ServerRequest> requests, bool stopAtFailure) {
+std::vector<ServerReply> ServerLink::sendAll(std::span<const ServerRequest> requests, bool stopAtFailure,
+                                             const ReplyHandler& onReply) {
     // A login changes what later requests may do (and is re-sent on a new
     // connection by transact): it goes alone. So does a request from inside a
     // wait, which the single path refuses.
     bool plain = phase_ == Phase::Idle && requests.size() > 1;
     for (const ServerRequest& r : requests) plain = plain && r.command != "PP";
-    if (!plain) return ServerAccess::sendAll(requests, stopAtFailure);
+    if (!plain) return ServerAccess::sendAll(requests, stopAtFailure, onReply);
 
     ServerReply unanswered;
     unanswered.error = true;
     std::vector<ServerReply> replies(requests.size(), unanswered);
-    Batch batch{requests, replies, stopAtFailure, {}};
+    Batch batch{requests, replies, stopAtFailure, {}, std::vector<std::size_t>(requests.size(), Batch::kNoItem)};
+    // Each reply goes to the handler as soon as it and those before it are in,
+    // outside the frame handling: the handler's work overlaps the server's on
+    // the requests behind it.
+    auto handOver = [&] {
+        while (!batch.handedLast && batch.answered(batch.taken)) {
+            ServerReply& reply = replies[batch.taken++];
+            const bool failed = reply.error && !reply.skipped;
+            if ((onReply && !onReply(batch.taken - 1, reply)) || (stopAtFailure && failed))
+                batch.handedLast = batch.stopped = true;
+        }
+    };
+    bool timedOut = false;
     const bool ran = guarded(log_, "ServerBefehl", [&] {
         // Checked and framed as run() does; what is held back or cannot be
         // built is answered at once and does not go out.
-        for (std::size_t i = 0; i < requests.size(); ++i) {
+        for (; batch.checked < requests.size(); ++batch.checked) {
+            const std::size_t i = batch.checked;
             const ServerRequest& request = requests[i];
             failed_ = false;
             requestedFile_ = request.name;
@@ -65,7 +87,10 @@ std::vector<ServerReply> ServerLink::sendAll(std::span<const ServerRequest> requ
             item.request.date = formatDate(date);
             std::vector<std::uint8_t> payload;
             if (!buildPayload(request, false, payload, item.request.name)) {
-                if (stopAtFailure) break;
+                if (stopAtFailure) {
+                    ++batch.checked;
+                    break;
+                }
                 continue;
             }
             item.frame = encodeFrame(
@@ -73,6 +98,7 @@ std::vector<ServerReply> ServerLink::sendAll(std::span<const ServerRequest> requ
                 payload);
             item.request.plant = wireField(item.request.plant, frame_layout::kPlantLen);
             item.request.name = wireField(item.request.name, frame_layout::kNameLen);
+            batch.itemOf[i] = batch.items.size();
             batch.items.push_back(std::move(item));
         }
         if (batch.items.empty()) return;
@@ -89,7 +115,10 @@ std::vector<ServerReply> ServerLink::sendAll(std::span<const ServerRequest> requ
             if (session_.loggedIn() && !savedPassword_.empty()) relogin();
             up = connected();
         }
-        if (!up) return;
+        if (!up) {
+            batch.head = batch.items.size();  // every request failed (their replies say so)
+            return;
+        }
         setProgress(0);
         batch_ = &batch;
         startHead();
@@ -105,16 +134,21 @@ std::vector<ServerReply> ServerLink::sendAll(std::span<const ServerRequest> requ
                 // does the rest of the batch.
                 failed_ = true;
                 recordHead();
-                batch.stopped = true;
+                timedOut = batch.stopped = true;
             }
+            handOver();
         }
     });
     batch_ = nullptr;
     outstanding_.reset();
     waiting_ = false;
     phase_ = Phase::Idle;
+    if (ran) handOver();  // what was answered without going out, behind the last reply
     // Whatever is still in flight must never answer a later request.
-    if (!ran || batch.stopped) dropConnection(false);
+    if (!ran || timedOut || batch.sent > batch.head) dropConnection(false);
+    // What the handler has not taken was not handled.
+    if (onReply || batch.stopped || !ran)
+        for (std::size_t i = batch.taken; i < replies.size(); ++i) replies[i] = unanswered;
     // The error flag tells of the last request, as after send.
     failed_ = replies.back().error && !replies.back().skipped;
     skipped_ = replies.back().skipped;
@@ -124,6 +158,7 @@ std::vector<ServerReply> ServerLink::sendAll(std::span<const ServerRequest> requ
 // Called by handleFrame once the head's reply is handled.
 void ServerLink::nextInBatch() {
     recordHead();
+    // With stopAtFailure nothing behind a failure is sent on (handOver ends the batch).
     if (failed_ && batch_->stopAtFailure) batch_->stopped = true;
     if (!batch_->done()) startHead();
 }

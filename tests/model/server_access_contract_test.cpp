@@ -209,7 +209,8 @@ TEST_P(ServerAccessContract, RefusalAndSilence) {
 
 // Independent requests at once: one reply per request, in order, each as send
 // gives it (the link sends them all before reading a reply). A refused request
-// leaves the others answered; with stopAtFailure nothing after it is handled; a
+// leaves the others answered; a handler that stops, or stopAtFailure, leaves
+// nothing behind it handled, and no stale reply answers the next batch; a
 // silent server fails the whole batch, and the next request works again.
 TEST_P(ServerAccessContract, BatchRepliesInOrder) {
     const double day = backend_->day();
@@ -241,6 +242,20 @@ TEST_P(ServerAccessContract, BatchRepliesInOrder) {
         EXPECT_FALSE(replies[4].payload.empty());
     }
     EXPECT_EQ(std::string(replies[4].payload.begin(), replies[4].payload.end()), local("VORMONAT.zzz"));
+
+    // The handler takes each reply in order as it comes; false ends the batch there.
+    std::vector<std::size_t> seen;
+    const std::vector<ServerReply> taken =
+        backend_->access().sendAll(batch, false, [&](std::size_t i, ServerReply& reply) {
+            seen.push_back(i);
+            EXPECT_EQ(single[i].payload, reply.payload);
+            return i < 1;
+        });
+    EXPECT_EQ((std::vector<std::size_t>{0, 1}), seen);
+    for (std::size_t i = 2; i < batch.size(); ++i) {
+        EXPECT_TRUE(taken[i].error);
+        EXPECT_EQ("", taken[i].status);
+    }
 
     // Stopped at the refusal: the requests behind it carry only the error.
     fs::remove(backend_->programDir() / "VORMONAT.zzz");
