@@ -66,8 +66,8 @@ private:
 };
 
 // The class guess of the counting loops and when it may stand without the
-// table. The quotient t = (value - minimum) * (1 / width) truncated gives the
-// class k; its fraction t - k (exact in floating point) says how far the value
+// table. The quotient t = (value - minimum) * (1 / width) rounded down gives
+// the class k; its fraction t - k (exact in floating point) says how far the value
 // lies from the bounds on either side, in classes. The guess can only be wrong
 // when the fraction comes within the rounding of the two sides of a bound
 // comparison (value <= bound): the quotient carries three roundings (at most
