@@ -26,6 +26,25 @@ AnnualFetch LinkAnnualServer::fetchAnnualStat(int year) {
     return f;
 }
 
+std::array<AnnualFetch, 2> LinkAnnualServer::fetchAnnualStats(int year) {
+    link_.setCurrentPlant(model_.plant());
+    std::vector<ServerRequest> requests(2);
+    for (int i = 0; i < 2; ++i) {
+        requests[static_cast<std::size_t>(i)].command = "RJ";
+        requests[static_cast<std::size_t>(i)].plant = model_.plant();
+        requests[static_cast<std::size_t>(i)].date = encodeDate(year - 1 + i, 1, 1);
+    }
+    std::vector<ServerReply> replies = link_.sendAll(requests);
+    link_.clearReplyKind();
+    // Each as fetchAnnualStat takes it.
+    std::array<AnnualFetch, 2> fetched{};
+    for (std::size_t i = 0; i < 2; ++i) {
+        fetched[i].error = replies[i].error && !replies[i].skipped;
+        if (!replies[i].error && replies[i].name == "RJ") fetched[i].record = std::move(replies[i].payload);
+    }
+    return fetched;
+}
+
 int LinkAnnualServer::collectYear(int year, const std::string& path, PeriodRecords& keep) {
     return model_.monthCache().Lese_Monate(path, encodeDate(year, 12, 31), encodeDate(year, 1, 1),
                                            model_.dataRange(), &keep);
@@ -81,14 +100,13 @@ AnnualPreparation Jahresbericht_vorbereiten(AnnualServer& server, int year, bool
     AnnualPreparation prep;
     prep.storeAllowed = storeRequested;
     try {
-        AnnualFetch previous = server.fetchAnnualStat(year - 1);
+        auto [previous, current] = server.fetchAnnualStats(year);
         if (previous.record) prep.previous = decodeAnnualStatRecord(*previous.record);
         if (prep.previous)
             prep.previousAvailable = true;
         else
             io.box("Vorjahres-Statistik ist noch nicht vorhanden !");
 
-        const AnnualFetch current = server.fetchAnnualStat(year);
         prep.existing = current.record.has_value();
         if (prep.existing && storeRequested) {
             prep.storeAllowed = false;

@@ -34,6 +34,10 @@ public:
     virtual ~AnnualServer() = default;
     // "RJ" for 1 January of the year.
     virtual AnnualFetch fetchAnnualStat(int year) = 0;
+    // The previous year's and this year's; the link asks for both at once.
+    virtual std::array<AnnualFetch, 2> fetchAnnualStats(int year) {
+        return {fetchAnnualStat(year - 1), fetchAnnualStat(year)};
+    }
     // Lese_Monate of January..December into the path; its result (negative: failed).
     // An implementation may hand the records written back in `keep` (left
     // incomplete, the run reads the year file and the month files instead).
@@ -56,6 +60,7 @@ class LinkAnnualServer : public AnnualServer {
 public:
     LinkAnnualServer(ServerLink& link, PlantModel& model) : link_(link), model_(model) {}
     AnnualFetch fetchAnnualStat(int year) override;
+    std::array<AnnualFetch, 2> fetchAnnualStats(int year) override;
     int collectYear(int year, const std::string& path, PeriodRecords& keep) override;
     OverviewFetch fetchMonthOverview(int month, int year) override;
     std::array<OverviewFetch, 13> fetchMonthOverviews(int year) override;
