@@ -210,22 +210,11 @@ ServerReply ServerLink::run(const ServerRequest& request, bool fromBuffers) {
         replyPayload_.clear();
         skipped_ = false;
         storedFile_.clear();
-        const double date = dateOnly(request.date);
-        if (!rangeAllows(request.command, request.plant, date)) {
-            skipped_ = true;
-            return;
-        }
         Request req;
-        req.command = request.command;
-        req.plant = request.plant;
-        req.date = formatDate(date);
-        std::vector<std::uint8_t> payload;
-        if (!buildPayload(request, fromBuffers, payload, req.name)) return;
-        std::vector<std::uint8_t> frame = encodeRequestFrame(req.command, req.plant, req.date, req.name, payload);
-        // Compare replies with what went out on the wire (cut fields included).
-        req.plant = wireField(req.plant, frame_layout::kPlantLen);
-        req.name = wireField(req.name, frame_layout::kNameLen);
-        if (req.command == "PP") req.password = payload;
+        std::vector<std::uint8_t> frame;
+        const Prepared prepared = prepareRequest(request, fromBuffers, req, frame);
+        skipped_ = prepared == Prepared::Skipped;
+        if (prepared != Prepared::Ready) return;
         setBusy(true);
         struct Unbusy {
             ServerLink* self;
@@ -242,6 +231,23 @@ ServerReply ServerLink::run(const ServerRequest& request, bool fromBuffers) {
     if (!reply.error) reply.payload = std::move(replyPayload_);
     replyPayload_.clear();
     return reply;
+}
+
+ServerLink::Prepared ServerLink::prepareRequest(const ServerRequest& request, bool fromBuffers, Request& req,
+                                                std::vector<std::uint8_t>& frame) {
+    const double date = dateOnly(request.date);
+    if (!rangeAllows(request.command, request.plant, date)) return Prepared::Skipped;
+    req.command = request.command;
+    req.plant = request.plant;
+    req.date = formatDate(date);
+    std::vector<std::uint8_t> payload;
+    if (!buildPayload(request, fromBuffers, payload, req.name)) return Prepared::Failed;
+    frame = encodeRequestFrame(req.command, req.plant, req.date, req.name, payload);
+    // Compare replies with what went out on the wire (cut fields included).
+    req.plant = wireField(req.plant, frame_layout::kPlantLen);
+    req.name = wireField(req.name, frame_layout::kNameLen);
+    if (req.command == "PP") req.password = std::move(payload);
+    return Prepared::Ready;
 }
 
 void ServerLink::transact(Request req, std::span<const std::uint8_t> frame) {

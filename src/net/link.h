@@ -175,6 +175,11 @@ private:
         std::vector<std::uint8_t> password;  // "PP" only
     };
     enum class Phase { Idle, Connecting, Waiting };
+    // A request checked and framed: held back by the data range, refused on
+    // this side (the reason is logged), or ready with what its reply must match.
+    enum class Prepared { Ready, Skipped, Failed };
+    Prepared prepareRequest(const ServerRequest& request, bool fromBuffers, Request& req,
+                            std::vector<std::uint8_t>& frame);
     struct Batch;  // link_batch.cpp
 
     // TransportListener

@@ -69,35 +69,26 @@ std::vector<ServerReply> ServerLink::sendAll(std::span<const ServerRequest> requ
     };
     bool timedOut = false;
     const bool ran = guarded(log_, "ServerBefehl", [&] {
-        // Checked and framed as run() does; what is held back or cannot be
-        // built is answered at once and does not go out.
+        // Checked and framed as run() does (prepareRequest); what is held back
+        // or cannot be built is answered at once and does not go out.
         for (; batch.checked < requests.size(); ++batch.checked) {
             const std::size_t i = batch.checked;
             const ServerRequest& request = requests[i];
             failed_ = false;
             requestedFile_ = request.name;
-            const double date = dateOnly(request.date);
-            if (!rangeAllows(request.command, request.plant, date)) {
+            Batch::Item item{i, {}, {}};
+            const Prepared prepared = prepareRequest(request, false, item.request, item.frame);
+            if (prepared == Prepared::Skipped) {
                 replies[i].skipped = true;
                 continue;
             }
-            Batch::Item item{i, {}, {}};
-            item.request.command = request.command;
-            item.request.plant = request.plant;
-            item.request.date = formatDate(date);
-            std::vector<std::uint8_t> payload;
-            if (!buildPayload(request, false, payload, item.request.name)) {
+            if (prepared == Prepared::Failed) {
                 if (stopAtFailure) {
                     ++batch.checked;
                     break;
                 }
                 continue;
             }
-            item.frame = encodeFrame(
-                requestHeader(item.request.command, item.request.plant, item.request.date, item.request.name, payload),
-                payload);
-            item.request.plant = wireField(item.request.plant, frame_layout::kPlantLen);
-            item.request.name = wireField(item.request.name, frame_layout::kNameLen);
             batch.itemOf[i] = batch.items.size();
             batch.items.push_back(std::move(item));
         }
