@@ -84,6 +84,21 @@ struct Client {
     long roundTrips = 0;
 };
 
+// Runs `body` on a started client in a fresh program directory, removed afterwards.
+template <class Body>
+void withStartedClient(benchmark::State& state, Body body) {
+    ensureApp();
+    const fs::path dir = freshDir(0);
+    {
+        Client c(dir);
+        if (c.start())
+            body(c);
+        else
+            state.SkipWithError("start failed");
+    }
+    fs::remove_all(dir);
+}
+
 void BM_ColdStart(benchmark::State& state) {
     ensureApp();
     demoServer();
@@ -126,14 +141,7 @@ struct PaintCounter : QObject {
 // the list not being opaque, the page beneath it), which a day change does not
 // need; the figure measured before.
 void BM_DayChange(benchmark::State& state) {
-    ensureApp();
-    const fs::path dir = freshDir(0);
-    {
-        Client c(dir);
-        if (!c.start()) {
-            state.SkipWithError("start failed");
-            return;
-        }
+    withStartedClient(state, [&](Client& c) {
         const bool forced = state.range(0) == 1;
         PaintCounter counter;
         c.form->journalPage().list()->viewport()->installEventFilter(&counter);
@@ -151,8 +159,7 @@ void BM_DayChange(benchmark::State& state) {
         const double n = std::max<double>(1, static_cast<double>(state.iterations()));
         state.counters["round_trips"] = benchmark::Counter(static_cast<double>(c.roundTrips - before) / n);
         state.counters["list_paints"] = benchmark::Counter(static_cast<double>(counter.paints) / n);
-    }
-    fs::remove_all(dir);
+    });
 }
 BENCHMARK(BM_DayChange)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -160,14 +167,7 @@ BENCHMARK(BM_DayChange)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealT
 // with the same lines, each line's text replaced (as a day change does) and its
 // lines painted, without the journal, its delegate, the other widgets or the link.
 void BM_BareListRepaint(benchmark::State& state) {
-    ensureApp();
-    const fs::path dir = freshDir(0);
-    {
-        Client c(dir);
-        if (!c.start()) {
-            state.SkipWithError("start failed");
-            return;
-        }
+    withStartedClient(state, [&](Client& c) {
         QListWidget* journal = c.form->journalPage().list();
         QStringList texts[2];
         for (int day = 0; day < 2; ++day) {
@@ -192,22 +192,14 @@ void BM_BareListRepaint(benchmark::State& state) {
         }
         state.counters["list_paints"] =
             benchmark::Counter(static_cast<double>(counter.paints) / std::max<double>(1, static_cast<double>(state.iterations())));
-    }
-    fs::remove_all(dir);
+    });
 }
 BENCHMARK(BM_BareListRepaint)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The same with the window hidden: the reads, formulas and the list's texts
 // without painting, to tell the window's painting from the rest.
 void BM_DayChangeUnpainted(benchmark::State& state) {
-    ensureApp();
-    const fs::path dir = freshDir(0);
-    {
-        Client c(dir);
-        if (!c.start()) {
-            state.SkipWithError("start failed");
-            return;
-        }
+    withStartedClient(state, [&](Client& c) {
         c.form->hide();
         int delta = 1;
         const bool viewOnly = state.range(0) == 1;  // the view alone: reads and formulas
@@ -219,8 +211,7 @@ void BM_DayChangeUnpainted(benchmark::State& state) {
             delta = -delta;
             orv::messageLog().reset();
         }
-    }
-    fs::remove_all(dir);
+    });
 }
 BENCHMARK(BM_DayChangeUnpainted)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
