@@ -67,16 +67,23 @@ std::array<OverviewFetch, 13> LinkAnnualServer::fetchMonthOverviews(int year) {
         requests[static_cast<std::size_t>(m - 1)].plant = model_.plant();
         requests[static_cast<std::size_t>(m - 1)].date = encodeDate(year, m, 1);
     }
-    const std::vector<ServerReply> replies = link_.sendAll(requests);
+    std::vector<ServerReply> replies = link_.sendAll(requests);
     link_.clearReplyKind();
     // Each month as fetchMonthOverview takes it.
     std::array<OverviewFetch, 13> months{};
     for (int m = 1; m <= 12; ++m) {
-        const ServerReply& reply = replies[static_cast<std::size_t>(m - 1)];
+        ServerReply& reply = replies[static_cast<std::size_t>(m - 1)];
         OverviewFetch& f = months[static_cast<std::size_t>(m)];
         const int rc = link_.storeMonthOverview(m, year, reply);
         f.error = rc != 0 || (reply.error && !reply.skipped);
-        f.stored = !f.error && !reply.skipped && fileExists(model_.env().path(leistFileName(m, year)));
+        // An "RM" reply the link has stored is now the file, byte for byte: it
+        // exists and holds the payload, so neither is asked of the disk again.
+        if (rc == 0 && !reply.error && reply.name == "RM") {
+            f.stored = true;
+            f.fileBytes = std::move(reply.payload);
+        } else {
+            f.stored = !f.error && !reply.skipped && fileExists(model_.env().path(leistFileName(m, year)));
+        }
     }
     return months;
 }
@@ -149,7 +156,8 @@ void readAnnualMonthFile(const std::string& path, AnnualMonthInput& mi, std::vec
 }  // namespace
 
 void loadAnnualFiles(const std::string& programDir, const std::string& serverName, const std::string& plant,
-                     AnnualInput& in, AnnualFiles& files, PeriodRecords* collected) {
+                     AnnualInput& in, AnnualFiles& files, PeriodRecords* collected,
+                     const std::array<OverviewFetch, 13>* overviews) {
     // Collected records are what Lese_Monate has just written: the year file is
     // their concatenation and each month file one piece of it (a month without
     // a file has none), so neither is read back.
@@ -172,6 +180,12 @@ void loadAnnualFiles(const std::string& programDir, const std::string& serverNam
             for (const PeriodRecords::Month& c : collected->months)
                 if (c.month == m && c.year == in.year && c.present)
                     mi.records = std::span<const DayRecord>(files.yearDays).subspan(c.first, c.count);
+        }
+        if (const auto* known = overviews ? &(*overviews)[static_cast<std::size_t>(m)].fileBytes : nullptr;
+            known && *known) {
+            mi.overview = decodeMonthOverviewRecord(**known);
+            mi.overviewUnreadable = !mi.overview;
+            continue;
         }
         const std::string leist = joinPath(programDir, leistFileName(m, in.year));
         const FileContents f = readWholeFile(leist);
@@ -228,7 +242,8 @@ AnnualRunOutcome computeAnnualReport(PlantModel& model, AnnualServer& server, co
         in.firstDate = model.dataRange().firstDate;
         in.lastDate = model.dataRange().lastDate;
         AnnualFiles files;
-        loadAnnualFiles(dir, model.env().serverName(), model.plant(), in, files, &r.prep.yearRecords);
+        loadAnnualFiles(dir, model.env().serverName(), model.plant(), in, files, &r.prep.yearRecords,
+                        &r.prep.months);
         r.out = Jahr_berechnen(in, io);
     }
     if (!r.out.abort) {

@@ -26,6 +26,10 @@ struct AnnualFetch {
 struct OverviewFetch {
     bool error = false;   // the command's error flag, or the file could not be written
     bool stored = false;  // the reply was "RM" (now in "LEIST_<m>_<y>.zzz")
+    // The bytes "LEIST_<m>_<y>.zzz" now holds, when the fetch has just written
+    // them (the run then takes them instead of reading the file back); empty
+    // when unknown.
+    std::optional<std::vector<std::uint8_t>> fileBytes;
 };
 
 // What an annual run needs from the data server.
@@ -97,9 +101,11 @@ struct AnnualFiles {
 
 // Reads "JAHRDAT.ZZZ", the month files and the "LEIST_" files of the program
 // directory. Complete `collected` records stand for the year file and the month
-// files: they are what Lese_Monate just wrote there (moved into `files`).
+// files: they are what Lese_Monate just wrote there (moved into `files`). A
+// month of `overviews` with its fileBytes stands for its "LEIST_" file.
 void loadAnnualFiles(const std::string& programDir, const std::string& serverName, const std::string& plant,
-                     AnnualInput& in, AnnualFiles& files, PeriodRecords* collected = nullptr);
+                     AnnualInput& in, AnnualFiles& files, PeriodRecords* collected = nullptr,
+                     const std::array<OverviewFetch, 13>* overviews = nullptr);
 
 struct AnnualRunRequest {
     int year = 0;

@@ -87,13 +87,21 @@ inline void storeF64(std::uint8_t* p, double v) {
 
 inline std::int32_t loadI32(const std::uint8_t* p) {
     std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&v, p, 4);
+    } else {
+        for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
+    }
     return static_cast<std::int32_t>(v);
 }
 
 inline void storeI32(std::uint8_t* p, std::int32_t v) {
     const auto u = static_cast<std::uint32_t>(v);
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(u >> (8 * i));
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &u, 4);
+    } else {
+        for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(u >> (8 * i));
+    }
 }
 
 }  // namespace orv
