@@ -18,13 +18,17 @@ StatTable readStats(ByteReader& r) {
 
 }  // namespace
 
-std::vector<std::uint8_t> encodeJahrProto(const JahrProto& p) {
-    ByteWriter w(kJahrProtoSize);
+void writeJahrProto(ByteWriter& w, const JahrProto& p) {
     writeStats(w, p.stats);
     w.u8(p.DryDaysWithInflow);
     w.f64(p.MonthInflowSum);
     w.f64(p.MonthWastewater);
     w.f64(p.MaxDryInflow);
+}
+
+std::vector<std::uint8_t> encodeJahrProto(const JahrProto& p) {
+    ByteWriter w(kJahrProtoSize);
+    writeJahrProto(w, p);
     return w.take();
 }
 

@@ -33,6 +33,8 @@ struct JahrProto {
 };
 
 std::vector<std::uint8_t> encodeJahrProto(const JahrProto& p);
+// The same 11157 bytes appended to w (a file of several months in one buffer).
+void writeJahrProto(ByteWriter& w, const JahrProto& p);
 // nullopt unless exactly 11157 bytes.
 std::optional<JahrProto> decodeJahrProto(std::span<const std::uint8_t> bytes);
 

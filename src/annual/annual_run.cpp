@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/bytes.h"
 #include "core/dates.h"
 #include "core/files.h"
 #include "core/log.h"
@@ -248,13 +249,13 @@ AnnualRunOutcome computeAnnualReport(PlantModel& model, AnnualServer& server, co
     }
     if (!r.out.abort) {
         // A scratch file, renamed at the end: written plainly, as a new file (no flush to disk).
+        // The months are assembled in one buffer and go out in one write.
+        ByteWriter months(r.out.months.size() * kJahrProtoSize);
+        for (const AnnualMonth& m : r.out.months) writeJahrProto(months, m.proto);
         std::error_code ec;
         fs::remove(temp, ec);
         std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-        for (const AnnualMonth& m : r.out.months) {
-            const auto rec = encodeJahrProto(m.proto);
-            file.write(reinterpret_cast<const char*>(rec.data()), static_cast<std::streamsize>(rec.size()));
-        }
+        file.write(reinterpret_cast<const char*>(months.data().data()), static_cast<std::streamsize>(months.size()));
         file.close();
         if (!file) {
             io.box("Kann temporäre Jahresdatei nicht erzeugen !");
