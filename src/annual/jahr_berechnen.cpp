@@ -15,26 +15,39 @@ constexpr bool overviewSlot(int p) { return p >= kFirstReservedIndex && p <= kLa
 // A usable parameter of the catalogue, 0 otherwise.
 int usable(int p, const CatalogueView& cat) { return roleSet(p) && cat[p].exists ? p : 0; }
 
+// The fields of a stored monthly record the computation reads as numbers, with
+// their names for the log.
+template <class Record, class Use>
+void overviewNumbers(Record& r, Use&& use) {
+    use(r.dryMaxDaily, "TW-Zulauf max.");
+    use(r.workWeekMin, "Q min TW");
+    use(r.dryMonthVolume, "Schmutzwasser");
+    use(r.foreignPercent, "Fremdwasseranteil");
+    use(r.nightInflow, "Q Nacht");
+    use(r.foreignPerDay, "Fremdwasser/Tag");
+    use(r.workWeekInflow, "Tageszulauf");
+    for (int p = kFirstReservedIndex; p <= kLastReservedIndex; ++p) {
+        auto& s = r.stats[p];
+        for (auto* v : {&s.Min, &s.Max, &s.Sum, &s.Mean}) use(*v, "Statistik");
+    }
+}
+
 // A stored monthly record is read from a file another client wrote: fields that
-// are no finite number count as 0, a day outside 0..31 as none.
-MonthOverviewRecord saneOverview(MonthOverviewRecord r, int month, int year, EvalIO& io) {
+// are no finite number count as 0, a day outside 0..31 as none. Returns the
+// record itself when it is sound (the usual case: no copy of its ~12 KB), else
+// the repaired copy made in `fixed`.
+const MonthOverviewRecord& saneOverview(const MonthOverviewRecord& in, int month, int year, EvalIO& io,
+                                        std::optional<MonthOverviewRecord>& fixed) {
+    bool sound = in.workWeekMinDay >= 0 && in.workWeekMinDay <= 31;
+    overviewNumbers(in, [&](double v, const char*) { sound = sound && std::isfinite(v); });
+    if (sound) return in;
+    MonthOverviewRecord& r = fixed.emplace(in);
     const std::string where = "Monatsbericht " + std::to_string(month) + "/" + std::to_string(year) + " : ";
-    auto fix = [&](double& v, const char* what) {
+    overviewNumbers(r, [&](double& v, const char* what) {
         if (std::isfinite(v)) return;
         io.logLine(where + "ungültiger Wert (" + what + ") wird als 0 gezählt");
         v = 0;
-    };
-    fix(r.dryMaxDaily, "TW-Zulauf max.");
-    fix(r.workWeekMin, "Q min TW");
-    fix(r.dryMonthVolume, "Schmutzwasser");
-    fix(r.foreignPercent, "Fremdwasseranteil");
-    fix(r.nightInflow, "Q Nacht");
-    fix(r.foreignPerDay, "Fremdwasser/Tag");
-    fix(r.workWeekInflow, "Tageszulauf");
-    for (int p = kFirstReservedIndex; p <= kLastReservedIndex; ++p) {
-        ParamStat& s = r.stats[p];
-        for (double* v : {&s.Min, &s.Max, &s.Sum, &s.Mean}) fix(*v, "Statistik");
-    }
+    });
     if (r.workWeekMinDay < 0 || r.workWeekMinDay > 31) {
         io.logLine(where + "ungültiger Tag des Minimums " + std::to_string(r.workWeekMinDay) + " wird nicht verwendet");
         r.workWeekMinDay = 0;
@@ -228,7 +241,8 @@ void Run::monthTablePass() {
             out_.missingMonths += std::to_string(m) + ",";
             continue;
         }
-        const MonthOverviewRecord o = saneOverview(*mi.overview, m, y, io_);
+        std::optional<MonthOverviewRecord> fixed;
+        const MonthOverviewRecord& o = saneOverview(*mi.overview, m, y, io_, fixed);
         row.missing = false;
         row.day = o.workWeekMinDay;
         row.qMinTw = o.workWeekMin;
@@ -308,10 +322,12 @@ bool Run::leseMonat(int m, int endDay, MonthCounters& c) {
             }
             const ExceedRule& r = rules_[static_cast<std::size_t>(p)];
             if (r.seasonal && !season) continue;
-            if (v < r.low || v > r.high) ++st.Exceed;
+            // Counted without branches: whether a value lies beyond a bound
+            // is data, and mispredicted jumps cost more than the additions.
+            st.Exceed += (v < r.low) | (v > r.high);
             LimitCount& l = out_.limits[static_cast<std::size_t>(p)];
-            if (v > r.permit) ++l.permitExceed;
-            if (v > r.declared) ++l.declaredExceed;
+            l.permitExceed += v > r.permit;
+            l.declaredExceed += v > r.declared;
         }
     });
     if (!ok) return false;
@@ -349,8 +365,8 @@ bool Run::einfacheStatistik(int m, int endDay) {
 
 void Run::monthWastewater(int m, const MonthCounters& c, AnnualMonth& am) {
     const AnnualMonthInput& mi = in_.months[static_cast<std::size_t>(m)];
-    std::optional<MonthOverviewRecord> o;
-    if (mi.overview) o = saneOverview(*mi.overview, m, in_.year, io_);
+    std::optional<MonthOverviewRecord> fixed;
+    const MonthOverviewRecord* o = mi.overview ? &saneOverview(*mi.overview, m, in_.year, io_, fixed) : nullptr;
     if (o) {
         for (int p = kFirstReservedIndex; p <= kLastReservedIndex; ++p) {
             const ParamStat& src = o->stats[p];
