@@ -1,13 +1,19 @@
 #include "annual/annual_records.h"
 
+#include <array>
+
 #include "core/bytes.h"
 
 namespace orv {
 
 namespace {
 
+// The 253 positions are assembled here and handed over at once: appending them
+// one by one was most of the cost of encoding a record.
 void writeStats(ByteWriter& w, const StatTable& t) {
-    for (int p = 1; p <= kStatPositions; ++p) writeParamStat(w, t[p]);
+    std::array<std::uint8_t, kStatPositions * kParamStatSize> b;
+    for (int p = 1; p <= kStatPositions; ++p) storeParamStat(b.data() + (p - 1) * kParamStatSize, t[p]);
+    w.bytes(b.data(), b.size());
 }
 
 StatTable readStats(ByteReader& r) {

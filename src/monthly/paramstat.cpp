@@ -7,8 +7,7 @@ namespace orv {
 // The 44 bytes are assembled in place and moved in one piece: the records hold
 // 253 of these each, and a field-by-field codec made them the larger part of
 // reading and writing the annual files.
-void writeParamStat(ByteWriter& w, const ParamStat& s) {
-    std::uint8_t b[kParamStatSize];
+void storeParamStat(std::uint8_t* b, const ParamStat& s) {
     storeF64(b, s.Min);
     b[8] = s.MinDay;
     b[9] = s.MinMonth;
@@ -19,6 +18,11 @@ void writeParamStat(ByteWriter& w, const ParamStat& s) {
     storeF64(b + 28, s.Mean);
     storeI32(b + 36, s.Count);
     storeI32(b + 40, s.Exceed);
+}
+
+void writeParamStat(ByteWriter& w, const ParamStat& s) {
+    std::uint8_t b[kParamStatSize];
+    storeParamStat(b, s);
     w.bytes(b, kParamStatSize);
 }
 

@@ -48,6 +48,8 @@ struct ParamStat {
     friend bool operator==(const ParamStat&, const ParamStat&) = default;
 };
 
+// The 44 bytes written at p.
+void storeParamStat(std::uint8_t* p, const ParamStat& s);
 void writeParamStat(ByteWriter& w, const ParamStat& s);
 ParamStat readParamStat(ByteReader& r);
 
