@@ -175,9 +175,9 @@ bool checksumMatches(double computed, double received) {
 
 bool valueChecksumMatches(std::span<const std::uint8_t> payload, double received) {
     // The sender adds the values one by one: a chain of 253 dependent additions
-    // that takes longer than the rest of a day's checks. Four running sums take a
-    // quarter of the time; their total differs from the one-by-one sum only by
-    // rounding, at most 2·n·u·Σ|x| (u = 2^-53). Taken as 4·n·u·Σ|x| for the
+    // that takes longer than the rest of a day's checks. Several running sums (four,
+    // or eight with SSE2) take a fraction of the time; their total differs from
+    // the one-by-one sum only by rounding, at most 2·n·u·Σ|x| (u = 2^-53). Taken as 4·n·u·Σ|x| for the
     // rounding of the bound itself, plus a hair for the final subtraction. Only
     // a checksum that close to the tolerance (or non-finite values) is decided by
     // the one-by-one sum.
@@ -186,23 +186,31 @@ bool valueChecksumMatches(std::span<const std::uint8_t> payload, double received
     double s0 = 0, s1 = 0, s2 = 0, s3 = 0, a = 0;
     std::size_t i = 0;
 #if defined(__SSE2__)
-    // The same four sums two to a register: lane by lane the very additions of
-    // the loop below, so the total is the same; only Σ|x| (a bound) is grouped
-    // differently.
-    __m128d s01 = _mm_setzero_pd(), s23 = _mm_setzero_pd(), abs = _mm_setzero_pd();
+    // Eight running sums, two to a register: four independent chains of
+    // additions, so the loop is not held up by the latency of one add. Any
+    // grouping into running sums keeps within the same rounding bound.
+    const __m128d zero = _mm_setzero_pd();
+    __m128d s01 = zero, s23 = zero, s45 = zero, s67 = zero, abs0 = zero, abs1 = zero;
     const __m128d noSign = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
-    for (; i + 4 <= n; i += 4) {
-        const __m128d v01 = _mm_loadu_pd(reinterpret_cast<const double*>(p + 8 * i));
-        const __m128d v23 = _mm_loadu_pd(reinterpret_cast<const double*>(p + 8 * i + 16));
+    for (; i + 8 <= n; i += 8) {
+        const double* q = reinterpret_cast<const double*>(p + 8 * i);
+        const __m128d v01 = _mm_loadu_pd(q), v23 = _mm_loadu_pd(q + 2);
+        const __m128d v45 = _mm_loadu_pd(q + 4), v67 = _mm_loadu_pd(q + 6);
         s01 = _mm_add_pd(s01, v01);
         s23 = _mm_add_pd(s23, v23);
-        abs = _mm_add_pd(abs, _mm_add_pd(_mm_and_pd(v01, noSign), _mm_and_pd(v23, noSign)));
+        s45 = _mm_add_pd(s45, v45);
+        s67 = _mm_add_pd(s67, v67);
+        abs0 = _mm_add_pd(abs0, _mm_add_pd(_mm_and_pd(v01, noSign), _mm_and_pd(v23, noSign)));
+        abs1 = _mm_add_pd(abs1, _mm_add_pd(_mm_and_pd(v45, noSign), _mm_and_pd(v67, noSign)));
     }
+    s01 = _mm_add_pd(s01, s45);
+    s23 = _mm_add_pd(s23, s67);
+    const __m128d absAll = _mm_add_pd(abs0, abs1);
     s0 = _mm_cvtsd_f64(s01);
     s1 = _mm_cvtsd_f64(_mm_unpackhi_pd(s01, s01));
     s2 = _mm_cvtsd_f64(s23);
     s3 = _mm_cvtsd_f64(_mm_unpackhi_pd(s23, s23));
-    a = _mm_cvtsd_f64(abs) + _mm_cvtsd_f64(_mm_unpackhi_pd(abs, abs));
+    a = _mm_cvtsd_f64(absAll) + _mm_cvtsd_f64(_mm_unpackhi_pd(absAll, absAll));
 #endif
     for (; i + 4 <= n; i += 4) {
         const double v0 = loadF64(p + 8 * i), v1 = loadF64(p + 8 * i + 8);
@@ -235,10 +243,18 @@ std::vector<std::uint8_t> encodeFrame(const FrameHeader& h, std::span<const std:
 
 std::vector<std::uint8_t> encodeRequestFrame(std::string_view command, std::string_view plant, std::string_view date,
                                              std::string_view name, std::span<const std::uint8_t> payload) {
-    std::vector<std::uint8_t> out = frameWithHeaderRoom(payload);
+    std::vector<std::uint8_t> out;
+    encodeRequestFrame(out, command, plant, date, name, payload);
+    return out;
+}
+
+void encodeRequestFrame(std::vector<std::uint8_t>& out, std::string_view command, std::string_view plant,
+                        std::string_view date, std::string_view name, std::span<const std::uint8_t> payload) {
+    // Every header byte is written below; the payload is copied in.
+    out.resize(kFrameHeaderSize + payload.size());
+    if (!payload.empty()) std::memcpy(out.data() + kFrameHeaderSize, payload.data(), payload.size());
     encodeHeaderFields(out.data(), plant, date, command, {}, LengthDigits(payload.size()).view(), name,
                        byteChecksum(payload));
-    return out;
 }
 
 FrameHeader requestHeader(std::string_view command, std::string_view plant, std::string_view date,

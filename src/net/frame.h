@@ -99,5 +99,8 @@ FrameHeader requestHeader(std::string_view command, std::string_view plant, std:
 // encodeFrame(requestHeader(...), payload), written straight from the fields.
 std::vector<std::uint8_t> encodeRequestFrame(std::string_view command, std::string_view plant, std::string_view date,
                                              std::string_view name, std::span<const std::uint8_t> payload);
+// The same into `out`, which keeps its room (a link frames every request in one buffer).
+void encodeRequestFrame(std::vector<std::uint8_t>& out, std::string_view command, std::string_view plant,
+                        std::string_view date, std::string_view name, std::span<const std::uint8_t> payload);
 
 }  // namespace orv

@@ -211,16 +211,19 @@ ServerReply ServerLink::run(const ServerRequest& request, bool fromBuffers) {
         skipped_ = false;
         storedFile_.clear();
         Request req;
-        std::vector<std::uint8_t> frame;
-        const Prepared prepared = prepareRequest(request, fromBuffers, req, frame);
+        const Prepared prepared = prepareRequest(request, fromBuffers, req, requestFrame_);
         skipped_ = prepared == Prepared::Skipped;
         if (prepared != Prepared::Ready) return;
         setBusy(true);
         struct Unbusy {
             ServerLink* self;
-            ~Unbusy() { self->setBusy(false); }
+            ~Unbusy() {
+                self->setBusy(false);
+                // An upload's room is not kept for the small requests after it.
+                if (self->requestFrame_.capacity() > kKeptFrameRoom) self->requestFrame_ = {};
+            }
         } unbusy{this};
-        transact(std::move(req), frame);
+        transact(std::move(req), requestFrame_);
     });
     if (!ran) failed_ = true;
     reply.skipped = skipped_;
@@ -242,11 +245,12 @@ ServerLink::Prepared ServerLink::prepareRequest(const ServerRequest& request, bo
     req.date = formatDate(date);
     std::vector<std::uint8_t> payload;
     if (!buildPayload(request, fromBuffers, payload, req.name)) return Prepared::Failed;
-    frame = encodeRequestFrame(req.command, req.plant, req.date, req.name, payload);
+    encodeRequestFrame(frame, req.command, req.plant, req.date, req.name, payload);
     // Compare replies with what went out on the wire (cut fields included).
     req.plant = wireField(req.plant, frame_layout::kPlantLen);
     req.name = wireField(req.name, frame_layout::kNameLen);
     if (req.command == "PP") req.password = std::move(payload);
+    req.toBuffers = fromBuffers;
     return Prepared::Ready;
 }
 

@@ -120,7 +120,9 @@ public:
     // The last "DI" reply.
     const DataRange& dataInfo() const { return dataInfo_; }
 
-    // Day buffers: "DR" fills the received day (and "DW"/"DZ" send it), "HR" the previous day.
+    // Day buffers of the buffer form: its "DR" fills the received day (and
+    // "DW"/"DZ" send it), its "HR" the previous day. A request through
+    // ServerAccess::send leaves them alone: its reply carries the record.
     DayRecord& receivedDay() { return receivedDay_; }
     DayRecord& previousDay() { return previousDay_; }
     // The status number of the last "DR" reply.
@@ -173,6 +175,7 @@ private:
     struct Request {
         std::string command, plant, date, name;
         std::vector<std::uint8_t> password;  // "PP" only
+        bool toBuffers = false;              // the buffer form: its reply fills the day buffers
     };
     enum class Phase { Idle, Connecting, Waiting };
     // A request checked and framed: held back by the data range, refused on
@@ -223,7 +226,7 @@ private:
     void setProgress(int value);
     void setBusy(bool on);
     // An error line in the log, and the current request counts as failed.
-    void fail(std::string_view text);
+    [[gnu::cold]] void fail(std::string_view text);
 
     std::unique_ptr<Session> ownSession_;
     Session& session_;
@@ -253,14 +256,16 @@ private:
     std::string requestedFile_;
     std::string storedFile_;
     DataRange dataInfo_;
-    DayRecord receivedDay_;
-    DayRecord previousDay_;
     int dayStatus_ = 0;
     std::vector<std::uint8_t> monthRecord_;
     std::vector<std::uint8_t> annualRecord_;
     std::string replyKind_;
     FrameHeader lastHeader_;
     std::vector<std::uint8_t> replyPayload_;  // of the reply to the running request
+    // The running request's frame: one buffer for every request, so a request
+    // costs no allocation (kept up to kKeptFrameRoom bytes of room).
+    std::vector<std::uint8_t> requestFrame_;
+    static constexpr std::size_t kKeptFrameRoom = 64 * 1024;
 
     std::string requestUser_;
     std::vector<std::uint8_t> requestPassword_;
@@ -270,6 +275,11 @@ private:
     bool pushMessage_ = false, pushNewData_ = false, pushRights_ = false, pushRange_ = false;
     std::string serverMessage_;
     bool inMessageTick_ = false;
+
+    // The two day buffers (4 KB) last: the state every request touches above
+    // them stays within a few cache lines and one page.
+    DayRecord receivedDay_;
+    DayRecord previousDay_;
 };
 
 }  // namespace orv

@@ -118,10 +118,11 @@ void ServerLink::completeOk(const FrameRef& frame) {
             fail("Fehler im Datensatz !");
             return;
         }
-        (cmd == "DR" ? receivedDay_ : previousDay_) = DayRecord::decodeAt(p.data());
+        const bool toBuffers = outstanding_ && outstanding_->toBuffers;
+        if (toBuffers) (cmd == "DR" ? receivedDay_ : previousDay_) = DayRecord::decodeAt(p.data());
         if (cmd == "DR") {
             dayStatus_ = parseStatusNumber(h.name);
-            if (dayStatus_ == 0) previousDay_.clear();
+            if (dayStatus_ == 0 && toBuffers) previousDay_.clear();
         }
         return;
     }

@@ -9,6 +9,8 @@
 #include <QTimerEvent>
 #include <QVariant>
 
+#include <time.h>
+
 #include <chrono>
 #include <memory>
 #include <utility>
@@ -53,6 +55,9 @@ namespace {
 // A periodic timer whose restart costs no event dispatcher work: the link
 // restarts its timer for every request. start() only moves the deadline; the
 // Qt timer, once armed, fires at the old time and is re-armed for the rest.
+// Nothing of Qt is called on a restart, and the deadline is taken from the
+// coarse clock (a few milliseconds of resolution against a one-second tick):
+// both run once per request on the link's hot path.
 class QtTimer : public Timer {
 public:
     QtTimer(int ms, std::function<void()> onTick) : interval_(ms), tick_(std::move(onTick)) {
@@ -61,37 +66,52 @@ public:
         QObject::connect(&timer_, &QTimer::timeout, [this] { fire(); });
     }
     void start() override {
-        deadline_ = Clock::now() + interval_;
+        deadline_ = CoarseClock::now() + interval_;
         running_ = true;
-        if (!timer_.isActive()) timer_.start(interval_);
+        if (!armed_) arm(interval_);
     }
     void stop() override {
         running_ = false;
+        armed_ = false;
         timer_.stop();
     }
     bool active() const override { return running_; }
 
 private:
-    using Clock = std::chrono::steady_clock;
+    struct CoarseClock {
+        using duration = std::chrono::nanoseconds;
+        using time_point = std::chrono::time_point<CoarseClock>;
+        static time_point now() {
+            timespec ts{};
+            ::clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+            return time_point(std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec));
+        }
+    };
+    void arm(std::chrono::milliseconds ms) {
+        armed_ = true;
+        timer_.start(ms);
+    }
     void fire() {
+        armed_ = false;
         if (!running_) return;
-        const auto now = Clock::now();
+        const auto now = CoarseClock::now();
         // Within the 5 % a coarse Qt timer may be early anyway: that is the tick.
         if (deadline_ - now > interval_ / 20) {
-            timer_.start(std::chrono::ceil<std::chrono::milliseconds>(deadline_ - now));
+            arm(std::chrono::ceil<std::chrono::milliseconds>(deadline_ - now));
             return;
         }
         deadline_ += interval_;
         if (deadline_ <= now) deadline_ = now + interval_;  // the loop was blocked
-        timer_.start(std::chrono::ceil<std::chrono::milliseconds>(deadline_ - now));
+        arm(std::chrono::ceil<std::chrono::milliseconds>(deadline_ - now));
         tick_();
     }
 
     std::chrono::milliseconds interval_;
     std::function<void()> tick_;
     QTimer timer_;
-    Clock::time_point deadline_{};
+    CoarseClock::time_point deadline_{};
     bool running_ = false;
+    bool armed_ = false;  // the Qt timer will fire
 };
 
 }  // namespace

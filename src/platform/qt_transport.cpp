@@ -224,9 +224,28 @@ void QtTcpTransport::onWritable() {
 
 bool QtTcpTransport::send(std::span<const std::uint8_t> bytes) {
     if (state_ != State::Connected) return false;
-    const bool queued = outboxSent_ < outbox_.size();
-    outbox_.insert(outbox_.end(), bytes.begin(), bytes.end());
-    return queued || flushOutbox();
+    if (outboxSent_ < outbox_.size()) {  // behind bytes still queued
+        outbox_.insert(outbox_.end(), bytes.begin(), bytes.end());
+        return true;
+    }
+    // Nothing queued (a request, mostly): straight to the system; only what it
+    // does not take now is kept for later.
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n >= 0) {
+            sent += static_cast<std::size_t>(n);
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            outbox_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(sent), bytes.end());
+            outboxSent_ = 0;
+            writeNotifier_->setEnabled(true);
+            return true;
+        } else if (errno != EINTR) {
+            broken(errno);
+            return false;
+        }
+    }
+    return true;
 }
 
 // Hands the queued bytes to the system; what it does not take now (large

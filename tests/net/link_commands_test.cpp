@@ -73,6 +73,30 @@ TEST_F(LinkTest, SendPutsTheRequestsPayloadOnTheWire) {
     EXPECT_EQ(std::size(cases), peer.requests().size());
 }
 
+// The largest upload, sent while the peer does not read yet, arrives byte for byte.
+TEST_F(LinkTest, UploadLargerThanTheSocketTakesArrivesWhole) {
+    ScriptedPeer peer({[](PeerConn& conn) {
+        conn.waitGate();
+        auto req = conn.readFrame();
+        if (req) conn.send(replyTo(req->header, "OK", "", {}));
+        conn.readFrame();
+    }});
+    connectTo(peer.port());
+    std::vector<std::uint8_t> largest(kMaxRequestPayload);
+    for (std::size_t i = 0; i < largest.size(); ++i) largest[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    bool opened = false;
+    pump.hook = [&] {
+        if (!opened) peer.openGate();
+        opened = true;
+    };
+    const ServerReply reply = link->send({"WX", "@_ANL1", day, "GROSS.TXT", largest});
+    EXPECT_TRUE(reply.ok()) << ::testing::PrintToString(log.lines());
+    auto sent = peer.requests();
+    ASSERT_EQ(1u, sent.size());
+    EXPECT_TRUE(sent[0].payload == largest);
+    EXPECT_FALSE(pump.watchdogFired);
+}
+
 TEST_F(LinkTest, RequestsCarryExactlyTheirFields) {
     ScriptedPeer peer({answerAll()});
     connectTo(peer.port());

@@ -346,7 +346,9 @@ TEST_F(LinkTest, BatchIsSentWholeAndTakesPushesBetweenReplies) {
     for (const ServerReply& r : replies) EXPECT_TRUE(r.ok()) << ::testing::PrintToString(log.lines());
     EXPECT_EQ(4321.5, DayRecord::decode(replies[0].payload)[61]);
     EXPECT_EQ(7.0, DayRecord::decode(replies[1].payload)[61]);
-    EXPECT_EQ(7.0, link->previousDay()[61]);
+    // The records come in the replies; the buffer form's day buffers stay as they were.
+    EXPECT_EQ(kMissing, link->previousDay()[61]);
+    EXPECT_EQ(kMissing, link->receivedDay()[61]);
     EXPECT_EQ(month, replies[2].payload);
     EXPECT_EQ(std::string(month.begin(), month.end()), readWholeFile((dir / "MONAT.zzz").string()).bytes);
     EXPECT_TRUE(logHas("DR @_ANL1 01.01.2012 5 passt zu keiner Anfrage"));
