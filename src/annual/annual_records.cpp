@@ -17,8 +17,10 @@ void writeStats(ByteWriter& w, const StatTable& t) {
 }
 
 StatTable readStats(ByteReader& r) {
+    const std::uint8_t* b = r.current();
+    r.skip(kStatPositions * kParamStatSize);  // throws before anything is read when the record is short
     StatTable t;
-    for (int p = 1; p <= kStatPositions; ++p) t[p] = readParamStat(r);
+    for (int p = 1; p <= kStatPositions; ++p) t[p] = loadParamStat(b + (p - 1) * kParamStatSize);
     return t;
 }
 

@@ -144,7 +144,10 @@ std::optional<MonthOverviewRecord> decodeMonthOverviewRecord(std::span<const std
     rd.seek(689);
     r.effCsbLoadCount = rd.i32();
     expectAt(rd, kStatTableOffset);
-    for (int p = 1; p <= kStatPositions; ++p) r.stats[p] = readParamStat(rd);
+    // The 253 positions checked for room once, then read in place.
+    const std::uint8_t* stats = rd.current();
+    rd.skip(kStatPositions * kParamStatSize);
+    for (int p = 1; p <= kStatPositions; ++p) r.stats[p] = loadParamStat(stats + (p - 1) * kParamStatSize);
     readDoubles(rd, r.sb);
     readDoubles(rd, r.nb);
     expectAt(rd, kMonthOverviewRecordSize);

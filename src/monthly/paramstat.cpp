@@ -29,6 +29,10 @@ void writeParamStat(ByteWriter& w, const ParamStat& s) {
 ParamStat readParamStat(ByteReader& r) {
     const std::uint8_t* b = r.current();
     r.skip(kParamStatSize);  // throws before anything is read when the record is short
+    return loadParamStat(b);
+}
+
+ParamStat loadParamStat(const std::uint8_t* b) {
     ParamStat s;
     s.Min = loadF64(b);
     s.MinDay = b[8];

@@ -48,8 +48,9 @@ struct ParamStat {
     friend bool operator==(const ParamStat&, const ParamStat&) = default;
 };
 
-// The 44 bytes written at p.
+// The 44 bytes written at p / read from p (the caller has checked the room).
 void storeParamStat(std::uint8_t* p, const ParamStat& s);
+ParamStat loadParamStat(const std::uint8_t* p);
 void writeParamStat(ByteWriter& w, const ParamStat& s);
 ParamStat readParamStat(ByteReader& r);
 
