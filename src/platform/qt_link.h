@@ -4,6 +4,7 @@
 // timers on QTimer. Needs a QCoreApplication.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,9 @@ private:
     // The connection broke (peer closed, reset, error): report it, then close.
     void broken(int err);
     bool flushOutbox();
+    // Sends as much of `bytes` as the system takes now: how many it took, or
+    // nullopt when the connection broke (reported through broken()).
+    std::optional<std::size_t> pushToSystem(std::span<const std::uint8_t> bytes);
     void closeSocket();
     // Hands n received bytes of the inbox to the listener; false when the
     // listener closed or reconnected the socket meanwhile.

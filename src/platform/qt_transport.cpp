@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include "platform/qt_link.h"
 
@@ -230,20 +231,12 @@ bool QtTcpTransport::send(std::span<const std::uint8_t> bytes) {
     }
     // Nothing queued (a request, mostly): straight to the system; only what it
     // does not take now is kept for later.
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n >= 0) {
-            sent += static_cast<std::size_t>(n);
-        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            outbox_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(sent), bytes.end());
-            outboxSent_ = 0;
-            writeNotifier_->setEnabled(true);
-            return true;
-        } else if (errno != EINTR) {
-            broken(errno);
-            return false;
-        }
+    const std::optional<std::size_t> taken = pushToSystem(bytes);
+    if (!taken) return false;
+    if (*taken < bytes.size()) {
+        outbox_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(*taken), bytes.end());
+        outboxSent_ = 0;
+        writeNotifier_->setEnabled(true);
     }
     return true;
 }
@@ -251,25 +244,34 @@ bool QtTcpTransport::send(std::span<const std::uint8_t> bytes) {
 // Hands the queued bytes to the system; what it does not take now (large
 // uploads) follows when the socket is writable again.
 bool QtTcpTransport::flushOutbox() {
-    while (outboxSent_ < outbox_.size()) {
-        const ssize_t n = ::send(fd_, outbox_.data() + outboxSent_, outbox_.size() - outboxSent_,
-                                 MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n >= 0) {
-            outboxSent_ += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            writeNotifier_->setEnabled(true);
-            return true;
-        }
-        broken(errno);
-        return false;
+    const std::optional<std::size_t> taken =
+        pushToSystem(std::span<const std::uint8_t>(outbox_).subspan(outboxSent_));
+    if (!taken) return false;
+    outboxSent_ += *taken;
+    if (outboxSent_ < outbox_.size()) {
+        writeNotifier_->setEnabled(true);
+        return true;
     }
     outbox_.clear();
     outboxSent_ = 0;
     writeNotifier_->setEnabled(false);
     return true;
+}
+
+std::optional<std::size_t> QtTcpTransport::pushToSystem(std::span<const std::uint8_t> bytes) {
+    std::size_t taken = 0;
+    while (taken < bytes.size()) {
+        const ssize_t n = ::send(fd_, bytes.data() + taken, bytes.size() - taken, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n >= 0) {
+            taken += static_cast<std::size_t>(n);
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            break;
+        } else if (errno != EINTR) {
+            broken(errno);
+            return std::nullopt;
+        }
+    }
+    return taken;
 }
 
 void QtTcpTransport::onReadable() {
