@@ -16,6 +16,42 @@ namespace orv {
 
 namespace fs = std::filesystem;
 
+namespace {
+// "RJ" of the previous year and of the year.
+std::vector<ServerRequest> annualStatRequests(const std::string& plant, int year) {
+    std::vector<ServerRequest> requests(2);
+    for (int i = 0; i < 2; ++i) {
+        requests[static_cast<std::size_t>(i)].command = "RJ";
+        requests[static_cast<std::size_t>(i)].plant = plant;
+        requests[static_cast<std::size_t>(i)].date = encodeDate(year - 1 + i, 1, 1);
+    }
+    return requests;
+}
+
+// "RM" of months 1..12.
+std::vector<ServerRequest> overviewRequests(const std::string& plant, int year) {
+    std::vector<ServerRequest> requests(12);
+    for (int m = 1; m <= 12; ++m) {
+        requests[static_cast<std::size_t>(m - 1)].command = "RM";
+        requests[static_cast<std::size_t>(m - 1)].plant = plant;
+        requests[static_cast<std::size_t>(m - 1)].date = encodeDate(year, m, 1);
+    }
+    return requests;
+}
+}  // namespace
+
+void LinkAnnualServer::prefetchYear(int year) {
+    link_.setCurrentPlant(model_.plant());
+    std::vector<ServerRequest> requests = annualStatRequests(model_.plant(), year);
+    std::vector<ServerRequest> months =
+        model_.monthCache().periodRequests(encodeDate(year, 12, 31), encodeDate(year, 1, 1));
+    std::vector<ServerRequest> overviews = overviewRequests(model_.plant(), year);
+    requests.insert(requests.end(), std::make_move_iterator(months.begin()), std::make_move_iterator(months.end()));
+    requests.insert(requests.end(), std::make_move_iterator(overviews.begin()),
+                    std::make_move_iterator(overviews.end()));
+    link_.prefetch(requests);
+}
+
 AnnualFetch LinkAnnualServer::fetchAnnualStat(int year) {
     link_.setCurrentPlant(model_.plant());
     link_.clearReplyKind();
@@ -29,12 +65,7 @@ AnnualFetch LinkAnnualServer::fetchAnnualStat(int year) {
 
 std::array<AnnualFetch, 2> LinkAnnualServer::fetchAnnualStats(int year) {
     link_.setCurrentPlant(model_.plant());
-    std::vector<ServerRequest> requests(2);
-    for (int i = 0; i < 2; ++i) {
-        requests[static_cast<std::size_t>(i)].command = "RJ";
-        requests[static_cast<std::size_t>(i)].plant = model_.plant();
-        requests[static_cast<std::size_t>(i)].date = encodeDate(year - 1 + i, 1, 1);
-    }
+    const std::vector<ServerRequest> requests = annualStatRequests(model_.plant(), year);
     std::vector<ServerReply> replies = link_.sendAll(requests);
     link_.clearReplyKind();
     // Each as fetchAnnualStat takes it.
@@ -62,12 +93,7 @@ OverviewFetch LinkAnnualServer::fetchMonthOverview(int month, int year) {
 
 std::array<OverviewFetch, 13> LinkAnnualServer::fetchMonthOverviews(int year) {
     link_.setCurrentPlant(model_.plant());
-    std::vector<ServerRequest> requests(12);
-    for (int m = 1; m <= 12; ++m) {
-        requests[static_cast<std::size_t>(m - 1)].command = "RM";
-        requests[static_cast<std::size_t>(m - 1)].plant = model_.plant();
-        requests[static_cast<std::size_t>(m - 1)].date = encodeDate(year, m, 1);
-    }
+    const std::vector<ServerRequest> requests = overviewRequests(model_.plant(), year);
     std::vector<ServerReply> replies = link_.sendAll(requests);
     link_.clearReplyKind();
     // Each month as fetchMonthOverview takes it.
@@ -108,6 +134,7 @@ AnnualPreparation Jahresbericht_vorbereiten(AnnualServer& server, int year, bool
     AnnualPreparation prep;
     prep.storeAllowed = storeRequested;
     try {
+        server.prefetchYear(year);
         auto [previous, current] = server.fetchAnnualStats(year);
         if (previous.record) prep.previous = decodeAnnualStatRecord(*previous.record);
         if (prep.previous)

@@ -36,6 +36,10 @@ struct OverviewFetch {
 class AnnualServer {
 public:
     virtual ~AnnualServer() = default;
+    // The run is about to ask for the year's records and files (the calls
+    // below, in their order): the link sends them ahead, so the server works
+    // on them while the run does its own work.
+    virtual void prefetchYear(int /*year*/) {}
     // "RJ" for 1 January of the year.
     virtual AnnualFetch fetchAnnualStat(int year) = 0;
     // The previous year's and this year's; the link asks for both at once.
@@ -63,6 +67,7 @@ public:
 class LinkAnnualServer : public AnnualServer {
 public:
     LinkAnnualServer(ServerLink& link, PlantModel& model) : link_(link), model_(model) {}
+    void prefetchYear(int year) override;
     AnnualFetch fetchAnnualStat(int year) override;
     std::array<AnnualFetch, 2> fetchAnnualStats(int year) override;
     int collectYear(int year, const std::string& path, PeriodRecords& keep) override;

@@ -29,7 +29,12 @@ int MonthCache::Hole_Monatsdatei(int month, int year) {
 std::optional<ServerRequest> MonthCache::monthRequest(int month, int year) {
     requested_ = monthFileName(env_.serverName(), plant_, month, year);
     fetched_.clear();
-    const std::string path = env_.path(requested_);
+    return requestFor(month, year);
+}
+
+std::optional<ServerRequest> MonthCache::requestFor(int month, int year) const {
+    std::string name = monthFileName(env_.serverName(), plant_, month, year);
+    const std::string path = env_.path(name);
     bool fetch = true;
     if (const auto modified = fileModifiedDate(path)) {
         const double age = clock().now() - *modified;
@@ -40,8 +45,35 @@ std::optional<ServerRequest> MonthCache::monthRequest(int month, int year) {
     req.command = "RX";
     req.plant = plant_;
     req.date = encodeDate(year, month, 1);
-    req.name = requested_;
+    req.name = std::move(name);
     return req;
+}
+
+namespace {
+// The months of a period, from start's month to the month that holds the end
+// date; the cap only guards against a corrupt end date. Callers pass either the
+// end month's first day or the last day of a period: a period ending on 31.12.
+// must not take January of the next year.
+std::vector<CivilDate> periodMonths(double endDate, double startDate) {
+    const CivilDate start = decodeDate(startDate);
+    std::vector<CivilDate> period;
+    for (CivilDate m{start.year, start.month, 1}; period.size() < 12 * 200;) {
+        period.push_back(m);
+        if (encodeDate(m.year, m.month, 1) + Tage_im_Monat(m.month, m.year) - 1 >= std::floor(endDate)) break;
+        if (++m.month > 12) {
+            m.month = 1;
+            ++m.year;
+        }
+    }
+    return period;
+}
+}  // namespace
+
+std::vector<ServerRequest> MonthCache::periodRequests(double endDate, double startDate) const {
+    std::vector<ServerRequest> requests;
+    for (const CivilDate& m : periodMonths(endDate, startDate))
+        if (std::optional<ServerRequest> req = requestFor(m.month, m.year)) requests.push_back(std::move(*req));
+    return requests;
 }
 
 int MonthCache::takeMonthReply(ServerReply reply) {
@@ -142,19 +174,7 @@ int MonthCache::Lese_Monate(const std::string& target, double endDate, double st
                                    MessageKind::Error);
             return -1;
         };
-        // The months of the period; the cap only guards against a corrupt end date.
-        // The month that holds the end date is the last one. Callers pass either its
-        // first day or the last day of a period; a period ending on 31.12. must not
-        // fetch and append January of the next year.
-        std::vector<CivilDate> period;
-        for (CivilDate m{start.year, start.month, 1}; period.size() < 12 * 200;) {
-            period.push_back(m);
-            if (encodeDate(m.year, m.month, 1) + Tage_im_Monat(m.month, m.year) - 1 >= std::floor(endDate)) break;
-            if (++m.month > 12) {
-                m.month = 1;
-                ++m.year;
-            }
-        }
+        const std::vector<CivilDate> period = periodMonths(endDate, startDate);
         // Every month the cache must fetch is asked for at once, and each month is
         // taken in order as soon as its reply is in (as Hole_Monatsdatei would take
         // it): appending it to the period file overlaps the server's work on the

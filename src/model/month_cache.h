@@ -46,7 +46,13 @@ public:
     int Lese_Monate(const std::string& target, double endDate, double startDate, const DataRange& range,
                     PeriodRecords* keep = nullptr);
 
+    // The "RX" requests Lese_Monate would send now for this period, in order
+    // (the months whose copy is missing or too old): for sending them ahead.
+    std::vector<ServerRequest> periodRequests(double endDate, double startDate) const;
+
 private:
+    // The "RX" for a month whose copy is missing or older than the refresh age.
+    std::optional<ServerRequest> requestFor(int month, int year) const;
     // Hole_Monatsdatei in two steps: the "RX" when the copy is missing or older
     // than the refresh age (none when it is fresh), then its reply taken.
     std::optional<ServerRequest> monthRequest(int month, int year);

@@ -63,6 +63,7 @@ void ServerLink::logout(int level) {
 void ServerLink::closeConnection() {
     transport_.close();
     assembler_.reset();
+    prefetched_.clear();
     if (waiting_) {
         waiting_ = false;
         failed_ = true;
@@ -223,7 +224,8 @@ ServerReply ServerLink::run(const ServerRequest& request, bool fromBuffers) {
                 if (self->requestFrame_.capacity() > kKeptFrameRoom) self->requestFrame_ = {};
             }
         } unbusy{this};
-        transact(std::move(req), requestFrame_);
+        const bool prefetched = !prefetched_.empty() && claimPrefetched(requestFrame_);
+        transact(std::move(req), requestFrame_, prefetched);
     });
     if (!ran) failed_ = true;
     reply.skipped = skipped_;
@@ -254,17 +256,29 @@ ServerLink::Prepared ServerLink::prepareRequest(const ServerRequest& request, bo
     return Prepared::Ready;
 }
 
-void ServerLink::transact(Request req, std::span<const std::uint8_t> frame) {
-    if (!ensureConnected()) return;
-    if (freshConnection_) {
-        freshConnection_ = false;
-        if (session_.loggedIn() && !savedPassword_.empty() && req.command != "PP") relogin();
-        if (!connected()) return;
-        failed_ = false;
+void ServerLink::transact(Request req, std::span<const std::uint8_t> frame, bool prefetched) {
+    if (!prefetched) {
+        if (!ensureConnected()) return;
+        if (freshConnection_) {
+            freshConnection_ = false;
+            if (session_.loggedIn() && !savedPassword_.empty() && req.command != "PP") relogin();
+            if (!connected()) return;
+            failed_ = false;
+        }
     }
     outstanding_ = std::move(req);
     clearHeader(lastHeader_);  // a new login before the command answered
-    SendMyData(frame);
+    if (prefetched) {
+        // Already on the wire: wait for its reply as if it had just been sent.
+        ticks_ = 0;
+        setProgress(0);
+        netTimer_->start();
+        phase_ = Phase::Waiting;
+        waiting_ = true;
+        takePrefetchedReply();
+    } else {
+        SendMyData(frame);
+    }
     if (waiting_) transport_.receiveAwhile();
     pump_.runUntil([this] { return !waiting_ || pump_.terminating(); });
     if (waiting_) {  // the program is terminating
@@ -273,6 +287,54 @@ void ServerLink::transact(Request req, std::span<const std::uint8_t> frame) {
     }
     outstanding_.reset();
     phase_ = Phase::Idle;
+    // A claimed request whose reply never came (time-out, program end): the
+    // replies behind it would come out of step.
+    if (!prefetched_.empty() && prefetched_.front().claimed) abandonPrefetch();
+}
+
+void ServerLink::prefetch(std::span<const ServerRequest> requests) {
+    if (phase_ != Phase::Idle || !prefetched_.empty() || freshConnection_ || !connected()) return;
+    guarded(log_, "ServerBefehl", [&] {
+        std::size_t bytes = 0;
+        for (const ServerRequest& r : requests) {
+            // Reads only: a request that changes something is never sent unasked.
+            if (r.command != "RJ" && r.command != "RM" && r.command != "RX") break;
+            Prefetched p;
+            const Prepared prepared = prepareRequest(r, false, p.request, p.frame);
+            // Held back by the data range: the caller's own request is held back too.
+            if (prepared == Prepared::Skipped) continue;
+            if (prepared != Prepared::Ready || bytes + p.frame.size() > kBatchWindow) break;
+            if (!transport_.send(p.frame)) {
+                dropConnection(false);
+                return;
+            }
+            bytes += p.frame.size();
+            prefetched_.push_back(std::move(p));
+        }
+    });
+}
+
+bool ServerLink::claimPrefetched(std::span<const std::uint8_t> frame) {
+    Prefetched& first = prefetched_.front();
+    if (!first.claimed && std::equal(first.frame.begin(), first.frame.end(), frame.begin(), frame.end())) {
+        first.claimed = true;
+        return true;
+    }
+    abandonPrefetch();
+    return false;
+}
+
+bool ServerLink::takePrefetchedReply() {
+    if (prefetched_.empty() || !prefetched_.front().claimed || !prefetched_.front().reply) return false;
+    Frame frame = std::move(*prefetched_.front().reply);
+    prefetched_.pop_front();
+    handleReply(frame);
+    return true;
+}
+
+void ServerLink::abandonPrefetch() {
+    log_.timestamped("Vorab gestellte Anfragen werden verworfen; die Verbindung wird neu aufgebaut.");
+    dropConnection(false);
 }
 
 // The server ties a login to its connection: log in again before the command
@@ -326,6 +388,7 @@ void ServerLink::SendMyData(std::span<const std::uint8_t> frame) {
 void ServerLink::dropConnection(bool requestFailed) {
     transport_.close();
     assembler_.reset();
+    prefetched_.clear();
     if (waiting_ && requestFailed) {
         waiting_ = false;
         failed_ = true;
@@ -364,6 +427,7 @@ void ServerLink::onConnected(int code) {
 void ServerLink::onClosed(int code) {
     // A frame cut off by the close must not swallow the next connection's bytes.
     assembler_.reset();
+    prefetched_.clear();
     if (waiting_) {
         // The request cannot be answered any more: a write whose connection dropped failed.
         waiting_ = false;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -83,6 +84,18 @@ public:
     std::vector<ServerReply> sendAll(std::span<const ServerRequest> requests, bool stopAtFailure = false,
                                      const ReplyHandler& onReply = {}) override;
     static constexpr std::size_t kBatchWindow = 64 * 1024;
+    // Read requests ("RJ", "RM", "RX") that callers are about to make, in this
+    // order: they go out now (up to kBatchWindow bytes), and the server works
+    // on them while this side does other things. Each reply waits, unread,
+    // until send or sendAll asks for the same request; it is then checked and
+    // stored exactly as if it had just arrived. Asking for anything else first
+    // gives the rest up: the connection is closed with their replies and
+    // opened anew, so no reply ever answers a request it was not sent for.
+    // Does nothing while a request runs, without a connection, or while
+    // earlier ones are still unasked.
+    void prefetch(std::span<const ServerRequest> requests);
+    // Requests sent ahead by prefetch and not yet asked for.
+    std::size_t prefetchedCount() const { return prefetched_.size(); }
     // The buffer form: "DW"/"DZ" send receivedDay(), "WM"/"WJ" the record
     // buffers, "WX"/"WB" read requestedFile() from the program directory, "PP"
     // the login set by setLoginRequest. Clears the error flag at its start.
@@ -199,12 +212,23 @@ private:
                       std::string& name);
     bool checkUploadSize(std::size_t size);
     bool readUploadFile(std::vector<std::uint8_t>& payload);
-    void transact(Request req, std::span<const std::uint8_t> frame);
+    // `prefetched`: the request went out ahead and is claimed; only its reply is awaited.
+    void transact(Request req, std::span<const std::uint8_t> frame, bool prefetched = false);
     bool ensureConnected();
     void relogin();
     void SendMyData(std::span<const std::uint8_t> frame);
     void dropConnection(bool requestFailed);
+    // A frame that is not a push: the reply to a prefetched request that
+    // nobody has asked for yet is kept; any other goes to handleReply.
     void handleFrame(Frame& frame);
+    void handleReply(Frame& frame);
+    // Prefetched requests: claims the first one when its frame is `frame`
+    // (its reply then answers the caller's request); gives all up when
+    // they do not begin with it.
+    bool claimPrefetched(std::span<const std::uint8_t> frame);
+    // The claimed first prefetched request's reply, when it is in: handled now.
+    bool takePrefetchedReply();
+    void abandonPrefetch();
     // sendAll: the head's reply is handled (record it, wait for the next one);
     // its reply taken from the link's state; the next request becomes the head.
     void nextInBatch();
@@ -250,6 +274,16 @@ private:
     int connectResult_ = -1;     // -1 while a connect is pending
     bool freshConnection_ = false;
     std::optional<Request> outstanding_;
+    // Sent by prefetch, in wire order; the first ones may be claimed by the
+    // running request or batch. A reply arriving before its request is asked
+    // for waits in its entry.
+    struct Prefetched {
+        Request request;  // what its reply must match
+        std::vector<std::uint8_t> frame;
+        std::optional<Frame> reply;
+        bool claimed = false;
+    };
+    std::deque<Prefetched> prefetched_;
     Batch* batch_ = nullptr;  // while sendAll waits: outstanding_ is its oldest unanswered request
     std::string connectedAddress_;
 

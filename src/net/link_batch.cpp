@@ -93,6 +93,23 @@ std::vector<ServerReply> ServerLink::sendAll(std::span<const ServerRequest> requ
             batch.items.push_back(std::move(item));
         }
         if (batch.items.empty()) return;
+        // Requests sent ahead (prefetch) that begin the batch are on the wire
+        // already; when the batch begins otherwise, they are given up.
+        if (!prefetched_.empty()) {
+            std::size_t ahead = 0;
+            while (ahead < batch.items.size() && ahead < prefetched_.size() &&
+                   prefetched_[ahead].frame == batch.items[ahead].frame)
+                ++ahead;
+            if (ahead < batch.items.size() && ahead < prefetched_.size()) {
+                abandonPrefetch();
+                ahead = 0;
+            }
+            for (std::size_t i = 0; i < ahead; ++i) {
+                prefetched_[i].claimed = true;
+                batch.inFlight += batch.items[i].frame.size();
+            }
+            batch.sent = ahead;
+        }
 
         setBusy(true);
         struct Unbusy {
@@ -115,6 +132,11 @@ std::vector<ServerReply> ServerLink::sendAll(std::span<const ServerRequest> requ
         startHead();
         while (!batch.done()) {
             const std::size_t before = batch.head;
+            // A reply that came in before it was asked for is handled first.
+            if (takePrefetchedReply()) {
+                handOver();
+                continue;
+            }
             // Most replies are there within a fraction of a millisecond: take
             // them as a blocking client would, and pump events only when none came.
             if (waiting_) transport_.receiveAwhile();

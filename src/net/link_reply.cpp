@@ -48,12 +48,17 @@ int parseStatusNumber(const std::string& text) {
 
 }  // namespace
 
-bool ServerLink::matchesOutstanding(const FrameHeader& h) const {
-    if (!outstanding_ || !waiting_) return false;
-    const Request& r = *outstanding_;
+namespace {
+template <class Request>
+bool answers(const FrameHeader& h, const Request& r) {
     if (h.command != r.command || h.plant != r.plant || h.date != r.date) return false;
     if (r.command == "CX" && h.statusOk() && h.name != r.name) return false;
     return true;
+}
+}  // namespace
+
+bool ServerLink::matchesOutstanding(const FrameHeader& h) const {
+    return outstanding_ && waiting_ && answers(h, *outstanding_);
 }
 
 void ServerLink::handleFrame(Frame& frame) {
@@ -61,6 +66,25 @@ void ServerLink::handleFrame(Frame& frame) {
         handlePush(frame);  // a push never ends a wait
         return;
     }
+    if (!prefetched_.empty()) {
+        // Replies come in request order: this one is for the first prefetched
+        // request without one. Unless that request is the one being waited
+        // for, the reply is kept until it is asked for.
+        auto first = prefetched_.begin();
+        while (first != prefetched_.end() && first->reply) ++first;
+        if (first != prefetched_.end()) {
+            if (first == prefetched_.begin() && first->claimed) {
+                if (matchesOutstanding(frame.header)) prefetched_.pop_front();
+            } else if (answers(frame.header, first->request)) {
+                first->reply = std::move(frame);
+                return;
+            }
+        }
+    }
+    handleReply(frame);
+}
+
+void ServerLink::handleReply(Frame& frame) {
     if (!matchesOutstanding(frame.header)) {
         // A late reply to a request that timed out must not answer the next one.
         log_.timestamped("Antwort " + frame.header.command + " " + frame.header.plant + " " + frame.header.date +

@@ -1,5 +1,6 @@
 // The link against a scripted server: reply checks, time-outs, closed
 // connections, late replies and pushed frames.
+#include <atomic>
 #include <cmath>
 
 #include "core/files.h"
@@ -358,6 +359,91 @@ TEST_F(LinkTest, BatchIsSentWholeAndTakesPushesBetweenReplies) {
     EXPECT_TRUE(told.empty());  // the push's action waits for the end of the wait
     pump.messageTimer().fire();
     EXPECT_EQ(std::vector<std::string>{"range"}, told);
+}
+
+// Requests sent ahead: their replies come in while nobody asks (nothing is
+// stored yet), each is handled when the same request is asked for, and a batch
+// that goes on behind them sends only the rest.
+TEST_F(LinkTest, PrefetchedRepliesAnswerTheSameRequestsWhenAsked) {
+    const std::vector<std::uint8_t> annual(kAnnualStatSize, 7), overview(kMonthOverviewSize, 9);
+    const std::vector<std::uint8_t> month = dayRecord(2012, 6, 1, 8);
+    std::atomic<bool> answered{false};
+    ScriptedPeer peer({[&](PeerConn& conn) {
+        auto first = conn.readFrame();
+        if (!first) return;
+        conn.send(replyTo(first->header, "OK", "RJ", annual));
+        auto rj = conn.readFrame(), rx = conn.readFrame();
+        if (!rj || !rx) return;
+        conn.send(replyTo(rj->header, "OK", "RJ", annual));
+        conn.send(replyTo(rx->header, "OK", "", month));
+        answered = true;
+        if (auto rm = conn.readFrame()) conn.send(replyTo(rm->header, "OK", "RM", overview));
+        conn.readFrame();
+    }});
+    connectTo(peer.port());
+    ASSERT_TRUE(link->send({"RJ", "@_ANL1", encodeDate(2011, 1, 1), "", {}}).ok());
+
+    const std::vector<ServerRequest> year = {{"RJ", "@_ANL1", encodeDate(2012, 1, 1), "", {}},
+                                             {"RX", "@_ANL1", encodeDate(2012, 6, 1), "MONAT.zzz", {}},
+                                             {"RM", "@_ANL1", encodeDate(2012, 6, 1), "", {}}};
+    link->prefetch(std::span(year).first(2));
+    EXPECT_EQ(2u, link->prefetchedCount());
+    for (int i = 0; i < 400 && !answered; ++i) transport.receiveAwhile();
+    for (int i = 0; i < 5; ++i) transport.receiveAwhile();
+    EXPECT_FALSE(std::filesystem::exists(dir / "MONAT.zzz")) << "stored only when asked for";
+
+    const std::vector<ServerReply> replies = link->sendAll(year);
+    ASSERT_EQ(3u, replies.size());
+    for (const ServerReply& r : replies) EXPECT_TRUE(r.ok()) << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(annual, replies[0].payload);
+    EXPECT_EQ(month, replies[1].payload);
+    EXPECT_EQ(overview, replies[2].payload);
+    EXPECT_EQ(std::string(month.begin(), month.end()), readWholeFile((dir / "MONAT.zzz").string()).bytes);
+    EXPECT_EQ(4u, peer.requests().size()) << "nothing asked twice";
+    EXPECT_EQ(0u, link->prefetchedCount());
+    EXPECT_FALSE(logHas("passt zu keiner Anfrage"));
+    EXPECT_FALSE(pump.watchdogFired);
+}
+
+// Asking for another request first, or a prefetched one that times out, gives
+// the rest up with the connection: the next request goes out on a new one and
+// is never answered by a reply sent for an older request.
+TEST_F(LinkTest, PrefetchIsGivenUpWhenSomethingElseIsAskedOrItTimesOut) {
+    const std::vector<std::uint8_t> stale(kAnnualStatSize, 1), fresh(kAnnualStatSize, 2);
+    // Answers every request; `silent`: not the "RJ".
+    auto answer = [](const std::vector<std::uint8_t>& record, bool silent) {
+        return [&record, silent](PeerConn& conn) {
+            while (auto f = conn.readFrame()) {
+                if (f->header.command == "DR")
+                    conn.send(goodDay(f->header));
+                else if (!silent)
+                    conn.send(replyTo(f->header, "OK", "RJ", record));
+            }
+        };
+    };
+    ScriptedPeer peer({answer(stale, false), answer(stale, true), answer(fresh, false)});
+    connectTo(peer.port());
+    const ServerRequest annual{"RJ", "@_ANL1", encodeDate(2012, 1, 1), "", {}};
+    ASSERT_TRUE(link->send(annual).ok());
+
+    link->prefetch(std::span(&annual, 1));
+    EXPECT_TRUE(link->send({"DR", "@_ANL1", day, "", {}}).ok()) << "answered on a new connection";
+    EXPECT_TRUE(logHas("Vorab gestellte Anfragen werden verworfen"));
+    EXPECT_EQ(0u, link->prefetchedCount());
+
+    link->prefetch(std::span(&annual, 1));
+    bool done = false;
+    pump.hook = [&] {
+        if (!done && link->waiting()) done = tickUntilDone() > 0;
+    };
+    EXPECT_TRUE(link->send(annual).error);
+    pump.hook = {};
+    EXPECT_FALSE(link->connected());
+
+    const ServerReply again = link->send(annual);
+    ASSERT_TRUE(again.ok()) << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(fresh, again.payload);
+    EXPECT_FALSE(pump.watchdogFired);
 }
 
 }  // namespace
