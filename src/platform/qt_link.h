@@ -75,6 +75,7 @@ private:
     std::vector<std::uint8_t> inbox_;    // receive buffer, reused
     bool delivering_ = false;            // inside a listener call from a read
     bool readPaused_ = false;            // a nested wait saw more bytes
+    bool spin_ = false;                  // receiveAwhile asks a while before it sleeps (more than one CPU)
 };
 
 // The reply wait of the link. First the link takes a quick reply itself

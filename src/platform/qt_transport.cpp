@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <arpa/inet.h>
+#include <sched.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <optional>
 
@@ -34,6 +36,8 @@ constexpr std::size_t kChunk = 8000;
 // How long receiveAwhile blocks at most: short enough that the window never
 // misses a frame, long enough for a reply from the server in the same network.
 constexpr int kQuickWaitMs = 5;
+// How long receiveAwhile asks without sleeping before it blocks.
+constexpr long kSpinNs = 100 * 1000;
 
 // Calls back directly on activity: the notifier's signals cost more than the
 // rest of the dispatch, once per reply.
@@ -213,6 +217,11 @@ void QtTcpTransport::onWritable() {
         if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
         timeval quick{0, kQuickWaitMs * 1000};
         ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &quick, sizeof quick);
+        // Asking without sleeping only pays where the server can run beside
+        // this process; on a single CPU it would only hold the server up.
+        cpu_set_t cpus;
+        CPU_ZERO(&cpus);
+        spin_ = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) > 1;
         state_ = State::Connected;
         addresses_.clear();
         readNotifier_->setSocket(fd_);
@@ -303,12 +312,28 @@ void QtTcpTransport::receiveAwhile() {
     // Not inside a delivery (bytes wait for the listener to return), and not
     // while an upload is still queued: the server answers after its last byte.
     if (state_ != State::Connected || delivering_ || readPaused_ || outboxSent_ < outbox_.size()) return;
-    const ssize_t n = ::recv(fd_, inbox_.data(), inbox_.size(), 0);
+    auto nothingYet = [] { return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR; };
+    // A reply from a server nearby is mostly a few dozen microseconds away:
+    // asked for without sleeping first, so neither side pays for waking this
+    // one up. Only then the blocking wait.
+    ssize_t n = -1;
+    bool block = true;
+    if (spin_) {
+        timespec start{}, now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &start);
+        do {
+            n = ::recv(fd_, inbox_.data(), inbox_.size(), MSG_DONTWAIT);
+            block = n < 0 && nothingYet();
+            if (!block) break;
+            ::clock_gettime(CLOCK_MONOTONIC, &now);
+        } while ((now.tv_sec - start.tv_sec) * 1000000000L + (now.tv_nsec - start.tv_nsec) < kSpinNs);
+    }
+    if (block) n = ::recv(fd_, inbox_.data(), inbox_.size(), 0);
     if (n > 0) {
         deliver(static_cast<std::size_t>(n));  // the rest, if any, through the event loop
     } else if (n == 0) {
         broken(0);
-    } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+    } else if (!nothingYet()) {
         broken(errno);
     }
 }
