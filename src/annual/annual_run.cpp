@@ -254,9 +254,18 @@ AnnualRunOutcome computeAnnualReport(PlantModel& model, AnnualServer& server, co
     const int year = req.year;
     const std::string temp = joinPath(dir, kTempAnnualFile);
 
-    r.prep = Jahresbericht_vorbereiten(server, year, req.printed, req.options, req.mayReplace, dir, io);
+    // The year's requests go out first, and the settings are read while the
+    // server works on them; what reading them has to say is said after the
+    // preparation, where it always was.
+    server.prefetchYear(year);
     const CatalogueView view = catalogueView(model.catalogue());
-    r.settings = readAnnualSettings(model.limits(), model.settings(), model.roles(), view, box, log);
+    std::vector<std::pair<bool, std::string>> said;  // (a box?, its text), in order
+    r.settings = readAnnualSettings(
+        model.limits(), model.settings(), model.roles(), view,
+        [&](const std::string& t) { said.emplace_back(true, t); },
+        [&](const std::string& t) { said.emplace_back(false, t); });
+    r.prep = Jahresbericht_vorbereiten(server, year, req.printed, req.options, req.mayReplace, dir, io);
+    for (const auto& [isBox, text] : said) isBox ? box(text) : log(text);
 
     if (r.prep.leseMonate < 0) {
         r.out.abort = true;  // a year without its day records is no year

@@ -38,7 +38,8 @@ public:
     virtual ~AnnualServer() = default;
     // The run is about to ask for the year's records and files (the calls
     // below, in their order): the link sends them ahead, so the server works
-    // on them while the run does its own work.
+    // on them while the run does its own work. A second call before they are
+    // asked for changes nothing.
     virtual void prefetchYear(int /*year*/) {}
     // "RJ" for 1 January of the year.
     virtual AnnualFetch fetchAnnualStat(int year) = 0;
