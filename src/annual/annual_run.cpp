@@ -38,6 +38,12 @@ std::vector<ServerRequest> overviewRequests(const std::string& plant, int year) 
     }
     return requests;
 }
+
+// Replacing a stored year may ask for a login between the annual records and
+// the months: requests sent ahead would only be given up again.
+bool loginMayFollow(bool storeRequested, const AnnualOptions& options) {
+    return storeRequested && options.updateExisting;
+}
 }  // namespace
 
 void LinkAnnualServer::prefetchYear(int year) {
@@ -134,7 +140,7 @@ AnnualPreparation Jahresbericht_vorbereiten(AnnualServer& server, int year, bool
     AnnualPreparation prep;
     prep.storeAllowed = storeRequested;
     try {
-        server.prefetchYear(year);
+        if (!loginMayFollow(storeRequested, options)) server.prefetchYear(year);
         auto [previous, current] = server.fetchAnnualStats(year);
         if (previous.record) prep.previous = decodeAnnualStatRecord(*previous.record);
         if (prep.previous)
@@ -257,7 +263,7 @@ AnnualRunOutcome computeAnnualReport(PlantModel& model, AnnualServer& server, co
     // The year's requests go out first, and the settings are read while the
     // server works on them; what reading them has to say is said after the
     // preparation, where it always was.
-    server.prefetchYear(year);
+    if (!loginMayFollow(req.printed, req.options)) server.prefetchYear(year);
     const CatalogueView view = catalogueView(model.catalogue());
     std::vector<std::pair<bool, std::string>> said;  // (a box?, its text), in order
     r.settings = readAnnualSettings(

@@ -112,6 +112,9 @@ private:
         bool seasonal = false;  // NH4-N, N-ges: out of season nothing counts
     };
     std::array<ExceedRule, 254> rules_{};
+    // The positions with a permit or declared limit (a handful): counted
+    // apart, so the loop over every position does not touch their counters.
+    std::vector<int> limited_;
 
     const AnnualInput& in_;
     const AnnualSettings& s_;
@@ -286,6 +289,7 @@ void Run::buildRules() {
         const LimitCount& l = s_.limits[static_cast<std::size_t>(p)];
         if (l.permit != 999) r.permit = l.permit;
         if (l.declared != 999) r.declared = l.declared;
+        if (!overviewSlot(p) && (r.permit != HUGE_VAL || r.declared != HUGE_VAL)) limited_.push_back(p);
     }
 }
 
@@ -309,22 +313,34 @@ bool Run::leseMonat(int m, int endDay, MonthCounters& c) {
             for (std::size_t i = 1; i <= 2; ++i)
                 if (s_.aux[i] >= 1) row.aux[i - 1] = rec[s_.aux[i]];
         const bool season = inSeason(m, rec);
-        for (int p = 1; p <= kMaxJournalIndex; ++p) {
-            if (overviewSlot(p)) continue;
-            const double v = rec[p];
-            if (v == kMissing || !std::isfinite(v)) continue;
-            ParamStat& st = stats_[p];
-            st.add(v, n, m);
-            if (dry && p == inflow_) {
-                c.dryInflowSum += v;
-                ++c.dryWithInflow;
-                c.dryInflowMax = std::max(c.dryInflowMax, v);
+        auto counts = [&](int p, double& v) {
+            v = rec[p];
+            return v != kMissing && std::isfinite(v);
+        };
+        double v = 0;
+        // Every position but the overview slots, which hold the monthly records' figures.
+        auto scan = [&](int from, int to) {
+            for (int p = from; p <= to; ++p) {
+                if (!counts(p, v)) continue;
+                ParamStat& st = stats_[p];
+                st.add(v, n, m);
+                const ExceedRule& r = rules_[static_cast<std::size_t>(p)];
+                if (r.seasonal && !season) continue;
+                // Counted without branches: whether a value lies beyond a bound
+                // is data, and mispredicted jumps cost more than the additions.
+                st.Exceed += (v < r.low) | (v > r.high);
             }
+        };
+        scan(1, kFirstReservedIndex - 1);
+        scan(kLastReservedIndex + 1, kMaxJournalIndex);
+        if (dry && inflow_ >= 1 && inflow_ <= kMaxJournalIndex && !overviewSlot(inflow_) && counts(inflow_, v)) {
+            c.dryInflowSum += v;
+            ++c.dryWithInflow;
+            c.dryInflowMax = std::max(c.dryInflowMax, v);
+        }
+        for (const int p : limited_) {
             const ExceedRule& r = rules_[static_cast<std::size_t>(p)];
-            if (r.seasonal && !season) continue;
-            // Counted without branches: whether a value lies beyond a bound
-            // is data, and mispredicted jumps cost more than the additions.
-            st.Exceed += (v < r.low) | (v > r.high);
+            if (!counts(p, v) || (r.seasonal && !season)) continue;
             LimitCount& l = out_.limits[static_cast<std::size_t>(p)];
             l.permitExceed += v > r.permit;
             l.declaredExceed += v > r.declared;
