@@ -295,6 +295,9 @@ void ServerLink::transact(Request req, std::span<const std::uint8_t> frame, bool
 void ServerLink::prefetch(std::span<const ServerRequest> requests) {
     if (phase_ != Phase::Idle || !prefetched_.empty() || freshConnection_ || !connected()) return;
     guarded(log_, "ServerBefehl", [&] {
+        // The first frame goes at once, so the server starts on it; the rest
+        // follow in one piece: one system call instead of one per frame.
+        std::vector<std::uint8_t> rest;
         std::size_t bytes = 0;
         for (const ServerRequest& r : requests) {
             // Reads only: a request that changes something is never sent unasked.
@@ -304,13 +307,15 @@ void ServerLink::prefetch(std::span<const ServerRequest> requests) {
             // Held back by the data range: the caller's own request is held back too.
             if (prepared == Prepared::Skipped) continue;
             if (prepared != Prepared::Ready || bytes + p.frame.size() > kBatchWindow) break;
-            if (!transport_.send(p.frame)) {
+            if (bytes == 0 && !transport_.send(p.frame)) {
                 dropConnection(false);
                 return;
             }
+            if (bytes > 0) rest.insert(rest.end(), p.frame.begin(), p.frame.end());
             bytes += p.frame.size();
             prefetched_.push_back(std::move(p));
         }
+        if (!rest.empty() && !transport_.send(rest)) dropConnection(false);
     });
 }
 
