@@ -325,6 +325,8 @@ void QtTcpTransport::receiveAwhile() {
             n = ::recv(fd_, inbox_.data(), inbox_.size(), MSG_DONTWAIT);
             block = n < 0 && nothingYet();
             if (!block) break;
+            // The server may share this CPU: it runs first.
+            ::sched_yield();
             ::clock_gettime(CLOCK_MONOTONIC, &now);
         } while ((now.tv_sec - start.tv_sec) * 1000000000L + (now.tv_nsec - start.tv_nsec) < kSpinNs);
     }
