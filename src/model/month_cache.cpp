@@ -29,11 +29,10 @@ int MonthCache::Hole_Monatsdatei(int month, int year) {
 std::optional<ServerRequest> MonthCache::monthRequest(int month, int year) {
     requested_ = monthFileName(env_.serverName(), plant_, month, year);
     fetched_.clear();
-    return requestFor(month, year);
+    return requestFor(month, year, requested_);
 }
 
-std::optional<ServerRequest> MonthCache::requestFor(int month, int year) const {
-    std::string name = monthFileName(env_.serverName(), plant_, month, year);
+std::optional<ServerRequest> MonthCache::requestFor(int month, int year, std::string name) const {
     const std::string path = env_.path(name);
     bool fetch = true;
     if (const auto modified = fileModifiedDate(path)) {
@@ -71,8 +70,11 @@ std::vector<CivilDate> periodMonths(double endDate, double startDate) {
 
 std::vector<ServerRequest> MonthCache::periodRequests(double endDate, double startDate) const {
     std::vector<ServerRequest> requests;
-    for (const CivilDate& m : periodMonths(endDate, startDate))
-        if (std::optional<ServerRequest> req = requestFor(m.month, m.year)) requests.push_back(std::move(*req));
+    for (const CivilDate& m : periodMonths(endDate, startDate)) {
+        std::string name = monthFileName(env_.serverName(), plant_, m.month, m.year);
+        if (std::optional<ServerRequest> req = requestFor(m.month, m.year, std::move(name)))
+            requests.push_back(std::move(*req));
+    }
     return requests;
 }
 

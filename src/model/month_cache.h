@@ -51,8 +51,8 @@ public:
     std::vector<ServerRequest> periodRequests(double endDate, double startDate) const;
 
 private:
-    // The "RX" for a month whose copy is missing or older than the refresh age.
-    std::optional<ServerRequest> requestFor(int month, int year) const;
+    // The "RX" for a month whose copy (`name`) is missing or older than the refresh age.
+    std::optional<ServerRequest> requestFor(int month, int year, std::string name) const;
     // Hole_Monatsdatei in two steps: the "RX" when the copy is missing or older
     // than the refresh age (none when it is fresh), then its reply taken.
     std::optional<ServerRequest> monthRequest(int month, int year);
