@@ -80,17 +80,21 @@ FileContents readWholeFile(const std::string& path) {
     return out;
 }
 
-bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string* error) {
+bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string* error,
+                     const FileWriteOptions& options) {
     std::string tmpl = path + ".XXXXXX";
     int fd = ::mkstemp(tmpl.data());
     if (fd < 0) {
         if (error) *error = sysError();
         return false;
     }
-    // Keep the permissions of the file being replaced (mkstemp creates 0600).
+    // mkstemp creates 0600: give the file the mode asked for, else keep the
+    // permissions of the file being replaced.
     struct stat st {};
-    mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
+    mode_t mode = 0644;
+    if (options.mode) mode = static_cast<mode_t>(*options.mode & 07777);
+    else if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes) && (!options.durable || ::fsync(fd) == 0);
     std::string why = ok ? std::string() : sysError();
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -105,6 +109,7 @@ bool writeFileAtomic(const std::string& path, std::string_view bytes, std::strin
         if (error) *error = why;
         return false;
     }
+    if (!options.durable) return true;
     // Make the rename itself durable.
     std::string dir = directoryOf(path);
     int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

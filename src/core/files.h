@@ -21,10 +21,23 @@ struct FileContents {
 
 FileContents readWholeFile(const std::string& path);
 
+// How writeFileAtomic treats the new file.
+struct FileWriteOptions {
+    // The file's permission bits. Unset: those of the file being replaced, 0644
+    // for a new one. Set: the file gets exactly these (0600 for files holding
+    // secrets), whatever the old one had.
+    std::optional<unsigned> mode;
+    // false for caches that can be fetched again: renamed into place but not
+    // flushed to disk first (a crash leaves the old or the new file, possibly
+    // an empty new one, which is fetched again).
+    bool durable = true;
+};
+
 // Replaces the file atomically: a temporary file in the same directory, flushed to
 // disk, then renamed over the old one. On failure the old file is untouched and
 // *error (if given) holds the reason.
-bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr,
+                     const FileWriteOptions& options = {});
 
 bool fileExists(const std::string& path);
 bool directoryExists(const std::string& path);
