@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n libgl-dev
   libsqlite3-dev sqlite3
   libasio-dev
+  libssl-dev openssl
   libsodium-dev
   libgtest-dev libgmock-dev
   libbenchmark-dev
