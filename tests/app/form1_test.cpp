@@ -217,7 +217,7 @@ TEST_F(Form1Test, ChangeModeWithWarningAndLockedDay) {
     const auto refused = prompter_.messages();
     EXPECT_NE(std::find(refused.begin(), refused.end(), "Sie haben keine ausreichenden Rechte !"), refused.end());
 
-    answerLogin("ADMIN", "GEHEIM1", "password_dialog");
+    answerLogin("ADMIN", "GEHEIM12", "password_dialog");
     page().aendern();
     ASSERT_EQ(form_->view().mode(), JournalMode::Change);
     EXPECT_TRUE(page().valueField()->isEnabled());
@@ -265,7 +265,7 @@ TEST_F(Form1Test, AuswahlAllNoneAndSavedSelectionAfterPlantSwitch) {
     // Select three parameters and save them; login needed for the upload.
     a.choose("Keine");
     for (int i : {0, 2, 4}) a.list()->item(i)->setSelected(true);
-    ASSERT_TRUE(form_->login().submit({"ADMIN", "GEHEIM1", ""}));
+    ASSERT_TRUE(form_->login().submit({"ADMIN", "GEHEIM12", ""}));
     prompter_.asked.clear();
     prompter_.inputAnswers = {std::string("Drei Werte")};
     a.saveSelection();
@@ -285,7 +285,7 @@ TEST_F(Form1Test, FirstCloseLogsOutSecondCloses) {
     start(1);
     const std::string marker = (dir_ / "$aktiv").string();
     ASSERT_TRUE(fileExists(marker));
-    answerLogin("ADMIN", "GEHEIM1");
+    answerLogin("ADMIN", "GEHEIM12");
     page().aendern();
     ASSERT_TRUE(form_->login().loggedIn());
     typeValue(demo::idx::Inflow, "9000");
@@ -382,7 +382,7 @@ TEST_F(Form1Test, SubsystemMenusTakeTheirPlaceAndLockWhileEditing) {
     QAction* report = form_->menuAt("Berichte")->menuAction();
     ASSERT_NE(exp, nullptr);
     ASSERT_NE(form_->action("Monatsbericht lang"), nullptr);
-    answerLogin("ADMIN", "GEHEIM1");
+    answerLogin("ADMIN", "GEHEIM12");
     page().aendern();
     ASSERT_TRUE(form_->view().editing());
     EXPECT_FALSE(exp->isEnabled());
@@ -545,7 +545,7 @@ TEST_F(Form1Test, SystemparameterEditsOnlyTheProgramConfiguration) {
     form_->pages()->setCurrentWidget(&s);
     EXPECT_NE(s.text()->toPlainText().indexOf("[Security]"), -1);
     EXPECT_TRUE(s.text()->isReadOnly());
-    ASSERT_TRUE(form_->login().submit({"ADMIN", "GEHEIM1", ""}));
+    ASSERT_TRUE(form_->login().submit({"ADMIN", "GEHEIM12", ""}));
 
     // LIMITS.INI is shown, never editable.
     s.showFile(1);

@@ -44,7 +44,7 @@ protected:
 
     // Change mode as the administrator.
     void changeMode() {
-        rig_->loginAnswers("ADMIN", "GEHEIM1");
+        rig_->loginAnswers("ADMIN", "GEHEIM12");
         ASSERT_TRUE(rig_->view.Aendern1Click()) << ::testing::PrintToString(rig_->prompter.messages());
         rig_->prompter.asked.clear();
     }
@@ -201,7 +201,7 @@ TEST_F(JournalViewTest, EntryLimitsDeletionAndSaveReadBackByTheCli) {
 
 TEST_F(JournalViewTest, NewEntryWalksPastComputedParameters) {
     ASSERT_TRUE(rig_->view.goToStartDay(clock().now(), 0));
-    rig_->loginAnswers("ADMIN", "GEHEIM1");
+    rig_->loginAnswers("ADMIN", "GEHEIM12");
     ASSERT_TRUE(rig_->view.Neueingabe1Click());
     const Catalogue& c = rig_->model.catalogue();
     // Rain (2), air temperature (3), then the computed rain day (4) is skipped.

@@ -107,7 +107,7 @@ TEST_F(LoginTest, LoginOutcomes) {
     const Case cases[] = {
         {"LowerCaseIsUpperCased", "admin", "geheim1", true, 1, {}, "admin"},
         {"WrongPassword", "ADMIN", "FALSCH", false, 5, {"Falsches Kennwort !"}},
-        {"UnknownUser", "NIEMAND", "GEHEIM1", false, 5, {"Falsches Kennwort !"}},
+        {"UnknownUser", "NIEMAND", "GEHEIM12", false, 5, {"Falsches Kennwort !"}},
         {"OneCharacterSendsNothing", "ADMIN", "G", false, 4, {kTooShort}},
         {"LevelAboveEntrySix", "MEIER", "DREI3333", false, 3, {kNoRights}, "MEIER"},
         {"CharacterWithoutByte", "ADMIN", "\xce\xa9\xce\xa9", false, 4,
@@ -154,7 +154,7 @@ TEST_F(LoginTest, RightsCheckLogsInFirst) {
     EXPECT_EQ(prompter_.messages(), std::vector<std::string>{kNoRights});
     prompter_.asked.clear();
 
-    prompter_.inputAnswers = {"ADMIN", "GEHEIM1"};
+    prompter_.inputAnswers = {"ADMIN", "GEHEIM12"};
     EXPECT_TRUE(session_->checkRight(kRightMonatsprotokollSpeichern));
     EXPECT_TRUE(session_->checkRight(kRightSchnelleingabe));  // no second dialog
     EXPECT_TRUE(prompter_.messages().empty());
@@ -174,7 +174,7 @@ TEST_F(LoginTest, RightsCheckRefusesAHigherLevel) {
 }
 
 TEST_F(LoginTest, LogoutClosesTheConnection) {
-    ASSERT_TRUE(login("ADMIN", "GEHEIM1"));
+    ASSERT_TRUE(login("ADMIN", "GEHEIM12"));
     EXPECT_TRUE(link_->connected());
     EXPECT_FALSE(session_->closeRequest());
     EXPECT_FALSE(session_->loggedIn());

@@ -56,7 +56,7 @@ protected:
         messageLog().reset();
         rig_ = std::make_unique<JournalRig>(*server_);
         ASSERT_TRUE(rig_->open()) << ::testing::PrintToString(rig_->prompter.messages());
-        rig_->loginAnswers("ADMIN", "GEHEIM1");
+        rig_->loginAnswers("ADMIN", "GEHEIM12");
         ASSERT_TRUE(rig_->login.checkRight(kRightSchnelleingabe));
         month_ = std::make_unique<QuickMonth>(rig_->model, messageLog());
         ASSERT_EQ(month_->Monat_Lesen(2, 2012), QuickRead::Ok);
@@ -238,7 +238,7 @@ TEST_F(QuickEntryTest, LockedDaysAreReadOnlyAndNeverSent) {
 TEST_F(QuickEntryTest, AnotherClientsDayStaysItsOwn) {
     JournalRig other(*server_);
     ASSERT_TRUE(other.open());
-    other.loginAnswers("ADMIN", "GEHEIM1");
+    other.loginAnswers("ADMIN", "GEHEIM12");
     ASSERT_TRUE(other.login.checkRight(kRightSchnelleingabe));
     QuickMonth theirs(other.model, messageLog());
     ASSERT_EQ(theirs.Monat_Lesen(2, 2012), QuickRead::Ok);
@@ -291,7 +291,7 @@ TEST_F(QuickEntryTest, TheModeNeedsTheRightAndShowsTwoNotices) {
     JournalRig admin(*server_);
     ASSERT_TRUE(admin.open());
     admin.view.goToStartDay(encodeDate(2012, 2, 10), 0);
-    admin.loginAnswers("ADMIN", "GEHEIM1");
+    admin.loginAnswers("ADMIN", "GEHEIM12");
     EXPECT_TRUE(admin.view.Schnelleingabe());
     ASSERT_EQ(admin.prompter.messages().size(), 2u);
     EXPECT_EQ(admin.prompter.messages()[1], "Achtung bei Fehleingaben : Es wird keine Grenzwertüberprüfung vorgenommen !");
@@ -313,7 +313,7 @@ TEST_F(QuickEntryTest, TheCliPrintsTheMonthAndTakesItBack) {
         return path;
     };
     const std::string edit = write("edit.csv", "Datum;34;37\r\n13.2.2012;345;\r\n");
-    const std::string password = write("pw.txt", "GEHEIM1\n");
+    const std::string password = write("pw.txt", "GEHEIM12\n");
     const double before = stored(13)[34];
     const testing::CliRun check = testing::runCliOn(
         *server_, dir.string(), {"--json", "schnelleingabe", "2", "2012", "--csv", edit, "--pruefen"});

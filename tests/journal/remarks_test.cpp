@@ -54,7 +54,7 @@ testing::TestServer* RemarksTest::server_ = nullptr;
 TEST_F(RemarksTest, SavedRemarksReadBackIdenticalAndTheLocalCopyIsFetchedAnew) {
     EXPECT_EQ(remarksFileName(3, 2012, "@_ANL1"), "B_032012@_ANL1.BDV");
     EXPECT_EQ(fetchRemarks(env(), "@_ANL1", 4, 2012), RemarksFetch::None);
-    login("ADMIN", "GEHEIM1");
+    login("ADMIN", "GEHEIM12");
     const RtfDocument doc = remark(4, "Rechen gereinigt, Grüße an ≤ alle");
     ASSERT_TRUE(saveMonthRemarks(env(), "@_ANL1", 4, 2012, doc, messageLog()));
     // A stale local copy must not pass for the server's file.
@@ -69,14 +69,14 @@ TEST_F(RemarksTest, TheServerTakesOnlyTheMonthsFileFromAUserWithEntry6) {
     const double may = encodeDate(2012, 5, 1);
     login("MEIER", "DREI3333");
     EXPECT_TRUE(rig_->access.send({"WB", "@_ANL1", may, "B_052012@_ANL1.BDV", payload}).error);
-    login("ADMIN", "GEHEIM1");
+    login("ADMIN", "GEHEIM12");
     for (const char* name : {"LIMITS.INI", "XNAM32.BDV", "B_052012@_ANL2.BDV", "XB_052012@_ANL1.BDV", "B_062012@_ANL1.BDV"})
         EXPECT_TRUE(rig_->access.send({"WB", "@_ANL1", may, name, payload}).error) << name;
     EXPECT_FALSE(rig_->access.send({"WB", "@_ANL1", may, "B_052012@_ANL1.BDV", payload}).error);
 }
 
 TEST_F(RemarksTest, ASaveTheServerDoesNotTakeSaysSo) {
-    login("ADMIN", "GEHEIM1");
+    login("ADMIN", "GEHEIM12");
     server_->stop();
     EXPECT_FALSE(saveMonthRemarks(env(), "@_ANL1", 7, 2012, remark(7, "weg"), messageLog()));
     EXPECT_TRUE(rig_->shown(kRemarksSaveError));
@@ -84,7 +84,7 @@ TEST_F(RemarksTest, ASaveTheServerDoesNotTakeSaysSo) {
 }
 
 TEST_F(RemarksTest, TheOverviewJoinsTheMonthsAndSendsNothing) {
-    login("ADMIN", "GEHEIM1");
+    login("ADMIN", "GEHEIM12");
     ASSERT_TRUE(saveMonthRemarks(env(), "@_ANL2", 3, 2012,
                                  remark(3, "Die Bemerkungen für den Kran stehen im Handbuch."), messageLog()));
     ASSERT_TRUE(saveMonthRemarks(env(), "@_ANL2", 5, 2012, remark(5, "Gebläse gewartet."), messageLog()));

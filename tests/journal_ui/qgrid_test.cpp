@@ -46,7 +46,7 @@ protected:
         messageLog().reset();
         rig_ = std::make_unique<JournalRig>(*server_);
         ASSERT_TRUE(rig_->open());
-        rig_->loginAnswers("ADMIN", "GEHEIM1");
+        rig_->loginAnswers("ADMIN", "GEHEIM12");
         ASSERT_TRUE(rig_->login.checkRight(kRightSchnelleingabe));
         rig_->prompter.asked.clear();
     }

@@ -78,7 +78,7 @@ TEST_F(RemarksEditorTest, NoRemarksInReadModeOpensNoEditor) {
 }
 
 TEST_F(RemarksEditorTest, ChangeModeStartsWithTheHeadingAndSavesToTheServer) {
-    rig_->loginAnswers("ADMIN", "GEHEIM1");
+    rig_->loginAnswers("ADMIN", "GEHEIM12");
     ASSERT_TRUE(rig_->view.Aendern1Click());
     rig_->prompter.asked.clear();
     testing::onNextModal([&](QWidget* w) {

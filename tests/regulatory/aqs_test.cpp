@@ -475,7 +475,7 @@ TEST_F(AqsCli, ImportNeedsTheRightOfEntryEight) {
     std::ofstream(file, std::ios::binary) << str(bytes);
     const fs::path pwLow = dir / "pw-low", pwAdmin = dir / "pw-admin";
     std::ofstream(pwLow) << "LERNEN12\n";
-    std::ofstream(pwAdmin) << "GEHEIM1\n";
+    std::ofstream(pwAdmin) << "GEHEIM12\n";
 
     const auto refused = cli({"aqs", "2025", "--import", file.string(), "--benutzer", "PRAKTIKANT",
                               "--passwort-datei", pwLow.string()});

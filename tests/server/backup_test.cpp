@@ -22,7 +22,7 @@ TEST(ServerBackup, BackupWhileWritingHoldsEveryDayAnsweredBeforeIt) {
     ASSERT_EQ(server.admin("anlage", {"anlegen", "Kläranlage Ost", "--ab", "1.1.2020", "--ausbaugroesse", "5000"}, &out),
               0) << out;
     WireClient c(server.host(), server.port());
-    ASSERT_EQ(c.login("ADMIN", "GEHEIM1").header.status, "OK");
+    ASSERT_EQ(c.login("ADMIN", "GEHEIM12").header.status, "OK");
     ASSERT_TRUE(waitForPlant(c, "@_ANL2", "OK"));
 
     // The writer stores one day after another and counts those answered "OK".
@@ -31,7 +31,7 @@ TEST(ServerBackup, BackupWhileWritingHoldsEveryDayAnsweredBeforeIt) {
     const double first = encodeDate(2020, 1, 1);
     std::thread writer([&] {
         WireClient w(server.host(), server.port());
-        if (w.login("ADMIN", "GEHEIM1").header.status != "OK") return;
+        if (w.login("ADMIN", "GEHEIM12").header.status != "OK") return;
         for (int i = 0; i < 1500 && !stop; ++i) {
             const CivilDate d = decodeDate(first + i);
             if (w.request("DW", "@_ANL2", formatDate(first + i), {}, dayBytes(d.year, d.month, d.day, {1, 0.5 * i}))

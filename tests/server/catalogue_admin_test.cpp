@@ -161,7 +161,7 @@ TEST(CatalogueAdministration, ChangedFormulaRecomputesTheGivenDays) {
     const fs::path dir = fs::path(server.dataDir()).parent_path() / "ost";
     ASSERT_EQ(server.admin("katalog", {"2", "export", dir.string()}, &out), 0) << out;
     WireClient c(server.host(), server.port());
-    ASSERT_EQ(c.login("ADMIN", "GEHEIM1").header.status, "OK");
+    ASSERT_EQ(c.login("ADMIN", "GEHEIM12").header.status, "OK");
     ASSERT_TRUE(waitForPlant(c, "@_ANL2", "OK"));
     for (int d = 1; d <= 31; ++d) {
         DayRecord r;

@@ -124,7 +124,7 @@ TEST(ServerConnections, SilentConnectionsMakeRoomAndOneAddressIsCapped) {
 TEST(ServerConnections, HalfFramesAndSilentAnonymousConnectionsAreClosed) {
     TestServer server({.serveArgs = {"--rahmen-zeitlimit", "1", "--leerlauf-zeitlimit", "3"}});
     WireClient logged(server.host(), server.port());
-    ASSERT_EQ(logged.login("ADMIN", "GEHEIM1").header.status, "OK");
+    ASSERT_EQ(logged.login("ADMIN", "GEHEIM12").header.status, "OK");
     WireClient reader(server.host(), server.port());
     ASSERT_EQ(reader.request("CA", "@_ANL0", todayText()).header.status, "OK");
     RawPeer half("127.0.0.1", server.port());
@@ -235,7 +235,7 @@ TEST(ServerConnections, GuessedUserDoesNotLockOutTheAdministrator) {
     EXPECT_EQ(refused, 20);
     WireClient admin(server.host(), server.port());
     const auto t = Clock::now();
-    EXPECT_EQ(admin.login("ADMIN", "GEHEIM1").header.status, "OK");
+    EXPECT_EQ(admin.login("ADMIN", "GEHEIM12").header.status, "OK");
     EXPECT_LT(millisSince(t), 2000.0);
     const Frame meier = WireClient(server.host(), server.port()).login("MEIER", "MEIER333");
     EXPECT_EQ(meier.header.name, "Zu viele Fehlversuche ! Bitte warten.");

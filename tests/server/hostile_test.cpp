@@ -48,7 +48,7 @@ protected:
     std::unique_ptr<WireClient> client() { return std::make_unique<WireClient>(server_->host(), server_->port()); }
     std::unique_ptr<WireClient> admin() {
         auto c = client();
-        EXPECT_EQ(c->login("ADMIN", "GEHEIM1").header.status, "OK");
+        EXPECT_EQ(c->login("ADMIN", "GEHEIM12").header.status, "OK");
         return c;
     }
     static TestServer* server_;
@@ -200,7 +200,7 @@ TEST_F(ServerHostile, RefusalTextsFitAndEchoOnlyPrintableCharacters) {
     EXPECT_EQ(date.header.name, "Ungültiges Datum 1.1.2024 !");
     auto logged = admin();
     // A new password that breaks the rule, and a protected file with a long name.
-    const Frame pw = client()->login("ADMIN", "GEHEIM1", std::string("ab"));
+    const Frame pw = client()->login("ADMIN", "GEHEIM12", std::string("ab"));
     EXPECT_TRUE(wholeSentence(pw.header.name)) << pw.header.name;
     const Frame prot = logged->request("WX", "@_ANL0", "15.01.2024", "rechte.bdv", bytesOf("x"));
     EXPECT_TRUE(wholeSentence(prot.header.name)) << prot.header.name;

@@ -51,7 +51,7 @@ TEST(ServerLifecycle, AcknowledgedWritesSurviveSigkill) {
     const std::vector<std::uint8_t> month(11881, 3), limits = bytesOf("[Anlage]\r\nEinwohner=12000\r\n");
     {
         WireClient c(server.host(), server.port());
-        ASSERT_EQ(c.login("ADMIN", "GEHEIM1").header.status, "OK");
+        ASSERT_EQ(c.login("ADMIN", "GEHEIM12").header.status, "OK");
         ASSERT_EQ(c.request("DW", kPlant, todayText(), {}, day).header.status, "OK");
         ASSERT_EQ(c.request("WM", kPlant, "01.01.2024", {}, month).header.status, "OK");
         ASSERT_EQ(c.request("WX", kPlant, todayText(), "LIMITS.INI", limits).header.status, "OK");
@@ -125,7 +125,7 @@ TEST(ServerLifecycle, DemoPlantsAreServedFromInit) {
         EXPECT_EQ(DayRecord::decodeAt(jan.payload.data() + 30 * 2024).date(), (CivilDate{2010, 1, 31}));
     }
     // Years before the current one are locked: a write there is refused.
-    ASSERT_EQ(c.login("ADMIN", "GEHEIM1").header.status, "OK");
+    ASSERT_EQ(c.login("ADMIN", "GEHEIM12").header.status, "OK");
     EXPECT_NE(c.request("DW", "@_ANL1", "15.06.2015", {}, dayBytes(2015, 6, 15, {1})).header.status, "OK");
 }
 
@@ -177,7 +177,7 @@ TEST(ServerLifecycle, ServerKeepsWritingWhileAnAdministratorTypesAPassword) {
     ASSERT_NE(prompt.find("MEIER"), std::string::npos) << prompt;
 
     WireClient c(server.host(), server.port());
-    ASSERT_EQ(c.login("ADMIN", "GEHEIM1").header.status, "OK");
+    ASSERT_EQ(c.login("ADMIN", "GEHEIM12").header.status, "OK");
     const auto day = dayBytes(decodeDate(todayDate()).year, decodeDate(todayDate()).month,
                               decodeDate(todayDate()).day, {4});
     EXPECT_EQ(c.request("DW", kPlant, todayText(), {}, day).header.status, "OK");

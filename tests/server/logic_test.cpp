@@ -198,7 +198,7 @@ TEST_F(ServerJournal, FailedStoringIsNeverAcknowledged) {
 // a delay that grows and is capped; everybody else, the administrator on the
 // same terminal server included, logs in at once.
 TEST_F(ServerJournal, FailedLoginsDelayOnlyThatUserFromThatAddress) {
-    store_->putUser({"ADMIN", 1, hashPassword("GEHEIM1")});
+    store_->putUser({"ADMIN", 1, hashPassword("GEHEIM12")});
     store_->putUser({"MEIER", 3, hashPassword("MEIER333")});
     FakeClock clock(static_cast<double>(day(2020, 3, 31)) + 0.5);
     Protocol p(*store_, clock);
@@ -214,7 +214,7 @@ TEST_F(ServerJournal, FailedLoginsDelayOnlyThatUserFromThatAddress) {
     for (int i = 0; i < kFreeLoginFailures; ++i) EXPECT_EQ(login("192.0.2.7", "MEIER", "RATEN"), wrong) << i;
     // Within the delay even the right password is refused, without a check.
     for (int i = 0; i < 15; ++i) EXPECT_EQ(login("192.0.2.7", "MEIER", "MEIER333"), wait);
-    EXPECT_EQ(login("192.0.2.7", "ADMIN", "GEHEIM1"), "OK");
+    EXPECT_EQ(login("192.0.2.7", "ADMIN", "GEHEIM12"), "OK");
     EXPECT_EQ(login("192.0.2.8", "MEIER", "MEIER333"), "OK");
     // The delay doubles with every failure: 1 s, 2 s, 4 s, ...
     double delay = 1;

@@ -88,7 +88,7 @@ TEST(PlantAdministration, PlantCreatedFromScratchOpensAndTakesDays) {
     EXPECT_NE(settings.out.find("Konfigurationscode 0"), std::string::npos) << settings.out;
 
     // A day written after login reads back from the new plant.
-    ASSERT_EQ(c.login("ADMIN", "GEHEIM1").header.status, "OK");
+    ASSERT_EQ(c.login("ADMIN", "GEHEIM12").header.status, "OK");
     const CivilDate t = decodeDate(todayDate());
     const auto day = dayBytes(t.year, t.month, t.day, {2, 4.5});
     EXPECT_EQ(c.request("DW", "@_ANL2", todayText(), {}, day).header.status, "OK");
@@ -120,7 +120,7 @@ TEST(PlantAdministration, UploadsFollowTheTable) {
     server.addUser("VIER", 4, "VIERVIER");
     WireClient admin(server.host(), server.port()), four(server.host(), server.port()),
         anonymous(server.host(), server.port());
-    ASSERT_EQ(admin.login("ADMIN", "GEHEIM1").header.status, "OK");
+    ASSERT_EQ(admin.login("ADMIN", "GEHEIM12").header.status, "OK");
     ASSERT_EQ(four.login("VIER", "VIERVIER").header.status, "OK");
     const std::string date = todayText();
     const std::vector<std::uint8_t> limits = admin.request("CX", kPlant, date, "LIMITS.INI").payload;

@@ -42,7 +42,7 @@ protected:
     std::unique_ptr<WireClient> client() { return std::make_unique<WireClient>(server_->host(), server_->port()); }
     std::unique_ptr<WireClient> admin() {
         auto c = client();
-        EXPECT_EQ(c->login("ADMIN", "GEHEIM1").header.status, "OK");
+        EXPECT_EQ(c->login("ADMIN", "GEHEIM12").header.status, "OK");
         return c;
     }
     static TestServer* server_;
@@ -143,8 +143,8 @@ TEST_F(ServerProtocol, LoginAnswersTheLevelOrRefuses) {
         int level;  // 0 = refused
     };
     const Case cases[] = {
-        {"ADMIN", "GEHEIM1", 1}, {"admin", "geheim1", 1}, {"MEIER", "MEIER333", 3},
-        {"ADMIN", "GEHEIM2", 0}, {"MEIER", "GEHEIM1", 0}, {"NIEMAND", "GEHEIM1", 0},
+        {"ADMIN", "GEHEIM12", 1}, {"admin", "geheim1", 1}, {"MEIER", "MEIER333", 3},
+        {"ADMIN", "GEHEIM2", 0}, {"MEIER", "GEHEIM12", 0}, {"NIEMAND", "GEHEIM12", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.user) + "/" + c.password);

@@ -15,7 +15,7 @@ namespace orv::testing {
 struct TestServerOptions {
     bool demo = false;                       // init --demo: the two demo plants
     std::string adminName = "ADMIN";         // the first administrator, level 1
-    std::string adminPassword = "GEHEIM1";   // A..Z, 0..9
+    std::string adminPassword = "GEHEIM12";   // A..Z, 0..9
     bool start = true;                       // false: only init, call start() yourself
     std::vector<std::string> serveArgs = {};  // more options for `serve` (limits, time-outs)
 };
