@@ -143,7 +143,7 @@ TEST_F(ServerProtocol, LoginAnswersTheLevelOrRefuses) {
         int level;  // 0 = refused
     };
     const Case cases[] = {
-        {"ADMIN", "GEHEIM12", 1}, {"admin", "geheim1", 1}, {"MEIER", "MEIER333", 3},
+        {"ADMIN", "GEHEIM12", 1}, {"admin", "geheim12", 1}, {"MEIER", "MEIER333", 3},
         {"ADMIN", "GEHEIM2", 0}, {"MEIER", "GEHEIM12", 0}, {"NIEMAND", "GEHEIM12", 0},
     };
     for (const auto& c : cases) {
