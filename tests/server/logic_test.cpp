@@ -238,6 +238,7 @@ TEST_F(ServerJournal, EveryAnswerFollowsTheLatestWriteOfAnyWriter) {
         a.feed(res.reply, frames);
         return frames.at(0);
     };
+    store_->putDay("@_ANL1", day(2020, 3, 10), lockedDay(false));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const Frame before = read(c);
