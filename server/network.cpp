@@ -208,7 +208,6 @@ void Server::poll() {
             const auto v = store_.dataVersion();
             if (v != dataVersion_) {
                 dataVersion_ = v;
-                protocol_.invalidate();
                 for (const auto& e : store_.eventsAfter(lastEvent_)) {
                     lastEvent_ = e.id;
                     pushAll(protocol_.pushFrame(e.kind, e.kind == "MELDUNG" ? e.text : std::string()));

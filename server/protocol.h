@@ -91,24 +91,40 @@ public:
 
     // The whole-day serial of today.
     std::int64_t today() const;
-    // Forget cached plants and days (another process changed the database; the
-    // server polls for that, so admin changes show within a poll interval).
-    void invalidate() {
-        plants_.clear();
-        days_.clear();
-    }
 
     // The day up to which the journals were last extended.
     std::int64_t extendedDay() const { return extendedFor_; }
 
 private:
     struct Request;
-    std::optional<PlantInfo> plantInfo(const std::string& id);
-    // Whether from..to lies in the plant's journal, re-reading a stale range once.
-    bool inRange(Request& r, std::int64_t from, std::int64_t to);
+    struct Command;
+    using Handler = HandleResult (Protocol::*)(Session&, Request&);
+    // The command's row of the command table, nullptr for an unknown command.
+    static const Command* commandOf(std::string_view name);
     HandleResult dispatch(Session& s, Request& r);
 
+    // One handler per command group; the command table in protocol.cpp names
+    // the handler of every command.
+    // Users and rights (protocol_login.cpp): "PP", and the check before every write.
+    HandleResult login(Session& s, Request& r);
+    std::optional<HandleResult> mayWrite(Session& s, const Request& r, int rightsEntry);
+    // Plant range (protocol_range.cpp): "DI".
+    HandleResult dataInfo(Session& s, Request& r);
+    // Days (protocol_days.cpp): "DR", "HR", "DW", "DZ", "RX", "DE", "DK".
+    HandleResult readDay(Session& s, Request& r);
+    HandleResult writeDay(Session& s, Request& r);
+    HandleResult readMonth(Session& s, Request& r);
+    HandleResult refetchOnlineData(Session& s, Request& r);
+    // Files (protocol_files.cpp): "CA", "CN", "CG", "CJ", "C1", "C2", "CX", "RB", "WX", "WB".
+    HandleResult readFixedFile(Session& s, Request& r);
+    HandleResult readNamedFile(Session& s, Request& r);
+    HandleResult readRemarks(Session& s, Request& r);
+    HandleResult writeFile(Session& s, Request& r);
+    HandleResult fileReply(const Request& r, std::string_view name, std::string echo);
     HandleResult storeFile(Request& r);
+    // Results (protocol_results.cpp): "RM", "RJ", "WM", "WJ".
+    HandleResult readResult(Session& s, Request& r);
+    HandleResult writeResult(Session& s, Request& r);
 
     Store& store_;
     const Clock& clock_;
@@ -124,12 +140,10 @@ private:
     double nowSeconds() const;
     void forgetOldFailures(double now);
     bool grew_ = false;  // set while handling one request
-    // Plants by id, read once: a day read then costs one query, not two.
-    std::map<std::string, PlantInfo, std::less<>> plants_;
-    // Recently read or written day records: the journal reads the same few days
-    // again and again ("DR" and "HR"). Writes go to the database first.
-    std::map<std::pair<std::string, std::int64_t>, Bytes> days_;
-    std::optional<Bytes> cachedDay(const std::string& plant, std::int64_t day);
+    // Nothing of the database is kept between requests: the plant and its days
+    // are read for each one (SQLite's page cache serves repeated reads), so an
+    // administrator's change or another server process's write is seen by the
+    // very next request.
 };
 
 // A day record of missing values carrying its date (the bytes sent for a day

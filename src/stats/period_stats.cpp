@@ -3,19 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <memory>
 
 #include "core/dates.h"
 #include "core/log.h"
 #include "stats/sum_hauf.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define ORV_STATS_AVX2 1
-#endif
 
 namespace orv {
 
@@ -28,170 +19,22 @@ struct Acc {
     double sum = 0;
     double minDate = 0, maxDate = 0;
     int count = 0;
-};
 
-#if defined(ORV_STATS_AVX2)
-// Four neighbouring parameters p..p+3 over m days from recs on, for processors
-// with AVX2 (chosen at run time): one load per day gives all four, each in its
-// own lane with its own figures, so each adds its days in order exactly as the
-// one-parameter loop does. Writes each parameter's days to out[0..3].
-__attribute__((target("avx2"))) void takeFour(const DayRecord* recs, std::size_t m, int p, double day0, Acc* a,
-                                              double* const* out) {
-    __m256d lo = _mm256_set_pd(a[3].min, a[2].min, a[1].min, a[0].min);
-    __m256d hi = _mm256_set_pd(a[3].max, a[2].max, a[1].max, a[0].max);
-    __m256d loDay = _mm256_set_pd(a[3].minDate, a[2].minDate, a[1].minDate, a[0].minDate);
-    __m256d hiDay = _mm256_set_pd(a[3].maxDate, a[2].maxDate, a[1].maxDate, a[0].maxDate);
-    __m256d sum = _mm256_set_pd(a[3].sum, a[2].sum, a[1].sum, a[0].sum);
-    __m256i count = _mm256_set_epi64x(a[3].count, a[2].count, a[1].count, a[0].count);
-    const __m256d missing = _mm256_set1_pd(kMissing), zero = _mm256_setzero_pd();
-    const __m256d one = _mm256_set1_pd(1.0);
-    __m256d day = _mm256_set1_pd(day0);
-    __m256i skipped = _mm256_setzero_si256();
-    for (std::size_t k = 0; k < m; ++k, day = _mm256_add_pd(day, one)) {
-        const __m256d v = _mm256_loadu_pd(recs[k].values().data() + (p - 1));
-        alignas(32) double lane[4];
-        _mm256_store_pd(lane, v);
-        out[0][k] = lane[0];
-        out[1][k] = lane[1];
-        out[2][k] = lane[2];
-        out[3][k] = lane[3];
-        // Not counted: the missing value, or not finite (v - v is 0 only for finite v).
-        const __m256d no = _mm256_or_pd(_mm256_cmp_pd(v, missing, _CMP_EQ_OQ),
-                                        _mm256_cmp_pd(_mm256_sub_pd(v, v), zero, _CMP_NEQ_UQ));
-        // A value that does not count takes part as NaN (all bits set), which
-        // compares false with everything and which min/max pass over when it
-        // comes first; so each extreme is a plain min/max of the day before
-        // (strict: of equal values the earlier day stays), and only the days
-        // wait for the comparison.
-        const __m256d w = _mm256_or_pd(v, no);
-        loDay = _mm256_blendv_pd(loDay, day, _mm256_cmp_pd(w, lo, _CMP_LT_OQ));
-        hiDay = _mm256_blendv_pd(hiDay, day, _mm256_cmp_pd(w, hi, _CMP_GT_OQ));
-        lo = _mm256_min_pd(w, lo);  // w < lo ? w : lo
-        hi = _mm256_max_pd(w, hi);  // w > hi ? w : hi
-        sum = _mm256_add_pd(sum, _mm256_andnot_pd(no, v));
-        skipped = _mm256_sub_epi64(skipped, _mm256_castpd_si256(no));  // a true lane is -1
-    }
-    count = _mm256_sub_epi64(_mm256_add_epi64(count, _mm256_set1_epi64x(static_cast<long long>(m))), skipped);
-    alignas(32) double l[4], h[4], ld[4], hd[4], su[4];
-    alignas(32) long long c[4];
-    _mm256_store_pd(l, lo);
-    _mm256_store_pd(h, hi);
-    _mm256_store_pd(ld, loDay);
-    _mm256_store_pd(hd, hiDay);
-    _mm256_store_pd(su, sum);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(c), count);
-    for (int t = 0; t < 4; ++t) {
-        a[t].min = l[t];
-        a[t].max = h[t];
-        a[t].minDate = ld[t];
-        a[t].maxDate = hd[t];
-        a[t].sum = su[t];
-        a[t].count = static_cast<int>(c[t]);
-    }
-}
-
-bool haveAvx2() {
-    static const bool yes = __builtin_cpu_supports("avx2");
-    return yes;
-}
-#endif
-
-#if defined(__SSE2__)
-// Two neighbouring parameters p, p+1 lie side by side in every record: one
-// load gives both, each in its own lane with its own accumulator, so each
-// still adds its days in order.
-void takeTwo(const DayRecord* recs, std::size_t m, int p, double day0, Acc& a0, Acc& a1, double* block0,
-             double* block1) {
-    __m128d lo = _mm_set_pd(a1.min, a0.min), hi = _mm_set_pd(a1.max, a0.max);
-    __m128d loDay = _mm_set_pd(a1.minDate, a0.minDate), hiDay = _mm_set_pd(a1.maxDate, a0.maxDate);
-    __m128d sum = _mm_set_pd(a1.sum, a0.sum);
-    __m128i count = _mm_set_epi64x(a1.count, a0.count);
-    const __m128d missing = _mm_set1_pd(kMissing), zero = _mm_setzero_pd();
-    auto pick = [](__m128d mask, __m128d a, __m128d b) { return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b)); };
-    for (std::size_t k = 0; k < m; ++k) {
-        const __m128d v = _mm_loadu_pd(recs[k].values().data() + (p - 1));
-        _mm_storel_pd(block0 + k, v);
-        _mm_storeh_pd(block1 + k, v);
-        // Counted: not the missing value and finite (v - v is 0 only then).
-        const __m128d ok = _mm_and_pd(_mm_cmpneq_pd(v, missing), _mm_cmpeq_pd(_mm_sub_pd(v, v), zero));
-        const __m128d day = _mm_set1_pd(day0 + static_cast<double>(k));
-        const __m128d lower = _mm_and_pd(ok, _mm_cmplt_pd(v, lo));
-        const __m128d higher = _mm_and_pd(ok, _mm_cmpgt_pd(v, hi));
-        lo = pick(lower, v, lo);
-        loDay = pick(lower, day, loDay);
-        hi = pick(higher, v, hi);
-        hiDay = pick(higher, day, hiDay);
-        sum = _mm_add_pd(sum, _mm_and_pd(ok, v));
-        count = _mm_sub_epi64(count, _mm_castpd_si128(ok));  // a true lane is -1
-    }
-    _mm_storel_pd(&a0.min, lo);
-    _mm_storeh_pd(&a1.min, lo);
-    _mm_storel_pd(&a0.max, hi);
-    _mm_storeh_pd(&a1.max, hi);
-    _mm_storel_pd(&a0.minDate, loDay);
-    _mm_storeh_pd(&a1.minDate, loDay);
-    _mm_storel_pd(&a0.maxDate, hiDay);
-    _mm_storeh_pd(&a1.maxDate, hiDay);
-    _mm_storel_pd(&a0.sum, sum);
-    _mm_storeh_pd(&a1.sum, sum);
-    a0.count = static_cast<int>(_mm_cvtsi128_si64(count));
-    a1.count = static_cast<int>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(count, count)));
-}
-#endif
-
-// One parameter p over m days from recs on, the accumulator in registers.
-void takeOne(const DayRecord* recs, std::size_t m, int p, double day0, Acc& acc, double* block) {
-    Acc a = acc;
-    for (std::size_t k = 0; k < m; ++k) {
-        const double v = recs[k][p];
-        block[k] = v;
-        const bool ok = !isMissing(v) && std::isfinite(v);
+    void take(double v, double day) {
+        if (isMissing(v) || !std::isfinite(v)) return;
         // Strict comparisons: of equal extremes the earlier day stays. The
-        // accumulator starts at +/-infinity, so the first value sets both
-        // extremes.
-        const bool lower = ok && v < a.min;
-        const bool higher = ok && v > a.max;
-        const double day = day0 + static_cast<double>(k);
-        a.min = lower ? v : a.min;
-        a.minDate = lower ? day : a.minDate;
-        a.max = higher ? v : a.max;
-        a.maxDate = higher ? day : a.maxDate;
-        a.sum += ok ? v : 0.0;
-        a.count += ok ? 1 : 0;
-    }
-    acc = a;
-}
-
-// The band's bytes of the records of the next block of days, fetched a few
-// lines at a time between the parameters of the current block: the band walks
-// the records down a column, which the hardware prefetcher does not follow.
-// Record and line are counted on rather than divided out of one running
-// number: a division per line cost more than the fetch saved.
-class FetchAhead {
-public:
-    FetchAhead(const DayRecord* next, std::size_t records, std::size_t firstByte, std::size_t endByte)
-        : at_(reinterpret_cast<const char*>(next) + firstByte),
-          end_(at_ + records * sizeof(DayRecord)),
-          lines_((endByte - firstByte + kLine - 1) / kLine + 1),
-          span_(endByte - firstByte - 1) {}
-    void step(std::size_t lines) {
-        for (; lines > 0 && at_ < end_; --lines) {
-            // Lines from the band's first byte on, the last one on its last
-            // byte: every line the band touches whatever the alignment.
-            __builtin_prefetch(at_ + std::min(line_ * kLine, span_));
-            if (++line_ == lines_) {
-                line_ = 0;
-                at_ += sizeof(DayRecord);
-            }
+        // figures start at +/-infinity, so the first value sets both.
+        if (v < min) {
+            min = v;
+            minDate = day;
         }
+        if (v > max) {
+            max = v;
+            maxDate = day;
+        }
+        sum += v;
+        ++count;
     }
-    std::size_t total() const { return static_cast<std::size_t>(end_ - at_) / sizeof(DayRecord) * lines_; }
-
-private:
-    static constexpr std::size_t kLine = 64;
-    const char* at_;
-    const char* end_;
-    std::size_t lines_, span_, line_ = 0;
 };
 
 // The mean, extremes and their dates of a parameter from its accumulator.
@@ -237,12 +80,9 @@ PeriodStatistics Statistik_berechnen(std::span<const DayRecord> records, double 
     s.days = s.to >= s.from ? static_cast<int>(s.to - s.from) + 1 : 0;
     const auto days = static_cast<std::size_t>(s.days);
 
-    // The selected parameters once, and compact accumulators for them: the
-    // inner loop runs days × parameters times and stays free of calls.
     std::vector<int> chosen;
     for (int p = 1; p <= kMaxJournalIndex; ++p)
         if (selected[static_cast<std::size_t>(p)]) chosen.push_back(p);
-    std::vector<Acc> acc(chosen.size());
     auto allMissing = [&] {
         if (keep)
             for (int p : chosen) s.series[static_cast<std::size_t>(p)].assign(days, kMissing);
@@ -307,76 +147,28 @@ PeriodStatistics Statistik_berechnen(std::span<const DayRecord> records, double 
         s.readUntil = expected;
     }
 
-    // Then the values, a band of neighbouring parameters at a time over the
-    // whole period, in blocks of days: the band's series (a few hundred KB)
-    // are written once and still sit in the second-level cache when their
-    // classes are counted right after, instead of 7 MB of series being read
-    // back from memory. Within a block one load takes up to four neighbouring
-    // parameters, each in its own lane; every parameter still sees its days in
-    // order, so sums and the days of the extremes are those of a plain
-    // day-by-day pass.
+    // Then the values, one parameter at a time over the days read, in day
+    // order: its series, figures and percentiles.
     const auto read = static_cast<std::size_t>(s.daysRead);
-    constexpr std::size_t kBand = 16;
-    constexpr std::size_t kBlock = 16;
-    std::vector<double*> out(chosen.size());
-    // Without the series kept, each band's values go to one scratch band
-    // (left uninitialised: the value pass writes every day it counts).
-    std::unique_ptr<double[]> scratch(keep ? nullptr : new double[kBand * read]);
-    for (std::size_t j0 = 0, j1 = 0; j0 < chosen.size(); j0 = j1) {
-        // Up to kBand parameters lying within 2 × kBand neighbours, so the
-        // lines fetched ahead are mostly the band's own.
-        while (j1 < chosen.size() && j1 - j0 < kBand && chosen[j1] - chosen[j0] < static_cast<int>(2 * kBand)) ++j1;
-        for (std::size_t j = j0; j < j1; ++j) {
-            if (keep) {
-                auto& kept = s.series[static_cast<std::size_t>(chosen[j])];
-                kept.resize(days);
-                out[j] = kept.data();
-            } else {
-                out[j] = scratch.get() + (j - j0) * read;
-            }
+    const auto period = records.subspan(first, read);
+    // Without the series kept, each parameter's values go to one scratch series.
+    std::vector<double> scratch(keep ? 0 : read);
+    for (const int p : chosen) {
+        double* out = scratch.data();
+        if (keep) {
+            // Days left unread by an early stop hold the missing value, never zeros.
+            auto& kept = s.series[static_cast<std::size_t>(p)];
+            kept.assign(days, kMissing);
+            out = kept.data();
         }
-        const std::size_t firstByte = static_cast<std::size_t>(chosen[j0] - 1) * sizeof(double);
-        const std::size_t endByte = static_cast<std::size_t>(chosen[j1 - 1]) * sizeof(double);
-        for (std::size_t d0 = 0; d0 < read; d0 += kBlock) {
-            const std::size_t m = std::min(kBlock, read - d0);
-            const DayRecord* recs = records.data() + first + d0;
-            const double day0 = s.from + static_cast<double>(d0);
-            FetchAhead ahead(recs + m, d0 + m < read ? std::min(kBlock, read - d0 - m) : 0, firstByte, endByte);
-            const std::size_t perStep = ahead.total() / ((j1 - j0 + 3) / 4) + 1;
-            for (std::size_t j = j0; j < j1;) {
-                ahead.step(perStep);
-                const int p = chosen[j];
-#if defined(ORV_STATS_AVX2)
-                if (j + 3 < j1 && chosen[j + 3] == p + 3 && haveAvx2()) {
-                    double* const blocks[4] = {out[j] + d0, out[j + 1] + d0, out[j + 2] + d0, out[j + 3] + d0};
-                    takeFour(recs, m, p, day0, acc.data() + j, blocks);
-                    j += 4;
-                    continue;
-                }
-#endif
-#if defined(__SSE2__)
-                if (j + 1 < j1 && chosen[j + 1] == p + 1) {
-                    takeTwo(recs, m, p, day0, acc[j], acc[j + 1], out[j] + d0, out[j + 1] + d0);
-                    j += 2;
-                    continue;
-                }
-#endif
-                takeOne(recs, m, p, day0, acc[j], out[j] + d0);
-                ++j;
-            }
+        Acc acc;
+        for (std::size_t k = 0; k < read; ++k) {
+            out[k] = period[k][p];
+            acc.take(out[k], s.from + static_cast<double>(k));
         }
-        for (std::size_t j = j0; j < j1; ++j) {
-            const int p = chosen[j];
-            if (keep) {
-                // Days left unread by an early stop hold the missing value, never zeros.
-                auto& kept = s.series[static_cast<std::size_t>(p)];
-                std::fill(kept.begin() + s.daysRead, kept.end(), kMissing);
-            }
-            auto& ps = s.params[static_cast<std::size_t>(p)];
-            finishFigures(acc[j], p, ps);
-            // The days read are all the values that can count.
-            if (percentiles && p >= 2) percentilesOf(ps, std::span<const double>(out[j], read), *percentiles);
-        }
+        auto& ps = s.params[static_cast<std::size_t>(p)];
+        finishFigures(acc, p, ps);
+        if (percentiles && p >= 2) percentilesOf(ps, std::span<const double>(out, read), *percentiles);
     }
     if (s.dryDays + s.wetDays != s.daysRead)
         log.info("Statistik über " + std::to_string(s.daysRead) + " Tage. " + std::to_string(s.dryDays) +

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <limits>
 
 #include "core/bytes.h"
@@ -215,6 +216,64 @@ TEST_F(ServerJournal, FailedStoringIsNeverAcknowledged) {
     store_->db().exec("DROP TRIGGER fail_range");
     EXPECT_TRUE(p.extendRanges());
     EXPECT_EQ(store_->plant("@_ANL1")->lastDay, day(2020, 4, 1));
+}
+
+// Another writer of the database (an admin command, another server process)
+// changes a day or a plant: the very next request of a running protocol answers
+// from what is stored now, not from what it read before the change.
+TEST_F(ServerJournal, EveryAnswerFollowsTheLatestWriteOfAnyWriter) {
+    FakeClock clock(static_cast<double>(day(2020, 3, 31)) + 0.5);
+    Protocol p(*store_, clock);
+    Session s;
+    Store other(dir_);
+    const auto lockedDay = [](bool locked) {
+        DayRecord r;
+        r.setDate(2020, 3, 10);
+        r[1] = 3;
+        r.setLocked(locked);
+        return r.encode();
+    };
+    struct Case {
+        const char* what;
+        const char* plant;
+        const char* date;
+        std::function<void()> change;
+        const char* status;  // of the "DR" after the change
+        bool locked;         // of the day it answers
+    };
+    const Case cases[] = {
+        {"day locked", "@_ANL1", "10.03.2020", [&] { other.putDay("@_ANL1", day(2020, 3, 10), lockedDay(true)); },
+         "OK", true},
+        {"day unlocked", "@_ANL1", "10.03.2020", [&] { other.putDay("@_ANL1", day(2020, 3, 10), lockedDay(false)); },
+         "OK", false},
+        {"journal shortened", "@_ANL1", "02.03.2020", [&] { other.setRange("@_ANL1", day(2020, 3, 5), day(2020, 3, 31)); },
+         "FE", false},
+        {"journal lengthened", "@_ANL1", "02.03.2020", [&] { other.setRange("@_ANL1", day(2020, 3, 1), day(2020, 3, 31)); },
+         "OK", false},
+        {"plant removed", "@_ANL2", "10.03.2020", [&] { other.removePlant("@_ANL2"); }, "NO", false},
+        {"plant added", "@_ANL3", "10.03.2020",
+         [&] { other.putPlant({"@_ANL3", "Drei", day(2020, 3, 1), day(2020, 3, 31)}); }, "OK", false},
+    };
+    const auto read = [&](const Case& c) {
+        const HandleResult res = p.handle(s, Frame{requestHeader("DR", c.plant, c.date, {}, {}), {}});
+        std::vector<Frame> frames;
+        FrameAssembler a;
+        a.feed(res.reply, frames);
+        return frames.at(0);
+    };
+    store_->putDay("@_ANL1", day(2020, 3, 10), lockedDay(false));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Frame before = read(c);
+        c.change();
+        const Frame after = read(c);
+        EXPECT_EQ(after.header.status, c.status);
+        if (after.header.status == "OK") {
+            EXPECT_EQ(DayRecord::decode(after.payload).locked(), c.locked);
+        }
+        // The change shows in the answer.
+        EXPECT_TRUE(before.header.status != after.header.status || before.payload != after.payload);
+    }
 }
 
 // Guessing one user's password delays only that user from that address, with

@@ -229,6 +229,26 @@ TEST_F(ServerProtocol, RefusedDayWritesLeaveTheStoredDay) {
                 DayRecord::decode(dayBytes(2024, 1, 21)));
 }
 
+// The administrator locks and unlocks a day while the server runs: the very
+// next "DR" shows it, and a write to the locked day is refused, whatever the
+// server read of that day just before. Several rounds, so that the server's
+// periodic look at the database cannot make a stale answer pass.
+TEST_F(ServerProtocol, AdministratorsLockIsSeenByTheNextDayRead) {
+    auto c = admin();
+    const char* day = "25.01.2024";
+    for (const bool lock : {true, false, true, false, true, false}) {
+        SCOPED_TRACE(lock ? "sperren" : "entsperren");
+        ASSERT_EQ(c->request("DR", kPlant, day).header.status, "OK");
+        std::string out;
+        ASSERT_EQ(server_->admin(lock ? "sperren" : "entsperren", {"1", day, day}, &out), 0) << out;
+        const Frame r = c->request("DR", kPlant, day);
+        ASSERT_EQ(r.header.status, "OK");
+        EXPECT_EQ(DayRecord::decode(r.payload).locked(), lock);
+        const Frame w = c->request("DW", kPlant, day, {}, dayBytes(2024, 1, 25, {7}));
+        EXPECT_EQ(w.header.status == "OK", !lock) << w.header.name;
+    }
+}
+
 TEST_F(ServerProtocol, FileNamesWithPathsOrControlCharactersAreRefused) {
     auto c = admin();
     for (const char* name : {"../x", "..", "sub/x", "a\\b", "C:x", "a\x01z", ""}) {
