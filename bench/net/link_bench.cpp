@@ -63,7 +63,7 @@ std::vector<std::uint8_t> dayReply(const std::vector<std::uint8_t>& request) {
 void runDayReads(benchmark::State& state, const std::string& host, std::uint16_t port, double day,
                  bool access = false) {
     orv::platform::ensureCoreApplication();
-    orv::platform::QtTcpTransport transport;
+    orv::platform::QtTlsTransport transport;
     orv::platform::QtEventPump pump;
     orv::ScriptedPrompter prompter;
     orv::MessageLog log;

@@ -102,7 +102,7 @@ CliContext::~CliContext() {
 ServerLink& CliContext::linkUnconnected() {
     if (!link_) {
         platform::ensureCoreApplication();
-        transport_ = std::make_unique<platform::QtTcpTransport>();
+        transport_ = std::make_unique<platform::QtTlsTransport>();
         pump_ = std::make_unique<platform::QtEventPump>();
         link_ = std::make_unique<ServerLink>(*transport_, *pump_, prompter_);
         LinkSettings& s = link_->settings();

@@ -57,7 +57,7 @@ protected:
     void fresh() {
         session_.reset();
         link_.reset();
-        transport_ = std::make_unique<platform::QtTcpTransport>();
+        transport_ = std::make_unique<platform::QtTlsTransport>();
         link_ = std::make_unique<ServerLink>(*transport_, pump_, prompter_, log_, clock_);
         link_->session().setServer(server_->host());
         link_->session().setPort(server_->port());
@@ -77,7 +77,7 @@ protected:
     static testing::TestServer* server_;
     fs::path dir_;
     FakeClock clock_{45000.5};
-    std::unique_ptr<platform::QtTcpTransport> transport_;
+    std::unique_ptr<platform::QtTlsTransport> transport_;
     platform::QtEventPump pump_;
     ScriptedPrompter prompter_;
     MessageLog log_;
