@@ -111,6 +111,9 @@ ServerLink& CliContext::linkUnconnected() {
         s.timeOut = timeout_;
         s.aktualisierung = aktualisierung_;
         s.programDir = programDir_;
+        // Nobody to ask: an unknown server is pinned with a notice on stderr.
+        s.unknownServer = UnknownServerPolicy::AcceptWithNotice;
+        s.requiredFingerprint = options_.fingerprint.value_or("");
     }
     return *link_;
 }

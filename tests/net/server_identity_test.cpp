@@ -1,5 +1,6 @@
 // The server's identity: the decision for a presented key, the known servers
-// file, and the link refusing a changed key before a single frame goes out.
+// file, and the link and orventix-cli refusing a changed key before a single
+// frame goes out.
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include "link_fixture.h"
 #include "net/fingerprint.h"
 #include "net/server_identity.h"
+#include "support/cli_run.h"
 #include "test_certificate.h"
 
 namespace orv::testing {
@@ -231,6 +233,70 @@ TEST_F(LinkTest, FirstConnectionPinsAndAChangedKeyIsRefusedBeforeTheLogin) {
     EXPECT_FALSE(logHas("Orventix-Server ist nicht aktiv")) << "the refusal is no connection failure";
     EXPECT_EQ("127.0.0.1 " + std::to_string(port) + " " + firstKey + "\n", readText(dir / kKnownServersFile));
     EXPECT_FALSE(pump.watchdogFired);
+}
+
+// orventix-cli has nobody to ask: an unknown key is pinned with a notice on
+// stderr, a changed one or one other than --fingerabdruck demands is refused
+// with an exit status other than 0 and nothing sent.
+class CliIdentityTest : public IdentityTest {
+protected:
+    // Scripts for every connection a run may make (the connect retries).
+    static std::vector<ScriptedPeer::Script> answering(int n = 3) {
+        return std::vector<ScriptedPeer::Script>(static_cast<std::size_t>(n), [](PeerConn& conn) {
+            while (auto req = conn.readFrame()) conn.send(replyTo(req->header, "OK", req->header.name, {}));
+        });
+    }
+    CliRun cli(const ScriptedPeer& peer, std::vector<std::string> more = {}) {
+        std::vector<std::string> args = {"--dir", dir.string(), "--server", "127.0.0.1", "--port",
+                                         std::to_string(peer.port()), "--timeout", "5"};
+        args.insert(args.end(), more.begin(), more.end());
+        args.push_back("datei");
+        args.push_back("RECHTE.BDV");
+        return runCli(args, dir.string());
+    }
+};
+
+TEST_F(CliIdentityTest, UnknownKeyPinnedWithNoticeChangedKeyRefused) {
+    std::uint16_t port = 0;
+    std::string firstKey;
+    {
+        ScriptedPeer first(answering(1));
+        port = first.port();
+        firstKey = first.fingerprint();
+        const CliRun r = cli(first);
+        EXPECT_NE(std::string::npos, r.err.find("Neuer Server 127.0.0.1 (Port " + std::to_string(port) + "), Fingerabdruck " +
+                                                firstKey))
+            << r.err;
+        EXPECT_EQ("127.0.0.1 " + std::to_string(port) + " " + firstKey + "\n", readText(knownFile()));
+        EXPECT_FALSE(first.requests().empty());
+    }
+    ScriptedPeer impostor(answering(), makeTestKeyPair(), port);
+    const CliRun r = cli(impostor);
+    EXPECT_NE(0, r.status);
+    EXPECT_TRUE(impostor.requests().empty()) << "nothing sent";
+    EXPECT_NE(std::string::npos, r.err.find(firstKey)) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find(impostor.fingerprint())) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("Schlüssel vergessen")) << r.err;
+}
+
+TEST_F(CliIdentityTest, DemandedFingerprint) {
+    ScriptedPeer peer(answering(6));
+    // Another key than the one demanded: refused before anything is sent.
+    const CliRun wrong = cli(peer, {"--fingerabdruck", otherKey.fingerprint});
+    EXPECT_NE(0, wrong.status);
+    EXPECT_TRUE(peer.requests().empty());
+    EXPECT_NE(std::string::npos, wrong.err.find("Verlangt : " + otherKey.fingerprint)) << wrong.err;
+    EXPECT_NE(std::string::npos, wrong.err.find("Vorgelegt : " + peer.fingerprint())) << wrong.err;
+    EXPECT_FALSE(fs::exists(knownFile()));
+    // The key demanded: taken (and pinned) without a notice.
+    const CliRun right = cli(peer, {"--fingerabdruck=" + peer.fingerprint()});
+    EXPECT_FALSE(peer.requests().empty());
+    EXPECT_EQ(std::string::npos, right.err.find("Neuer Server")) << right.err;
+    EXPECT_EQ(peer.fingerprint(), KnownServers::load(knownFile().string()).fingerprint("127.0.0.1", peer.port()));
+    // Not a fingerprint at all.
+    const CliRun bad = cli(peer, {"--fingerabdruck", "SHA256:abc"});
+    EXPECT_EQ(1, bad.status);
+    EXPECT_NE(std::string::npos, bad.err.find("Ungültiger Fingerabdruck : SHA256:abc")) << bad.err;
 }
 
 }  // namespace
