@@ -31,9 +31,20 @@ if [ ! -e "$datadir" ]; then
   pwfile=$(mktemp)
   trap 'rm -f "$pwfile"' EXIT
   if [ -t 0 ]; then
-    read -r -s -p "Kennwort für den Administrator ADMIN (mind. 2 Zeichen, A-Z/0-9): " pw; echo
+    while :; do
+      read -r -s -p "Kennwort für den Administrator ADMIN (mind. 8 Zeichen, A-Z/0-9): " pw; echo
+      pw=$(printf '%s' "$pw" | tr 'a-z' 'A-Z')
+      if [ ${#pw} -ge 8 ] && [[ "$pw" =~ ^[A-Z0-9]+$ ]]; then break; fi
+      echo "Das Kennwort muss mindestens 8 Zeichen A-Z, 0-9 haben."
+    done
   else
-    pw=$(head -c 64 /dev/urandom | tr -dc 'A-Z0-9' | head -c 10)
+    # Random bytes filtered to A-Z0-9 until ten characters are there (a single
+    # read of 64 bytes gave fewer than 8 in about a quarter of the runs).
+    pw=""
+    while [ ${#pw} -lt 10 ]; do
+      pw+=$(head -c 64 /dev/urandom | tr -dc 'A-Z0-9')
+    done
+    pw=${pw:0:10}
     echo "Kennwort des Administrators ADMIN: $pw"
   fi
   printf '%s\n' "$pw" > "$pwfile"

@@ -17,7 +17,9 @@
 #include "core/numtext.h"
 #include "core/text.h"
 #include "admin_common.h"
+#include "certificate.h"
 #include "csv.h"
+#include "handshake_rate.h"
 #include "demo/demo_plants.h"
 #include "model/dayrecord.h"
 #include "network.h"
@@ -51,14 +53,10 @@ std::string readLineNoEcho(std::istream& in, std::ostream& err, const std::strin
     return line;
 }
 
-// Passwords the administrator sets for users: long enough that guessing over
-// the network (one try a second at best, see the login delay) is hopeless.
-constexpr std::size_t kMinAdminPassword = 8;
-
 // The password from a file (one trailing newline stripped) or asked twice.
-// Upper-cased like the client's login; it must be one the client can also set.
-std::string obtainPassword(const Args& a, std::istream& in, std::ostream& err, const std::string& user,
-                           std::size_t minLength = 2) {
+// Upper-cased like the client's login; the rule is the one of every account,
+// the first administrator's included.
+std::string obtainPassword(const Args& a, std::istream& in, std::ostream& err, const std::string& user) {
     std::string pw;
     if (auto file = a.value("--passwort-datei")) {
         pw = readWholeFile(*file);
@@ -72,9 +70,9 @@ std::string obtainPassword(const Args& a, std::istream& in, std::ostream& err, c
             throw AdminError("Die Kennwörter stimmen nicht überein.");
     }
     pw = normaliseName(pw);
+    if (pw.size() < kMinPasswordLength)
+        throw AdminError("Das Kennwort muss mindestens " + std::to_string(kMinPasswordLength) + " Zeichen lang sein.");
     if (!isValidNewPassword(pw)) throw AdminError(kNewPasswordRule);
-    if (pw.size() < minLength)
-        throw AdminError("Das Kennwort muss mindestens " + std::to_string(minLength) + " Zeichen lang sein.");
     return pw;
 }
 
@@ -135,14 +133,41 @@ int cmdInit(const std::vector<std::string>& args, std::istream& in, std::ostream
     s.putMeta("erstellt", dayText(today));
     s.putMeta("schema", "1");
     tx.commit();
+    const DirectoryIdentity id = ensureDirectoryIdentity(dir);
     out << "Datenverzeichnis " << dir << " eingerichtet; Administrator " << admin << " (Stufe 1)." << std::endl;
+    out << "Fingerabdruck des Server-Schlüssels: " << id.fingerprint << std::endl;
+    return 0;
+}
+
+// The fingerprint operators compare with what their workplace shows on the
+// first connection; `--neu` replaces the pair (a key that may have leaked).
+int cmdCertificate(const std::vector<std::string>& args, std::ostream& out) {
+    const Args a = parseArgs(args, 1, {}, {"--neu"});
+    if (a.positional.size() != 1) throw UsageError("zertifikat braucht genau ein Datenverzeichnis.");
+    const std::string& dir = a.positional[0];
+    if (!Store::isInitialised(dir))
+        throw AdminError("Das Datenverzeichnis " + dir + " ist nicht eingerichtet.");
+    if (!a.flag("--neu")) {
+        const DirectoryIdentity id = ensureDirectoryIdentity(dir);
+        if (id.created) out << "Neues Schlüsselpaar angelegt." << std::endl;
+        out << id.fingerprint << std::endl;
+        return 0;
+    }
+    const std::string fingerprint = replaceDirectoryIdentity(dir);
+    out << fingerprint << std::endl;
+    out << "Neues Schlüsselpaar angelegt; ein laufender Server verwendet es nach seinem nächsten Start.\n"
+           "Die Arbeitsplätze sehen einen geänderten Schlüssel und verweigern die Verbindung, bis der alte\n"
+           "dort vergessen wird (Serverliste: \"Schlüssel vergessen\", oder die Zeile des Servers in\n"
+           "BEKANNTE_SERVER.TXT entfernen). Den neuen Fingerabdruck oben mit dem dort gezeigten vergleichen."
+        << std::endl;
     return 0;
 }
 
 int cmdServe(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     const Args a = parseArgs(args, 1,
                              {"--port", "--bind", "--max-verbindungen", "--max-pro-adresse", "--rahmen-zeitlimit",
-                              "--leerlauf-zeitlimit", "--dateien-pro-anlage", "--speicher-pro-anlage"},
+                              "--leerlauf-zeitlimit", "--dateien-pro-anlage", "--speicher-pro-anlage", "--zertifikat",
+                              "--schluessel"},
                              {});
     if (a.positional.size() != 1) throw UsageError("serve braucht genau ein Datenverzeichnis.");
     ServeOptions o;
@@ -161,6 +186,10 @@ int cmdServe(const std::vector<std::string>& args, std::ostream& out, std::ostre
     std::int64_t megabytes = o.storage.bytesPerPlant / (1024 * 1024);
     number("--speicher-pro-anlage", 1, 1000000, "Der Speicher je Anlage (MB)", megabytes);
     o.storage.bytesPerPlant = megabytes * 1024 * 1024;
+    o.certificateFile = a.value("--zertifikat").value_or("");
+    o.keyFile = a.value("--schluessel").value_or("");
+    if (o.certificateFile.empty() != o.keyFile.empty())
+        throw UsageError("--zertifikat und --schluessel gehören zusammen.");
     return serve(o, out, err);
 }
 
@@ -186,7 +215,7 @@ int cmdUsers(const std::vector<std::string>& args, std::istream& in, std::ostrea
         if (p.size() != 4) throw UsageError("benutzer anlegen NAME STUFE");
         if (existing) throw AdminError("Der Benutzer " + name + " existiert bereits.");
         const int level = parseInt(p[3], 1, 4, "Die Stufe");
-        const std::string hash = hashPassword(obtainPassword(a, in, err, name, kMinAdminPassword));
+        const std::string hash = hashPassword(obtainPassword(a, in, err, name));
         Transaction tx(s.db());
         s.putUser({name, level, hash});
         s.addEvent("USER", "");
@@ -198,7 +227,7 @@ int cmdUsers(const std::vector<std::string>& args, std::istream& in, std::ostrea
     // Asked before the transaction: while the administrator types, the running
     // server must keep writing.
     std::string newHash;
-    if (action == "passwort" || action == "password") newHash = hashPassword(obtainPassword(a, in, err, name, kMinAdminPassword));
+    if (action == "passwort" || action == "password") newHash = hashPassword(obtainPassword(a, in, err, name));
     Transaction tx(s.db());
     if (action == "stufe" || action == "level") {
         if (p.size() != 4) throw UsageError("benutzer stufe NAME STUFE");
@@ -355,6 +384,10 @@ std::string usageText() {
            "  serve DIR [--port 28160] [--bind ADRESSE] [--max-verbindungen 256] [--max-pro-adresse 64]\n"
            "            [--rahmen-zeitlimit 30] [--leerlauf-zeitlimit 300]\n"
            "            [--dateien-pro-anlage 5000] [--speicher-pro-anlage 256]   (MB)\n"
+           "            [--zertifikat DATEI --schluessel DATEI]   (eigene CA statt zertifikat.pem)\n"
+           "            TLS 1.3; höchstens " + std::to_string(static_cast<int>(kHandshakesPerSecond)) +
+           " Handshakes je Sekunde und Adresse\n"
+           "  zertifikat DIR [--neu]          (Fingerabdruck zeigen; --neu: neues Schlüsselpaar)\n"
            "  benutzer DIR liste\n"
            "  benutzer DIR anlegen NAME STUFE [--passwort-datei DATEI]\n"
            "  benutzer DIR stufe NAME STUFE\n"
@@ -387,6 +420,7 @@ int runCommandLine(const std::vector<std::string>& args, std::istream& in, std::
     try {
         if (cmd == "init") return cmdInit(args, in, out, err);
         if (cmd == "serve") return cmdServe(args, out, err);
+        if (cmd == "zertifikat") return cmdCertificate(args, out);
         if (cmd == "benutzer") return cmdUsers(args, in, out, err);
         if (cmd == "rechte") return cmdRights(args, out);
         if (cmd == "sperren") return cmdLock(args, true, out);
@@ -404,6 +438,9 @@ int runCommandLine(const std::vector<std::string>& args, std::istream& in, std::
         err << e.what() << "\n" << usageText();
         return 2;
     } catch (const AdminError& e) {
+        err << e.what() << std::endl;
+        return 1;
+    } catch (const IdentityError& e) {
         err << e.what() << std::endl;
         return 1;
     } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 #pragma once
-// `orventix-server serve`: the TCP side. One thread, Asio; every connection has
-// its own reassembly and login state; the protocol answers whole frames.
+// `orventix-server serve`: the network side. One thread, Asio; every connection
+// is TLS 1.3 and has its own reassembly and login state; the protocol answers
+// whole frames.
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -17,15 +18,20 @@ struct ServeOptions {
     // many users behind one).
     std::size_t maxConnections = 256;
     std::size_t maxPerAddress = 64;
-    // A frame begun must be complete within this time; a connection that never
-    // logged in and sends nothing is closed after the idle time.
+    // A TLS handshake or a frame begun must be complete within this time; a
+    // connection that never logged in and sends nothing is closed after the idle time.
     double frameTimeoutSeconds = 30;
     double idleTimeoutSeconds = 300;
     StorageLimits storage;
+    // A certificate (chain) and key issued by the municipality's own CA; empty:
+    // the data directory's own pair ("zertifikat.pem", "schluessel.pem").
+    std::string certificateFile;
+    std::string keyFile;
 };
 
 // Runs until SIGTERM/SIGINT. Returns the process exit code; messages go to `err`.
-// When listening it prints one line "ORVENTIX-Server bereit auf ADDR:PORT" to `out`.
+// When listening it prints one line "ORVENTIX-Server bereit auf ADDR:PORT" to `out`;
+// the key's fingerprint goes to the log (`err`) at start.
 int serve(const ServeOptions& options, std::ostream& out, std::ostream& err);
 
 // The advisory lock file through which a client learns that a local server runs.

@@ -74,7 +74,7 @@ bool isValidUserName(std::string_view name) {
 }
 
 bool isValidNewPassword(std::string_view pw) {
-    if (pw.size() < 2) return false;
+    if (pw.size() < kMinPasswordLength) return false;
     for (char c : pw)
         if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
     return true;

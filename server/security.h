@@ -27,12 +27,16 @@ std::string normaliseName(std::string_view name);
 // A user name (UTF-8): 1..40 characters in Windows-1252, as the wire carries
 // it, no control characters. The login and the admin command test the same.
 bool isValidUserName(std::string_view name);
-// A password that may be set: only A..Z and 0..9, at least two characters.
+// One rule for every password that is set, by the administrator or by the
+// user's own change at login: only A..Z and 0..9, at least eight characters,
+// so that guessing over the network (one try a second at best, see the login
+// delay) is hopeless.
+inline constexpr std::size_t kMinPasswordLength = 8;
 bool isValidNewPassword(std::string_view pw);
 inline constexpr const char* kNewPasswordRule =
-    "Das neue Kennwort muss aus mindestens zwei Zeichen A..Z, 0..9 bestehen !";
+    "Das neue Kennwort muss aus mindestens acht Zeichen A..Z, 0..9 bestehen !";
 // The same rule in the 40 characters of a reply.
-inline constexpr const char* kNewPasswordWireRule = "Kennwort: mind. 2 Zeichen A..Z, 0..9 !";
+inline constexpr const char* kNewPasswordWireRule = "Kennwort: mind. 8 Zeichen A..Z, 0..9 !";
 
 // Argon2id (libsodium); the hash string carries its own parameters.
 std::string hashPassword(std::string_view pw);

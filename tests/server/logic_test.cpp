@@ -11,6 +11,7 @@
 #include "net/dayrecord.h"
 #include "net/assembler.h"
 #include "server/csv.h"
+#include "server/handshake_rate.h"
 #include "server/protocol.h"
 #include "server/security.h"
 #include "server/store.h"
@@ -31,6 +32,28 @@ TEST(ServerSecurity, PasswordShiftAndChangeMarker) {
     EXPECT_EQ(p->newPassword, "NEU2");
     // A byte that cannot be decoded (position 1: 5 - 1 + 18 is fine, 250 + 17 is not).
     EXPECT_FALSE(parseLoginPayload(std::vector<std::uint8_t>{250}));
+}
+
+// A burst at once, then the rate; each address on its own; a bucket full
+// again is forgotten.
+TEST(ServerSecurity, HandshakesPerAddressFollowATokenBucket) {
+    using namespace std::chrono_literals;
+    server::HandshakeRate rate(50, 100);
+    const auto t0 = server::HandshakeRate::Clock::time_point{} + 1h;
+    int granted = 0;
+    while (rate.take("10.0.0.1", t0)) ++granted;
+    EXPECT_EQ(granted, 100);
+    EXPECT_TRUE(rate.take("10.0.0.2", t0));
+    EXPECT_FALSE(rate.take("10.0.0.1", t0 + 10ms));
+    EXPECT_TRUE(rate.take("10.0.0.1", t0 + 20ms));  // one token per 20 ms
+    EXPECT_FALSE(rate.take("10.0.0.1", t0 + 20ms));
+    granted = 0;
+    while (rate.take("10.0.0.1", t0 + 1s + 20ms)) ++granted;
+    EXPECT_EQ(granted, 50);
+    rate.forgetFull(t0 + 1s);
+    EXPECT_EQ(rate.addresses(), 1u);  // 10.0.0.2 is full again; 10.0.0.1 is not
+    rate.forgetFull(t0 + 10s);
+    EXPECT_EQ(rate.addresses(), 0u);
 }
 
 TEST(ServerSecurity, PlainFileNames) {

@@ -143,7 +143,7 @@ TEST_F(ServerProtocol, LoginAnswersTheLevelOrRefuses) {
         int level;  // 0 = refused
     };
     const Case cases[] = {
-        {"ADMIN", "GEHEIM12", 1}, {"admin", "geheim1", 1}, {"MEIER", "MEIER333", 3},
+        {"ADMIN", "GEHEIM12", 1}, {"admin", "geheim12", 1}, {"MEIER", "MEIER333", 3},
         {"ADMIN", "GEHEIM2", 0}, {"MEIER", "GEHEIM12", 0}, {"NIEMAND", "GEHEIM12", 0},
     };
     for (const auto& c : cases) {
@@ -161,18 +161,19 @@ TEST_F(ServerProtocol, LoginAnswersTheLevelOrRefuses) {
 TEST_F(ServerProtocol, PasswordChangeTakesEffectAndBadNewPasswordsAreRefused) {
     server_->addUser("KARL", 2, "ALTALT11");
     auto c = client();
-    for (const char* bad : {"A-B", "X", "ÄB"}) {
+    // The rule of every account: eight characters A..Z, 0..9.
+    for (const char* bad : {"A-B", "X", "ÄB", "NEU1234", "NEU-1234"}) {
         SCOPED_TRACE(bad);
         const Frame f = c->login("KARL", "ALTALT11", std::string(bad));
         EXPECT_NE(f.header.status, "OK");
-        EXPECT_FALSE(f.header.name.empty());
+        EXPECT_EQ(f.header.name, "Kennwort: mind. 8 Zeichen A..Z, 0..9 !");
     }
     EXPECT_EQ(c->login("KARL", "ALTALT11").header.status, "OK");
-    const Frame changed = c->login("KARL", "ALTALT11", std::string("NEU2"));
+    const Frame changed = c->login("KARL", "ALTALT11", std::string("NEU12345"));
     EXPECT_EQ(changed.header.status, "OK");
     EXPECT_EQ(changed.payload, std::vector<std::uint8_t>{2});
     EXPECT_NE(c->login("KARL", "ALTALT11").header.status, "OK");
-    EXPECT_EQ(c->login("KARL", "NEU2").header.status, "OK");
+    EXPECT_EQ(c->login("KARL", "NEU12345").header.status, "OK");
 }
 
 TEST_F(ServerProtocol, RefusedDayWritesLeaveTheStoredDay) {

@@ -1,6 +1,11 @@
 #pragma once
 // A blocking test client on the frame codec of src/net: sends requests and reads
-// whole frames, as the desktop client would, or raw bytes to provoke the server.
+// whole frames over TLS, as the desktop client would, or raw bytes inside TLS to
+// provoke the server. The server's certificate is not verified (a test peer);
+// its fingerprint is there to compare. PlainSocket is a bare TCP connection
+// that never shakes hands, for the hostile cases.
+#include <openssl/types.h>
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -14,10 +19,14 @@ namespace orv::testing {
 
 class WireClient {
 public:
-    WireClient(const std::string& host, std::uint16_t port);
+    // `source`: a local address to connect from (127.0.0.x plays another machine).
+    WireClient(const std::string& host, std::uint16_t port, const std::string& source = {});
     ~WireClient();
     WireClient(const WireClient&) = delete;
     WireClient& operator=(const WireClient&) = delete;
+
+    // The server certificate's key, "SHA256:..." as `orventix-server zertifikat` prints it.
+    const std::string& fingerprint() const { return fingerprint_; }
 
     void sendRaw(std::span<const std::uint8_t> bytes);
     // The next frame; nullopt when the server closed the connection. Gives up
@@ -37,8 +46,34 @@ public:
 
 private:
     int fd_ = -1;
+    SSL_CTX* ctx_ = nullptr;
+    SSL* ssl_ = nullptr;
+    std::string fingerprint_;
     FrameAssembler assembler_{kMaxReplyPayload};
     std::vector<Frame> pending_;
 };
+
+// A plain TCP connection to 127.0.0.1:port from `source`: a port scanner, a
+// handshake that never comes, or a client without TLS.
+class PlainSocket {
+public:
+    PlainSocket(const std::string& source, std::uint16_t port);
+    ~PlainSocket();
+    PlainSocket(const PlainSocket&) = delete;
+    PlainSocket& operator=(const PlainSocket&) = delete;
+
+    bool send(std::span<const std::uint8_t> bytes);
+    // Waits until the server closes the connection, up to `millis` (a safety
+    // net, not a measurement); true when it did. Bytes that arrive meanwhile
+    // are collected in `received`.
+    bool closedWithin(int millis);
+    std::vector<std::uint8_t> received;
+
+private:
+    int fd_ = -1;
+};
+
+// Opens a TCP connection to 127.0.0.1:port from `source` (empty: any); -1 on failure.
+int connectFrom(const std::string& source, const std::string& host, std::uint16_t port);
 
 }  // namespace orv::testing

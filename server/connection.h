@@ -1,0 +1,92 @@
+#pragma once
+// One client connection of `serve`: the TLS handshake, then frames read,
+// answered and written in turn with everybody else on the one network thread.
+#include <asio/ip/tcp.hpp>
+#include <asio/ssl/context.hpp>
+#include <asio/ssl/stream.hpp>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "protocol.h"
+
+namespace orv::server {
+
+class Server;
+using SteadyClock = std::chrono::steady_clock;
+
+#ifdef ORV_BENCH_PLAIN_TCP
+// bench/net only: the same server without TLS, to tell the cost of encryption
+// from the rest. Never built into orventix-server.
+using ClientStream = asio::ip::tcp::socket;
+#else
+using ClientStream = asio::ssl::stream<asio::ip::tcp::socket>;
+#endif
+
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection(Server& server, asio::ip::tcp::socket socket, asio::ssl::context& tls);
+    // Waits for the client's first bytes, then shakes hands and serves.
+    void start();
+    void send(std::vector<std::uint8_t> frame);
+    void close();
+
+    // Checked by the server's sweep: a handshake or a frame begun and not
+    // finished within the limit.
+    bool handshakeOverdue(SteadyClock::time_point now, SteadyClock::duration limit) const {
+        return !handshaken_ && now - accepted_ > limit;
+    }
+    bool frameOverdue(SteadyClock::time_point now, SteadyClock::duration limit) const {
+        return assembler_.inFrame() && now - frameStarted_ > limit;
+    }
+    // Nothing begun, nothing owed, nobody logged in: may be closed without loss.
+    bool idleAnonymous() const {
+        return !session_.loggedIn && !assembler_.inFrame() && pending_.empty() && queue_.empty() && !busy_;
+    }
+    SteadyClock::time_point lastReceived() const { return lastReceived_; }
+    // Never sent a whole request: a port scanner, a socket left open, a
+    // handshake flood. The client asks "CA" as soon as it connects, so it is
+    // never one of these for long; a silent operator who has read is not either.
+    bool neverSpoke() const { return !spoke_; }
+    bool loggedIn() const { return session_.loggedIn; }
+    const std::string& address() const { return session_.address; }
+    std::string peer;
+
+private:
+    void handshake();
+    void read();
+    void received(std::size_t n);
+    void process();
+    void resume();
+    void handleFrame(Frame& f);
+    void write();
+    asio::ip::tcp::socket& socket();
+
+    Server& server_;
+    ClientStream stream_;
+    FrameAssembler assembler_{kMaxRequestPayload};
+    Session session_;
+    std::array<std::uint8_t, 16384> buf_{};
+    std::deque<Frame> pending_;  // complete requests not yet handled
+    std::deque<std::vector<std::uint8_t>> queue_;
+    std::size_t queued_ = 0;
+    bool handshaken_ = false;
+    bool writing_ = false;
+    bool reading_ = false;     // a read is outstanding
+    bool scheduled_ = false;   // a turn is posted
+    bool busy_ = false;        // a login is being checked
+    bool inputEnded_ = false;  // no more requests: answer what is pending, then close
+    bool closed_ = false;
+    bool spoke_ = false;  // a whole request has arrived
+    SteadyClock::time_point accepted_ = SteadyClock::now();
+    SteadyClock::time_point lastReceived_ = accepted_;
+    SteadyClock::time_point frameStarted_ = accepted_;
+    std::vector<Frame> frames_;
+};
+
+}  // namespace orv::server

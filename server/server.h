@@ -1,0 +1,96 @@
+#pragma once
+// The listening side of `serve`: accepting under the connection limits, the
+// registry of connections, pushes, and the timers (database poll, sweep).
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/ssl/context.hpp>
+#include <asio/steady_timer.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <iosfwd>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "connection.h"
+#include "handshake_rate.h"
+#include "hash_worker.h"
+#include "network.h"
+#include "protocol.h"
+#include "store.h"
+
+namespace orv::server {
+
+void logLine(std::ostream& err, const std::string& text);
+
+// Events counted and logged at most once a minute, with their number.
+class MinuteLog {
+public:
+    // True when the caller should log now (and the count starts again).
+    bool due(SteadyClock::time_point now) const {
+        return count > 0 && (!logged_ || now - *logged_ >= std::chrono::seconds(60));
+    }
+    void logged(SteadyClock::time_point now) {
+        logged_ = now;
+        count = 0;
+    }
+    bool loggedBefore() const { return logged_.has_value(); }
+    std::size_t count = 0;
+
+private:
+    std::optional<SteadyClock::time_point> logged_;
+};
+
+class Server {
+public:
+    Server(asio::io_context& io, Store& store, const ServeOptions& options, asio::ssl::context& tls, std::ostream& err);
+
+    void listen(const asio::ip::tcp::endpoint& ep);
+    std::uint16_t port() const { return acceptor_.local_endpoint().port(); }
+    void stop();
+
+    asio::io_context& io() { return io_; }
+    Protocol& protocol() { return protocol_; }
+    HashWorker& hasher() { return hasher_; }
+    std::ostream& err() { return err_; }
+
+    void pushAll(const std::vector<std::uint8_t>& frame, const Connection* except = nullptr);
+    void remove(Connection* c);
+    // Reply bytes waiting in all queues (for returning memory after a peak).
+    void queuedChanged(std::ptrdiff_t delta);
+    // A token of the address's handshake bucket; false: close without a handshake.
+    bool mayShakeHands(const std::string& address);
+
+private:
+    void accept();
+    void admit(asio::ip::tcp::socket socket);
+    void noteRefusal();
+    void logRefusals(SteadyClock::time_point now);
+    void poll();
+    void sweep();
+
+    asio::io_context& io_;
+    Store& store_;
+    const ServeOptions& options_;
+    asio::ssl::context& tls_;
+    Protocol protocol_;
+    std::ostream& err_;
+    asio::ip::tcp::acceptor acceptor_;
+    asio::steady_timer poll_;
+    asio::steady_timer sweep_;
+    HashWorker hasher_;
+    HandshakeRate handshakes_{kHandshakesPerSecond, kHandshakeBurst};
+    std::list<std::shared_ptr<Connection>> connections_;
+    std::int64_t lastEvent_ = 0;
+    std::int64_t dataVersion_ = 0;
+    std::size_t queuedTotal_ = 0;
+    std::size_t peakQueued_ = 0;
+    std::size_t refusedPerAddress_ = 0, refusedFull_ = 0, evicted_ = 0, evictedPerAddress_ = 0;
+    MinuteLog refusals_;
+    MinuteLog handshakeFlood_;
+};
+
+}  // namespace orv::server
