@@ -106,8 +106,16 @@ std::string changedKeyWarning(std::string_view address, std::uint16_t port, std:
 
 ServerIdentityCheck::ServerIdentityCheck(Prompter& prompter, MessageLog& log) : prompter_(prompter), log_(log) {}
 
-std::string ServerIdentityCheck::knownServersPath() const {
-    return settings_.programDir + kKnownServersFile;
+KnownServers ServerIdentityCheck::loadKnown() const {
+    return settings_.programDir.empty() ? inMemory_ : KnownServers::load(settings_.programDir + kKnownServersFile);
+}
+
+bool ServerIdentityCheck::saveKnown(const KnownServers& known, std::string& error) {
+    if (settings_.programDir.empty()) {
+        inMemory_ = known;
+        return true;
+    }
+    return known.save(settings_.programDir + kKnownServersFile, &error);
 }
 
 bool ServerIdentityCheck::accept(const PeerIdentity& peer) {
@@ -133,7 +141,7 @@ bool ServerIdentityCheck::accept(const PeerIdentity& peer) {
         log_.timestamped("Server " + who + " : Zertifikat vom System bestätigt (" + *presented + ").");
         return true;
     }
-    const KnownServers known = KnownServers::load(knownServersPath());
+    const KnownServers known = loadKnown();
     if (const std::optional<std::string> stored = known.fingerprint(peer.host, peer.port)) {
         if (*stored == *presented) return true;
         return refuseChangedKey(peer, *stored, *presented);
@@ -172,14 +180,13 @@ bool ServerIdentityCheck::refuseChangedKey(const PeerIdentity& peer, const std::
 }
 
 bool ServerIdentityCheck::pin(const PeerIdentity& peer, const std::string& fingerprint) {
-    const std::string path = knownServersPath();
-    KnownServers known = KnownServers::load(path);
+    KnownServers known = loadKnown();
     if (known.fingerprint(peer.host, peer.port) == fingerprint) return true;
     known.remember(peer.host, peer.port, fingerprint);
     std::string error;
-    if (!known.save(path, &error)) {
+    if (!saveKnown(known, error)) {
         // Trusted for this connection; the next one asks again.
-        log_.error("Fehler beim Schreiben von " + path + " : " + error);
+        log_.error("Fehler beim Schreiben von " + settings_.programDir + kKnownServersFile + " : " + error);
         return true;
     }
     log_.timestamped("Server " + serverText(peer.host, peer.port) + " : Fingerabdruck " + fingerprint +

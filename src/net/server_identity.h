@@ -64,7 +64,9 @@ enum class UnknownServerPolicy {
 };
 
 struct IdentitySettings {
-    std::string programDir;  // where BEKANNTE_SERVER.TXT lives (ending in '/')
+    // Where BEKANNTE_SERVER.TXT lives (ending in '/'). Empty: what is trusted
+    // is kept in memory only (tools and tests without a program directory).
+    std::string programDir;
     UnknownServerPolicy unknownServer = UnknownServerPolicy::Ask;
     // Not empty: only this key ("SHA256:..."), whatever the file or the system says.
     std::string requiredFingerprint;
@@ -84,11 +86,13 @@ public:
 private:
     bool refuseChangedKey(const PeerIdentity& peer, const std::string& stored, const std::string& presented);
     bool pin(const PeerIdentity& peer, const std::string& fingerprint);
-    std::string knownServersPath() const;
+    KnownServers loadKnown() const;
+    bool saveKnown(const KnownServers& known, std::string& error);
 
     Prompter& prompter_;
     MessageLog& log_;
     IdentitySettings settings_;
+    KnownServers inMemory_;  // without a program directory
     // Changed keys already warned about (address, port, presented key): the
     // retries of one connect attempt do not repeat the box.
     std::set<std::tuple<std::string, std::uint16_t, std::string>> warned_;

@@ -167,6 +167,19 @@ TEST_F(IdentityTest, ChangedKeyWarnsOnceNamingBothKeys) {
               }));
 }
 
+// A link without a program directory (a tool, a benchmark) pins in memory:
+// a changed key is still refused, and no file lands in the working directory.
+TEST_F(IdentityTest, WithoutProgramDirectoryKeysStayInMemory) {
+    const bool before = fs::exists(kKnownServersFile);
+    MessageLog log;
+    ScriptedPrompter prompter;
+    ServerIdentityCheck check(prompter, log);
+    EXPECT_TRUE(check.accept({"127.0.0.1", 28160, derOf(serverKey), false}));
+    EXPECT_TRUE(check.accept({"127.0.0.1", 28160, derOf(serverKey), false}));
+    EXPECT_FALSE(check.accept({"127.0.0.1", 28160, derOf(otherKey), false}));
+    EXPECT_EQ(before, fs::exists(kKnownServersFile));
+}
+
 TEST_F(IdentityTest, KnownServersFileRoundTripAndMode) {
     const std::string path = knownFile().string();
     {
