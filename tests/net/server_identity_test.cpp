@@ -5,6 +5,9 @@
 #include <openssl/x509.h>
 #include <sys/stat.h>
 
+#include <QSslCertificate>
+#include <QSslConfiguration>
+
 #include <algorithm>
 #include <fstream>
 
@@ -246,6 +249,40 @@ TEST_F(LinkTest, FirstConnectionPinsAndAChangedKeyIsRefusedBeforeTheLogin) {
     EXPECT_FALSE(logHas("Orventix-Server ist nicht aktiv")) << "the refusal is no connection failure";
     EXPECT_EQ("127.0.0.1 " + std::to_string(port) + " " + firstKey + "\n", readText(dir / kKnownServersFile));
     EXPECT_FALSE(pump.watchdogFired);
+}
+
+// A certificate from a CA the system trusts, naming the address: taken without
+// a question and not pinned, so the CA may renew it with another key. The
+// test CA joins Qt's default trust store for this case only.
+TEST_F(LinkTest, ACertificateTheSystemTrustsIsNotPinned) {
+    const TestKeyPair ca = makeTestKeyPair(nullptr, true);
+    const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = before;
+    trusting.addCaCertificate(QSslCertificate(QByteArray::fromStdString(ca.certificatePem)));
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    struct Restore {
+        QSslConfiguration c;
+        ~Restore() { QSslConfiguration::setDefaultConfiguration(c); }
+    } restore{before};
+
+    const auto answer = [](PeerConn& conn) {
+        while (auto req = conn.readFrame()) conn.send(replyTo(req->header, "OK", "", {}));
+    };
+    std::uint16_t port = 0;
+    {
+        ScriptedPeer issued({answer}, makeTestKeyPair(&ca));
+        port = issued.port();
+        connectTo(port);
+        EXPECT_TRUE(link->send({"CA", std::string(kServerScope), day, "", {}}).ok());
+        EXPECT_EQ(1u, issued.requests().size());
+        link->closeConnection();
+    }
+    ScriptedPeer renewed({answer}, makeTestKeyPair(&ca), port);
+    EXPECT_TRUE(link->send({"CA", std::string(kServerScope), day, "", {}}).ok()) << "a new key from the same CA";
+    EXPECT_EQ(1u, renewed.requests().size());
+    EXPECT_FALSE(fs::exists(dir / kKnownServersFile));
+    EXPECT_TRUE(prompter.asked.empty());
+    EXPECT_TRUE(logHas("Zertifikat vom System bestätigt"));
 }
 
 // orventix-cli has nobody to ask: an unknown key is pinned with a notice on
