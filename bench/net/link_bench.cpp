@@ -171,14 +171,6 @@ void BM_AccessDayRead(benchmark::State& state) {
 }
 BENCHMARK(BM_AccessDayRead)->UseRealTime();
 
-// The link against a peer that answers at once with a valid day: the link's
-// floor without the server's own work.
-void BM_LinkDayReadEcho(benchmark::State& state) {
-    static PingPongPeer peer(kRequest, dayReply(dayRequest(kEchoDay)));
-    runDayReads(state, "127.0.0.1", peer.port(), kEchoDay);
-}
-BENCHMARK(BM_LinkDayReadEcho)->UseRealTime();
-
 // The same request as the link's, from a blocking client without any checks.
 void BM_RawDayRead(benchmark::State& state) {
     orv::testing::TestServer& server = demoServer();
