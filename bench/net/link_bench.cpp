@@ -171,10 +171,12 @@ void BM_AccessDayRead(benchmark::State& state) {
 }
 BENCHMARK(BM_AccessDayRead)->UseRealTime();
 
-// The same request as the link's, from a blocking client without any checks.
+// The same request as the link's, from a blocking client without any checks,
+// on plain TCP: against the same server built without TLS (bench/net only).
+// BM_RawTlsDayRead (raw_bench.cpp) is the same over TLS.
 void BM_RawDayRead(benchmark::State& state) {
-    orv::testing::TestServer& server = demoServer();
-    runPingPong(state, server.port(), dayRequest(serverDay()), kReply);
+    static orv::testing::TestServer plain({.demo = true, .program = "orventix-server-plain"});
+    runPingPong(state, plain.port(), dayRequest(serverDay()), kReply);
 }
 BENCHMARK(BM_RawDayRead)->UseRealTime();
 

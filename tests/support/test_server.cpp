@@ -44,7 +44,8 @@ void writeFile(const std::string& path, const std::string& text) {
 
 // Starts the binary with stdin from /dev/null, stdout into a pipe and stderr
 // into `errPath` (or the same pipe when empty). Returns the pid and the pipe.
-std::pair<pid_t, int> spawnServer(const std::vector<std::string>& args, const std::string& errPath) {
+std::pair<pid_t, int> spawnServer(const std::vector<std::string>& args, const std::string& errPath,
+                                  const std::string& program) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     posix_spawn_file_actions_t fa;
@@ -55,7 +56,7 @@ std::pair<pid_t, int> spawnServer(const std::vector<std::string>& args, const st
         posix_spawn_file_actions_adddup2(&fa, fds[1], 2);
     else
         posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    const std::string bin = TestServer::binary();
+    const std::string bin = TestServer::binary(program);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(bin.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -98,22 +99,22 @@ void initDir(const TestServerOptions& o, const std::string& dir, const std::stri
     std::vector<std::string> args{"init", dir, "--admin", o.adminName, "--passwort-datei", pwFile};
     if (o.demo) args.push_back("--demo");
     std::string out;
-    if (runServerBinary(args, &out) != 0) throw std::runtime_error("orventix-server init failed:\n" + out);
+    if (runServerBinary(args, &out, o.program) != 0) throw std::runtime_error("orventix-server init failed:\n" + out);
 }
 
 }  // namespace
 
-std::string TestServer::binary() {
+std::string TestServer::binary(const std::string& program) {
     if (const char* dir = std::getenv("ORV_BIN_DIR"); dir && *dir)
-        return (fs::path(dir) / "orventix-server").string();
+        return (fs::path(dir) / program).string();
     // Outside CTest (benchmarks): every program lands in the same bin directory.
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return ((ec ? fs::path(".") : self.parent_path()) / "orventix-server").string();
+    return ((ec ? fs::path(".") : self.parent_path()) / program).string();
 }
 
-int runServerBinary(const std::vector<std::string>& args, std::string* output) {
-    auto [pid, fd] = spawnServer(args, {});
+int runServerBinary(const std::vector<std::string>& args, std::string* output, const std::string& program) {
+    auto [pid, fd] = spawnServer(args, {}, program);
     std::string text;
     char buf[4096];
     ssize_t n;
@@ -132,7 +133,7 @@ TestServer::TestServer(TestServerOptions options) : options_(std::move(options))
     writeFile(pwFile, options_.adminPassword + "\n");
     if (options_.demo) {
         std::lock_guard lock(templateMutex);
-        const std::string key = options_.adminName + "|" + options_.adminPassword;
+        const std::string key = options_.program + "|" + options_.adminName + "|" + options_.adminPassword;
         auto it = demoTemplates.find(key);
         if (it == demoTemplates.end()) {
             const std::string tdir = (fs::path(makeTempDir("orv-demo-template-")) / "daten").string();
@@ -160,7 +161,7 @@ void TestServer::start() {
     const std::string errPath = (fs::path(dir_).parent_path() / "server.log").string();
     std::vector<std::string> args{"serve", dir_, "--port", std::to_string(port_), "--bind", host_};
     args.insert(args.end(), options_.serveArgs.begin(), options_.serveArgs.end());
-    auto [pid, fd] = spawnServer(args, errPath);
+    auto [pid, fd] = spawnServer(args, errPath, options_.program);
     // The server prints one line once it listens: "... bereit auf ADDR:PORT".
     std::string line;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -214,7 +215,7 @@ int TestServer::admin(const std::string& command, const std::vector<std::string>
                       std::string* output) const {
     std::vector<std::string> all{command, dir_};
     all.insert(all.end(), args.begin(), args.end());
-    return runServerBinary(all, output);
+    return runServerBinary(all, output, options_.program);
 }
 
 void TestServer::addUser(const std::string& name, int level, const std::string& password) const {

@@ -18,6 +18,9 @@ struct TestServerOptions {
     std::string adminPassword = "GEHEIM12";   // A..Z, 0..9
     bool start = true;                       // false: only init, call start() yourself
     std::vector<std::string> serveArgs = {};  // more options for `serve` (limits, time-outs)
+    // The program in ORV_BIN_DIR: bench/net's "orventix-server-plain" is the
+    // same server without TLS, for its plain-TCP figure.
+    std::string program = "orventix-server";
 };
 
 class TestServer {
@@ -52,8 +55,8 @@ public:
     // benutzer anlegen NAME LEVEL with the password written to a temporary file.
     void addUser(const std::string& name, int level, const std::string& password) const;
 
-    // Path of the orventix-server binary (ORV_BIN_DIR/orventix-server).
-    static std::string binary();
+    // Path of a program in ORV_BIN_DIR (or beside the running one).
+    static std::string binary(const std::string& program = "orventix-server");
 
 private:
     TestServerOptions options_;
@@ -64,6 +67,7 @@ private:
 };
 
 // Runs the binary with the arguments; exit code, output collected.
-int runServerBinary(const std::vector<std::string>& args, std::string* output = nullptr);
+int runServerBinary(const std::vector<std::string>& args, std::string* output = nullptr,
+                    const std::string& program = "orventix-server");
 
 }  // namespace orv::testing
