@@ -42,6 +42,7 @@ ServerLink::ServerLink(std::unique_ptr<Session> own, Session* session, Transport
 
 ServerLink::~ServerLink() {
     transport_.setListener(nullptr);
+    transport_.setIdentityCheck(nullptr);  // the check is ours; the transport may outlive us
 }
 
 bool ServerLink::connected() const {
