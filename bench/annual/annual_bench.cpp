@@ -169,7 +169,7 @@ void BM_AnnualRunThroughTheLink(benchmark::State& state) {
     orv::platform::ensureCoreApplication();
     const fs::path dir = fs::temp_directory_path() / ("orv-annual-bench-" + std::to_string(srv.port()));
     fs::create_directories(dir);
-    orv::platform::QtTcpTransport transport;
+    orv::platform::QtTlsTransport transport;
     orv::platform::QtEventPump pump;
     orv::ScriptedPrompter prompter;
     orv::MessageLog log;

@@ -34,7 +34,7 @@ const double kTo = orv::encodeDate(2021, 12, 31);
 struct Setup {
     orv::testing::TestServer server{{.demo = true}};
     fs::path dir = fs::temp_directory_path() / ("orv_export_bench_" + std::to_string(server.port()));
-    orv::platform::QtTcpTransport transport;
+    orv::platform::QtTlsTransport transport;
     orv::platform::QtEventPump pump;
     orv::ScriptedPrompter prompter;
     orv::MessageLog log;

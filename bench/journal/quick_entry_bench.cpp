@@ -49,7 +49,7 @@ testing::TestServer& server() {
 // A client logged in with the quick entry right, the month read.
 struct Client {
     fs::path dir;
-    platform::QtTcpTransport transport;
+    platform::QtTlsTransport transport;
     platform::QtEventPump pump;
     ScriptedPrompter prompter;
     ServerLink link;

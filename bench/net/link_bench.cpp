@@ -63,7 +63,7 @@ std::vector<std::uint8_t> dayReply(const std::vector<std::uint8_t>& request) {
 void runDayReads(benchmark::State& state, const std::string& host, std::uint16_t port, double day,
                  bool access = false) {
     orv::platform::ensureCoreApplication();
-    orv::platform::QtTcpTransport transport;
+    orv::platform::QtTlsTransport transport;
     orv::platform::QtEventPump pump;
     orv::ScriptedPrompter prompter;
     orv::MessageLog log;
@@ -170,14 +170,6 @@ void BM_AccessDayRead(benchmark::State& state) {
     runDayReads(state, server.host(), server.port(), serverDay(), true);
 }
 BENCHMARK(BM_AccessDayRead)->UseRealTime();
-
-// The link against a peer that answers at once with a valid day: the link's
-// floor without the server's own work.
-void BM_LinkDayReadEcho(benchmark::State& state) {
-    static PingPongPeer peer(kRequest, dayReply(dayRequest(kEchoDay)));
-    runDayReads(state, "127.0.0.1", peer.port(), kEchoDay);
-}
-BENCHMARK(BM_LinkDayReadEcho)->UseRealTime();
 
 // The same request as the link's, from a blocking client without any checks,
 // on plain TCP: against the same server built without TLS (bench/net only).

@@ -136,7 +136,7 @@ private:
     bool gaveUp_ = false;  // ConnectToServer(1) ended the program
     bool activatedOnce_ = false;
 
-    platform::QtTcpTransport transport_;
+    platform::QtTlsTransport transport_;
     platform::QtEventPump pump_;
     ServerLink link_;
     PlantModel model_;

@@ -102,7 +102,7 @@ CliContext::~CliContext() {
 ServerLink& CliContext::linkUnconnected() {
     if (!link_) {
         platform::ensureCoreApplication();
-        transport_ = std::make_unique<platform::QtTcpTransport>();
+        transport_ = std::make_unique<platform::QtTlsTransport>();
         pump_ = std::make_unique<platform::QtEventPump>();
         link_ = std::make_unique<ServerLink>(*transport_, *pump_, prompter_);
         LinkSettings& s = link_->settings();
@@ -111,6 +111,9 @@ ServerLink& CliContext::linkUnconnected() {
         s.timeOut = timeout_;
         s.aktualisierung = aktualisierung_;
         s.programDir = programDir_;
+        // Nobody to ask: an unknown server is pinned with a notice on stderr.
+        s.unknownServer = UnknownServerPolicy::AcceptWithNotice;
+        s.requiredFingerprint = options_.fingerprint.value_or("");
     }
     return *link_;
 }

@@ -36,6 +36,7 @@ struct GlobalOptions {
     std::optional<std::string> server;   // --server
     std::optional<int> port;             // --port
     std::optional<int> timeout;          // --timeout (seconds)
+    std::optional<std::string> fingerprint;  // --fingerabdruck: the server's key demanded
     bool json = false;                   // --json
 };
 

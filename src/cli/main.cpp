@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/context.h"
+#include "net/fingerprint.h"
 #include "platform/qt_link.h"
 
 namespace {
@@ -15,7 +16,12 @@ using orv::cli::CliError;
 using orv::cli::GlobalOptions;
 
 void printUsage(std::ostream& os) {
-    os << "Aufruf : orventix-cli [--dir VERZ] [--server ADRESSE] [--port N] [--timeout SEK] [--json] BEFEHL ...\n\n"
+    os << "Aufruf : orventix-cli [--dir VERZ] [--server ADRESSE] [--port N] [--timeout SEK] [--fingerabdruck SHA256:...] [--json]\n"
+          "                    BEFEHL ...\n\n"
+          "Ein Server, der noch nicht bekannt ist, wird beim ersten Verbinden mit seinem Fingerabdruck\n"
+          "in BEKANNTE_SERVER.TXT gespeichert (Hinweis auf stderr); zeigt er später einen anderen\n"
+          "Schlüssel, wird nichts gesendet. --fingerabdruck verlangt genau diesen Schlüssel\n"
+          "(orventix-server zertifikat zeigt ihn).\n\n"
           "Befehle :\n";
     for (const CliCommand& c : orv::cli::cliCommands()) os << "  " << c.synopsis << "\n";
     os << "\n'orventix-cli BEFEHL --help' zeigt die Hilfe eines Befehls.\n";
@@ -23,7 +29,8 @@ void printUsage(std::ostream& os) {
 
 void printHelp(std::ostream& os, const CliCommand& c) {
     os << "Aufruf : orventix-cli " << c.synopsis << "\n\n" << c.help << "\n\n"
-       << "Globale Optionen : --dir VERZ, --server ADRESSE, --port N, --timeout SEK, --json\n";
+       << "Globale Optionen : --dir VERZ, --server ADRESSE, --port N, --timeout SEK, --fingerabdruck SHA256:..., "
+          "--json\n";
 }
 
 struct Split {
@@ -62,6 +69,11 @@ Split splitArgs(const std::vector<std::string>& args) {
             int t = orv::cli::parseIntArg(next(), "--timeout");
             if (t < 1) throw CliError("Ungültige Wartezeit : " + std::to_string(t));
             s.global.timeout = t;
+        } else if (a == "--fingerabdruck") {
+            const std::string fingerprint = next();
+            if (!orv::isFingerprint(fingerprint))
+                throw CliError("Ungültiger Fingerabdruck : " + fingerprint + " (erwartet SHA256: und 43 Zeichen)");
+            s.global.fingerprint = fingerprint;
         } else if (a == "--json" && !inlineValue) {
             s.global.json = true;
         } else if ((a == "--help" || a == "-h") && !inlineValue) {

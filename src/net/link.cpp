@@ -42,6 +42,7 @@ ServerLink::ServerLink(std::unique_ptr<Session> own, Session* session, Transport
 
 ServerLink::~ServerLink() {
     transport_.setListener(nullptr);
+    transport_.setIdentityCheck(nullptr);  // the check is ours; the transport may outlive us
 }
 
 bool ServerLink::connected() const {
@@ -365,6 +366,7 @@ bool ServerLink::ensureConnected() {
     connectResult_ = -1;
     ticks_ = 0;
     netTimer_->start();
+    armIdentityCheck();
     transport_.connectTo(session_.server(), session_.port());
     pump_.runUntil([this] { return connectResult_ >= 0 || pump_.terminating(); });
     phase_ = Phase::Idle;
@@ -414,6 +416,12 @@ void ServerLink::setBusy(bool on) {
 }
 
 void ServerLink::onConnected(int code) {
+    if (code == kIdentityRefused) {  // the check has told the user and the log why
+        connectResult_ = code;
+        waiting_ = false;
+        failed_ = true;
+        return;
+    }
     if (code != 0) {
         connectResult_ = code;
         waiting_ = false;

@@ -23,6 +23,7 @@
 #include "net/dayrecord.h"
 #include "net/frame.h"
 #include "net/server_access.h"
+#include "net/server_identity.h"
 #include "net/session.h"
 #include "net/transport.h"
 
@@ -34,6 +35,10 @@ struct LinkSettings {
     int aktualisierung = 0;            // TCP/IP Aktualisierung, minutes (logged at connect)
     std::string programDir;            // where fetched files go and sent files come from
     bool fastStop = false;             // Schnellstop: no message boxes for connection events
+    // The server's identity (net/server_identity.h): an unknown key is asked
+    // about (desktop) or taken with a notice (CLI); a demanded key is the only one taken.
+    UnknownServerPolicy unknownServer = UnknownServerPolicy::Ask;
+    std::string requiredFingerprint;
 };
 
 // What the owners of other parts wire in: actions and questions the link needs
@@ -215,6 +220,8 @@ private:
     // `prefetched`: the request went out ahead and is claimed; only its reply is awaited.
     void transact(Request req, std::span<const std::uint8_t> frame, bool prefetched = false);
     bool ensureConnected();
+    // Hands the transport the identity check with the current settings; before every connect.
+    void armIdentityCheck();
     void relogin();
     void SendMyData(std::span<const std::uint8_t> frame);
     void dropConnection(bool requestFailed);
@@ -261,6 +268,7 @@ private:
     const Clock& clock_;
     LinkSettings settings_;
     LinkCallbacks callbacks_;
+    ServerIdentityCheck identity_{prompter_, log_};
     std::unique_ptr<Timer> netTimer_;
     std::unique_ptr<Timer> messageTimer_;
     FrameAssembler assembler_;

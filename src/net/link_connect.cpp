@@ -1,4 +1,5 @@
 // Connecting at start-up and after a server switch: three attempts, then give up.
+// Every connect first arms the check of the server's identity.
 #include <filesystem>
 
 #include "net/link.h"
@@ -6,6 +7,14 @@
 namespace orv {
 
 namespace fs = std::filesystem;
+
+void ServerLink::armIdentityCheck() {
+    IdentitySettings& s = identity_.settings();
+    s.programDir = settings_.programDir;
+    s.unknownServer = settings_.unknownServer;
+    s.requiredFingerprint = settings_.requiredFingerprint;
+    transport_.setIdentityCheck(&identity_);
+}
 
 int ServerLink::ConnectToServer(int mode) {
     int result = -1;

@@ -1,17 +1,14 @@
 #pragma once
-// Qt implementations of the link seams: the socket as a plain non-blocking
-// descriptor watched by QSocketNotifier, the event pump on the Qt event loop,
-// timers on QTimer. Needs a QCoreApplication.
+// Qt implementations of the link seams: the TLS socket on QSslSocket, the event
+// pump on the Qt event loop, timers on QTimer. Needs a QCoreApplication.
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "net/transport.h"
 
 class QObject;
-class QSocketNotifier;
+class QSslSocket;
 
 namespace orv::platform {
 
@@ -25,61 +22,44 @@ void ensureCoreApplication();
 void releaseApplication();
 inline constexpr const char* kOwnedApplication = "orvOwnedApplication";
 
-// TCP, watched by the event loop. The socket's bytes go straight from the
-// system to the listener: no intermediate buffer, one receive per wake-up.
-// Once connected the descriptor blocks, with a receive time-out of a few
-// milliseconds: every call of the event loop's path passes MSG_DONTWAIT, and
-// receiveAwhile() is the one blocking receive.
-class QtTcpTransport : public Transport {
+// The link's connection: TLS 1.3 on Qt's QSslSocket (Qt's OpenSSL backend),
+// nothing older accepted. After the handshake the server's certificate goes to
+// the identity check (Transport::setIdentityCheck); only when it is accepted
+// does the listener hear onConnected(0), so no frame can reach a server that
+// is not the one meant. Bytes are handed over from the socket's readyRead.
+class QtTlsTransport : public Transport {
 public:
-    QtTcpTransport();
-    ~QtTcpTransport() override;
+    QtTlsTransport();
+    ~QtTlsTransport() override;
     void setListener(TransportListener* listener) override { listener_ = listener; }
     void connectTo(const std::string& host, std::uint16_t port) override;
     State state() const override { return state_; }
     bool send(std::span<const std::uint8_t> bytes) override;
     void close() override;
+    // Blocks on the socket for a reply (at most a few milliseconds).
     void receiveAwhile() override;
 
 private:
-    struct Address;
-    void startConnecting(std::vector<Address> addresses);
-    void tryNextAddress();
-    void onWritable();
-    void onReadable();
+    void onEncrypted();
+    void onReadyRead();
+    void onError(int qtSocketError);
+    void onDisconnected();
+    // Ends the connection attempt: closes and reports `code`.
     void connectFailed(int code);
-    // The connection broke (peer closed, reset, error): report it, then close.
-    void broken(int err);
-    bool flushOutbox();
-    // Sends as much of `bytes` as the system takes now: how many it took, or
-    // nullopt when the connection broke (reported through broken()).
-    std::optional<std::size_t> pushToSystem(std::span<const std::uint8_t> bytes);
-    void closeSocket();
-    // Hands n received bytes of the inbox to the listener; false when the
-    // listener closed or reconnected the socket meanwhile.
-    bool deliver(std::size_t n);
 
-    std::unique_ptr<QObject> context_;  // receives host lookups and deferred reports
-    std::unique_ptr<QSocketNotifier> readNotifier_;
-    std::unique_ptr<QSocketNotifier> writeNotifier_;
+    std::unique_ptr<QSslSocket> socket_;
+    std::unique_ptr<QObject> context_;  // receives the deferred identity check
     TransportListener* listener_ = nullptr;
     State state_ = State::Closed;
-    int fd_ = -1;
-    unsigned generation_ = 0;            // changes with every close
-    int lookupId_ = -1;
+    std::string host_;
     std::uint16_t port_ = 0;
-    std::vector<Address> addresses_;
-    int lastConnectError_ = 0;
-    std::vector<std::uint8_t> outbox_;   // bytes to send; the first outboxSent_ are gone
-    std::size_t outboxSent_ = 0;
-    std::vector<std::uint8_t> inbox_;    // receive buffer, reused
-    bool delivering_ = false;            // inside a listener call from a read
-    bool readPaused_ = false;            // a nested wait saw more bytes
-    bool spin_ = false;                  // receiveAwhile asks a while before it sleeps (more than one CPU)
+    bool certificateErrors_ = false;  // the system's verification found fault with the server
+    unsigned generation_ = 0;         // changes with every close
+    bool delivering_ = false;         // inside a listener call from a read
 };
 
 // The reply wait of the link. First the link takes a quick reply itself
-// (QtTcpTransport::receiveAwhile: at most 5 ms, no events served, so no input
+// (QtTlsTransport::receiveAwhile: at most 5 ms, no events served, so no input
 // can arrive in between either). While a request waits longer, the pump serves the
 // socket, repaints, the link's own timers and other non-input events; it holds
 //   - user input (keys, mouse, wheel, touch, shortcuts, context menus) and
@@ -108,7 +88,5 @@ bool holdingForWait();
 
 // A socket error as the Windows socket error number users know from the log.
 int socketErrorCode(int qtSocketError);
-// The same number for a system error (errno) of a socket call.
-int socketErrorFromErrno(int err);
 
 }  // namespace orv::platform

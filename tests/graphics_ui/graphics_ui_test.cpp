@@ -92,7 +92,7 @@ protected:
 
     static TestServer* server_;
     fs::path dir_;
-    platform::QtTcpTransport transport_;
+    platform::QtTlsTransport transport_;
     platform::QtEventPump pump_;
     ScriptedPrompter prompter_;
     std::unique_ptr<ServerLink> link_;

@@ -48,7 +48,7 @@ private:
 struct JournalRig {
     TempDir tmp;
     std::filesystem::path dir = tmp.root();
-    platform::QtTcpTransport transport;
+    platform::QtTlsTransport transport;
     platform::QtEventPump pump;
     ScriptedPrompter prompter;
     ServerLink link;

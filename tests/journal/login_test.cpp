@@ -57,7 +57,7 @@ protected:
     void fresh() {
         session_.reset();
         link_.reset();
-        transport_ = std::make_unique<platform::QtTcpTransport>();
+        transport_ = std::make_unique<platform::QtTlsTransport>();
         link_ = std::make_unique<ServerLink>(*transport_, pump_, prompter_, log_, clock_);
         link_->session().setServer(server_->host());
         link_->session().setPort(server_->port());
@@ -77,7 +77,7 @@ protected:
     static testing::TestServer* server_;
     fs::path dir_;
     FakeClock clock_{45000.5};
-    std::unique_ptr<platform::QtTcpTransport> transport_;
+    std::unique_ptr<platform::QtTlsTransport> transport_;
     platform::QtEventPump pump_;
     ScriptedPrompter prompter_;
     MessageLog log_;
@@ -105,7 +105,7 @@ TEST_F(LoginTest, LoginOutcomes) {
         const char* userAfter = "Gast";
     };
     const Case cases[] = {
-        {"LowerCaseIsUpperCased", "admin", "geheim1", true, 1, {}, "admin"},
+        {"LowerCaseIsUpperCased", "admin", "geheim12", true, 1, {}, "admin"},
         {"WrongPassword", "ADMIN", "FALSCH", false, 5, {"Falsches Kennwort !"}},
         {"UnknownUser", "NIEMAND", "GEHEIM12", false, 5, {"Falsches Kennwort !"}},
         {"OneCharacterSendsNothing", "ADMIN", "G", false, 4, {kTooShort}},
@@ -139,12 +139,12 @@ TEST_F(LoginTest, PasswordChange) {
         EXPECT_TRUE(session_->changePassword()) << refused;
         EXPECT_EQ(prompter_.messages(), std::vector<std::string>{kOnlyAZ09});
     }
-    prompter_.inputAnswers = {"mueller", "altalt11", "neu22"};
+    prompter_.inputAnswers = {"mueller", "altalt11", "neu22222"};
     EXPECT_TRUE(session_->changePassword());
     EXPECT_FALSE(session_->changePasswordMode());
 
     EXPECT_FALSE(login("MUELLER", "ALTALT11"));
-    EXPECT_TRUE(login("MUELLER", "NEU22"));
+    EXPECT_TRUE(login("MUELLER", "NEU22222"));
 }
 
 TEST_F(LoginTest, RightsCheckLogsInFirst) {

@@ -53,7 +53,7 @@ protected:
 
     static testing::TestServer* server_;
     testing::TempDir dir_;
-    platform::QtTcpTransport transport_;
+    platform::QtTlsTransport transport_;
     platform::QtEventPump pump_;
     ScriptedPrompter prompter_;
     std::unique_ptr<ServerLink> link_;

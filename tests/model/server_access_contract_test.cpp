@@ -99,7 +99,7 @@ public:
 private:
     testing::TestServer& server_;
     testing::TempDir dir_;
-    platform::QtTcpTransport transport_;
+    platform::QtTlsTransport transport_;
     platform::QtEventPump pump_;
     ScriptedPrompter prompter_;
     MessageLog log_;

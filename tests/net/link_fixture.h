@@ -75,6 +75,7 @@ public:
         listener_ = l;
         inner_.setListener(l ? this : nullptr);
     }
+    void setIdentityCheck(IdentityCheck* check) override { inner_.setIdentityCheck(check); }
     void connectTo(const std::string& host, std::uint16_t port) override { inner_.connectTo(host, port); }
     State state() const override { return inner_.state(); }
     bool send(std::span<const std::uint8_t> b) override { return inner_.send(b); }
@@ -90,7 +91,7 @@ private:
     }
     void onClosed(int c) override { listener_->onClosed(c); }
     void onSocketError(int c) override { listener_->onSocketError(c); }
-    platform::QtTcpTransport inner_;
+    platform::QtTlsTransport inner_;
     TransportListener* listener_ = nullptr;
 };
 

@@ -102,6 +102,10 @@ CliRun runCli(const std::string& args) {
 }
 
 TEST_F(RealServerTest, CliCommands) {
+    auto readKnownServers = [&] {
+        std::ifstream in(dir / "BEKANNTE_SERVER.TXT");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
     const std::string common = "--dir " + dir.string() + " --server 127.0.0.1 --port " +
                                std::to_string(server_->port()) + " ";
     struct Case {
@@ -110,7 +114,10 @@ TEST_F(RealServerTest, CliCommands) {
         std::string pattern;  // regex the whole output must match
     };
     const Case cases[] = {
-        {"info", 0, "Server : 127\\.0\\.0\\.1:[0-9]+\nAnlagen :\n(  [0-9]+\t.*\n)+Datenbereich Anlage 1 : 01\\.01\\.2010 - .*\n"},
+        // The first connection trusts the server's key and says so.
+        {"info", 0, "Neuer Server 127\\.0\\.0\\.1 \\(Port [0-9]+\\), Fingerabdruck SHA256:[A-Za-z0-9+/]{43} : vertraut "
+                    "und in BEKANNTE_SERVER\\.TXT gespeichert\\.\n"
+                    "Server : 127\\.0\\.0\\.1:[0-9]+\nAnlagen :\n(  [0-9]+\t.*\n)+Datenbereich Anlage 1 : 01\\.01\\.2010 - .*\n"},
         {"tag 03.07.2012 --json", 0,
          "\\{\"datum\": \"03\\.07\\.2012\", \"werte\": \\{\"1\": [0-9.]+(, \"[0-9]+\": -?[0-9.e+-]+)*\\}, "
          "\"vortag\": \\{\"1\": [0-9.]+(, \"[0-9]+\": -?[0-9.e+-]+)*\\}\\}\n"},
@@ -126,7 +133,13 @@ TEST_F(RealServerTest, CliCommands) {
         EXPECT_EQ(c.status, r.status) << c.args << "\n" << r.out;
         EXPECT_TRUE(std::regex_match(r.out, std::regex(c.pattern))) << c.args << "\n" << r.out;
     }
-    CliRun down = runCli("--dir " + dir.string() + " info --port " + std::to_string(closedPort()));
+    // The key pinned is the one the server's operator reads with `zertifikat`.
+    std::string printed;
+    ASSERT_EQ(0, server_->admin("zertifikat", {}, &printed));
+    const std::string pinned = readKnownServers();
+    const std::string fingerprint = pinned.substr(pinned.rfind(' ') + 1, 50);
+    EXPECT_NE(std::string::npos, printed.find(fingerprint)) << printed << "\n" << pinned;
+        CliRun down = runCli("--dir " + dir.string() + " info --port " + std::to_string(closedPort()));
     EXPECT_EQ(1, down.status);
     EXPECT_NE(std::string::npos, down.out.find("Die Verbindung zum Server konnte nicht aufgebaut werden !"));
 }

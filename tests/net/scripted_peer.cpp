@@ -4,22 +4,53 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <stdexcept>
 
 #include "core/bytes.h"
 
 namespace orv::testing {
 
-ScriptedPeer::ScriptedPeer(std::vector<Script> scripts) : scripts_(std::move(scripts)) {
+namespace {
+
+// A TLS 1.3 server context presenting `identity`, as the product's server does.
+SSL_CTX* serverContext(const TestKeyPair& identity) {
+    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+    SSL_CTX_set_min_proto_version(ctx, TLS1_3_VERSION);
+    SSL_CTX_set_max_proto_version(ctx, TLS1_3_VERSION);
+    BIO* cert = BIO_new_mem_buf(identity.certificatePem.data(), static_cast<int>(identity.certificatePem.size()));
+    X509* x = PEM_read_bio_X509(cert, nullptr, nullptr, nullptr);
+    BIO_free(cert);
+    BIO* key = BIO_new_mem_buf(identity.keyPem.data(), static_cast<int>(identity.keyPem.size()));
+    EVP_PKEY* k = PEM_read_bio_PrivateKey(key, nullptr, nullptr, nullptr);
+    BIO_free(key);
+    const bool ok = x && k && SSL_CTX_use_certificate(ctx, x) == 1 && SSL_CTX_use_PrivateKey(ctx, k) == 1;
+    X509_free(x);
+    EVP_PKEY_free(k);
+    if (!ok) {
+        SSL_CTX_free(ctx);
+        throw std::runtime_error("scripted peer: no key pair");
+    }
+    return ctx;
+}
+
+}  // namespace
+
+ScriptedPeer::ScriptedPeer(std::vector<Script> scripts, TestKeyPair identity, std::uint16_t port)
+    : scripts_(std::move(scripts)), identity_(std::move(identity)), tls_(serverContext(identity_)) {
+    // A write to a client that has gone must fail, not end the test program.
+    std::signal(SIGPIPE, SIG_IGN);
     listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     int one = 1;
     ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
+    addr.sin_port = htons(port);
     if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listenFd_, 8) != 0)
         throw std::runtime_error("scripted peer: cannot listen");
     socklen_t len = sizeof addr;
@@ -39,6 +70,7 @@ ScriptedPeer::~ScriptedPeer() {
     thread_.join();
     ::close(listenFd_);
     for (int fd : fds_) ::close(fd);
+    SSL_CTX_free(tls_);
 }
 
 void ScriptedPeer::run() {
@@ -55,8 +87,15 @@ void ScriptedPeer::run() {
             fds_.push_back(fd);
         }
         ++accepted_;
-        PeerConn conn(*this, fd);
+        SSL* tls = SSL_new(tls_);
+        SSL_set_fd(tls, fd);
+        if (SSL_accept(tls) != 1) {
+            SSL_free(tls);
+            tls = nullptr;
+        }
+        PeerConn conn(*this, fd, tls);
         script(conn);
+        if (tls) SSL_free(tls);  // the socket stays open until the peer ends
     }
 }
 
@@ -68,7 +107,8 @@ std::vector<Frame> ScriptedPeer::requests() {
 std::optional<Frame> PeerConn::readFrame() {
     std::uint8_t buf[4096];
     while (pending_.empty()) {
-        ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+        if (!tls_) return std::nullopt;
+        const int n = SSL_read(tls_, buf, sizeof buf);
         if (n <= 0) return std::nullopt;
         if (assembler_.feed(std::span<const std::uint8_t>(buf, static_cast<std::size_t>(n)), pending_) !=
             AssemblyError::None)
@@ -83,13 +123,13 @@ std::optional<Frame> PeerConn::readFrame() {
 
 bool PeerConn::clientClosed() {
     std::uint8_t b;
-    return ::recv(fd_, &b, 1, 0) <= 0;
+    return !tls_ || SSL_read(tls_, &b, 1) <= 0;
 }
 
 void PeerConn::send(std::span<const std::uint8_t> bytes) {
     std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    while (tls_ && done < bytes.size()) {
+        const int n = SSL_write(tls_, bytes.data() + done, static_cast<int>(bytes.size() - done));
         if (n <= 0) return;
         done += static_cast<std::size_t>(n);
     }
@@ -105,7 +145,10 @@ void PeerConn::sendInPieces(std::span<const std::uint8_t> bytes, std::vector<std
     }
 }
 
-void PeerConn::close() { ::shutdown(fd_, SHUT_RDWR); }
+void PeerConn::close() {
+    if (tls_) SSL_shutdown(tls_);
+    ::shutdown(fd_, SHUT_RDWR);
+}
 
 void PeerConn::waitGate() { peer_.gate_.acquire(); }
 

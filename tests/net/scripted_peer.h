@@ -1,8 +1,9 @@
 #pragma once
-// A scripted data server for link tests: a TCP listener on a free loopback port
-// that runs one script per accepted connection on its own thread, answering
-// with crafted frames. Gates let the test release the next step from the
-// client's side, so split replies really arrive as separate reads.
+// A scripted data server for link tests: a TLS 1.3 listener on a loopback port
+// (a free one unless given) that runs one script per accepted connection on its
+// own thread, answering with crafted frames. Gates let the test release the
+// next step from the client's side, so split replies really arrive as separate
+// reads. Each peer has a key pair of its own unless one is given.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,10 @@
 
 #include "net/assembler.h"
 #include "net/frame.h"
+#include "test_certificate.h"
+
+struct ssl_st;
+struct ssl_ctx_st;
 
 namespace orv::testing {
 
@@ -23,7 +28,7 @@ class ScriptedPeer;
 
 class PeerConn {
 public:
-    PeerConn(ScriptedPeer& peer, int fd) : peer_(peer), fd_(fd) {}
+    PeerConn(ScriptedPeer& peer, int fd, ssl_st* tls) : peer_(peer), fd_(fd), tls_(tls) {}
     // The next request frame; nullopt when the client closed the connection.
     std::optional<Frame> readFrame();
     void send(std::span<const std::uint8_t> bytes);
@@ -38,6 +43,7 @@ public:
 private:
     ScriptedPeer& peer_;
     int fd_;
+    ssl_st* tls_;  // null when the handshake failed
     FrameAssembler assembler_{kMaxRequestPayload};
     std::vector<Frame> pending_;
 };
@@ -46,10 +52,13 @@ class ScriptedPeer {
 public:
     using Script = std::function<void(PeerConn&)>;
     // One script per connection, in the order the client connects.
-    explicit ScriptedPeer(std::vector<Script> scripts);
+    explicit ScriptedPeer(std::vector<Script> scripts, TestKeyPair identity = makeTestKeyPair(),
+                          std::uint16_t port = 0);
     ~ScriptedPeer();
 
     std::uint16_t port() const { return port_; }
+    // The fingerprint of the key this peer presents.
+    const std::string& fingerprint() const { return identity_.fingerprint; }
     void openGate() { gate_.release(); }
     // Every request frame the scripts have read, in order.
     std::vector<Frame> requests();
@@ -59,6 +68,8 @@ private:
     friend class PeerConn;
     void run();
     std::vector<Script> scripts_;
+    TestKeyPair identity_;
+    ssl_ctx_st* tls_ = nullptr;
     int listenFd_ = -1;
     std::uint16_t port_ = 0;
     std::atomic<bool> stop_{false};

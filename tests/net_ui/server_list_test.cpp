@@ -20,6 +20,7 @@
 #include "core/prompter.h"
 #include "support/temp_dir.h"
 #include "core/text.h"
+#include "net/server_identity.h"
 #include "net/server_list.h"
 #include "net/ui/fo_serverliste.h"
 #include "platform/nm_dialup.h"
@@ -268,6 +269,44 @@ TEST_F(ServerListDialogTest, WithoutNmcliAnExternRowOnlySelectsItsAddress) {
     EXPECT_EQ(prompter_.messages().back(), kDialUpUnavailable);
     EXPECT_EQ(dlg.choice().address, "10.0.0.5");
     EXPECT_EQ(dlg.choice().port, "28161");
+}
+
+// The selected server's pinned key is shown; "Schlüssel vergessen" removes
+// that server's line only after a Yes, and only that line.
+TEST_F(ServerListDialogTest, ShowsAndForgetsAStoredKey) {
+    const std::string keyA = "SHA256:" + std::string(43, 'A');
+    const std::string keyB = "SHA256:" + std::string(43, 'B');
+    writeList({row("Klärwerk", "lokal", "", "10.0.0.5", "28161"), row("Pumpwerk", "lokal", "", "10.0.0.6", ""),
+               row("Labor", "lokal", "", "10.0.0.7", "28160")});
+    KnownServers known;
+    known.remember("10.0.0.5", 28161, keyA);
+    known.remember("10.0.0.6", 28160, keyB);  // an empty port is the default one
+    ASSERT_TRUE(known.save(dir_.file(kKnownServersFile)));
+    TFo_Serverliste dlg(dir_.path(), dialUp_, prompter_);
+    dlg.prepare();
+    dlg.show();
+    EXPECT_EQ(dlg.fingerprintLabel()->text().toStdString(), keyA);
+    EXPECT_TRUE(dlg.forgetKeyButton()->isEnabled());
+    dlg.selectRow(1);
+    EXPECT_EQ(dlg.fingerprintLabel()->text().toStdString(), keyB);
+    dlg.selectRow(2);
+    EXPECT_EQ(dlg.fingerprintLabel()->text().toStdString(), "(kein Schlüssel gespeichert)");
+    EXPECT_FALSE(dlg.forgetKeyButton()->isEnabled());
+    saveScreenshot(&dlg, "server_list_key");
+
+    dlg.selectRow(0);
+    prompter_.yesNoAnswers = {false};
+    dlg.forgetKeyButton()->click();
+    EXPECT_EQ(KnownServers::load(dir_.file(kKnownServersFile)).fingerprint("10.0.0.5", 28161), keyA) << "No keeps it";
+    prompter_.yesNoAnswers = {true};
+    dlg.forgetKeyButton()->click();
+    ASSERT_EQ(prompter_.asked.size(), 2u);
+    EXPECT_NE(prompter_.asked[1].text.find(keyA), std::string::npos);
+    const KnownServers after = KnownServers::load(dir_.file(kKnownServersFile));
+    EXPECT_FALSE(after.fingerprint("10.0.0.5", 28161));
+    EXPECT_EQ(after.fingerprint("10.0.0.6", 28160), keyB);
+    EXPECT_EQ(dlg.fingerprintLabel()->text().toStdString(), "(kein Schlüssel gespeichert)");
+    EXPECT_FALSE(dlg.forgetKeyButton()->isEnabled());
 }
 
 }  // namespace

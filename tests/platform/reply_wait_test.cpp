@@ -113,7 +113,7 @@ const Stimulus kStimuli[] = {
 };
 
 TEST_P(ReplyWaitTest, InputWaitsForTheReply) {
-    QtTcpTransport transport;
+    QtTlsTransport transport;
     PostingPump pump;
     ScriptedPrompter prompter;
     MessageLog log;

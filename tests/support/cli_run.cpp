@@ -1,5 +1,6 @@
 #include "support/cli_run.h"
 
+#include "net/fingerprint.h"
 #include "support/test_server.h"
 
 #include <sys/wait.h>
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace orv::testing {
@@ -60,9 +62,28 @@ CliRun runCli(const std::vector<std::string>& args, const std::string& scratchDi
     return runProgram(std::string(bin ? bin : ".") + "/orventix-cli", args, scratchDir);
 }
 
+namespace {
+
+// The fingerprint of the certificate `server` presents: its own pair, or the
+// one given with --zertifikat.
+std::string presentedFingerprint(const TestServer& server) {
+    std::string path = server.dataDir() + "/zertifikat.pem";
+    const auto& args = server.options().serveArgs;
+    for (std::size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == "--zertifikat") path = args[i + 1];
+    std::ifstream in(path);
+    const std::string pem{std::istreambuf_iterator<char>(in), {}};
+    return certificateFingerprintPem(pem).value_or("");
+}
+
+}  // namespace
+
 CliRun runCliOn(const TestServer& server, const std::string& programDir, std::vector<std::string> args) {
-    const std::vector<std::string> common = {"--dir", programDir, "--server", server.host(), "--port",
-                                             std::to_string(server.port())};
+    // The test's own server: its key is known, so no first-use notice on stderr.
+    std::vector<std::string> common = {"--dir", programDir, "--server", server.host(), "--port",
+                                       std::to_string(server.port())};
+    const std::string fingerprint = presentedFingerprint(server);
+    if (!fingerprint.empty()) common.insert(common.end(), {"--fingerabdruck", fingerprint});
     args.insert(args.begin(), common.begin(), common.end());
     return runCli(args, programDir);
 }

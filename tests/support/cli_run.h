@@ -14,7 +14,8 @@ struct CliRun {
 // `scratchDir` receives the captured stderr file.
 CliRun runCli(const std::vector<std::string>& args, const std::string& scratchDir);
 class TestServer;
-// orventix-cli against `server` with `programDir` as its program directory.
+// orventix-cli against `server` with `programDir` as its program directory,
+// demanding the key the server presents (--fingerabdruck).
 CliRun runCliOn(const TestServer& server, const std::string& programDir, std::vector<std::string> args);
 // Any program with arguments (e.g. python3 and a script), same capture.
 CliRun runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& scratchDir);

@@ -63,7 +63,7 @@ protected:
 
     static inline TestServer* server_ = nullptr;
     TempDir dir_;
-    platform::QtTcpTransport transport_;
+    platform::QtTlsTransport transport_;
     platform::QtEventPump pump_;
     ScriptedPrompter prompter_;
     std::unique_ptr<ServerLink> link_;

@@ -16,11 +16,14 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "core/files.h"
 #include "core/log.h"
 #include "core/prompter.h"
 #include "core/text.h"
+#include "net/server_identity.h"
 
 namespace orv::ui {
 namespace {
@@ -29,6 +32,20 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 bool contains(const std::vector<std::string>& v, const std::string& s) {
     return !s.empty() && std::find(v.begin(), v.end(), s) != v.end();
+}
+
+// A stored row's server as the link connects to it; no port: none stored.
+std::optional<std::pair<std::string, std::uint16_t>> serverOf(const ServerRow& row) {
+    const std::string address = trim(row[kSrvAddress]);
+    const std::string port = trim(row[kSrvPort]);
+    if (address.empty()) return std::nullopt;
+    int value = 0;
+    for (char c : port.empty() ? std::string(kDefaultServerPort) : port) {
+        if (c < '0' || c > '9' || value > 65535) return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value < 1 || value > 65535) return std::nullopt;
+    return std::make_pair(address, static_cast<std::uint16_t>(value));
 }
 
 }  // namespace
@@ -72,6 +89,13 @@ TFo_Serverliste::TFo_Serverliste(std::string programDir, DialUp& dialUp, Prompte
     auto* sf = new QFormLayout(serverBox);
     sf->addRow(QStringLiteral("&IP"), address_);
     sf->addRow(QStringLiteral("P&ort"), port_);
+    fingerprint_ = new QLabel(serverBox);
+    fingerprint_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    forgetKey_ = new QPushButton(QStringLiteral("Schlüssel ver&gessen"), serverBox);
+    auto* keyRow = new QHBoxLayout;
+    keyRow->addWidget(fingerprint_, 1);
+    keyRow->addWidget(forgetKey_);
+    sf->addRow(QStringLiteral("Fingerabdruck"), keyRow);
 
     credentials_ = new QCheckBox(QStringLiteral("mit eingestellten Anmeldedaten"), this);
     credentialPanel_ = new QWidget(this);
@@ -134,6 +158,7 @@ TFo_Serverliste::TFo_Serverliste(std::string programDir, DialUp& dialUp, Prompte
     connect(save, &QPushButton::clicked, this, [this] { speichern(); });
     connect(connectButton, &QPushButton::clicked, this, [this] { verbinden(); });
     connect(hangUp_, &QPushButton::clicked, this, [this] { auflegen(); });
+    connect(forgetKey_, &QPushButton::clicked, this, [this] { schluesselVergessen(); });
 }
 
 std::string TFo_Serverliste::listPath() const { return joinPath(programDir_, kServerListFile); }
@@ -191,6 +216,39 @@ void TFo_Serverliste::selectRow(int row) {
     password_->setText(q(maskedPassword(r[kSrvPassword])));
     phone_->setText(q(r[kSrvPhone]));
     passwordEdited_ = false;
+    showKey();
+}
+
+void TFo_Serverliste::showKey() {
+    const auto server = serverOf(list_.row(row_));
+    const auto key = server ? KnownServers::load(joinPath(programDir_, kKnownServersFile))
+                                  .fingerprint(server->first, server->second)
+                            : std::nullopt;
+    fingerprint_->setText(key ? q(*key) : QStringLiteral("(kein Schlüssel gespeichert)"));
+    forgetKey_->setEnabled(key.has_value());
+}
+
+void TFo_Serverliste::schluesselVergessen() {
+    guarded("TFo_Serverliste.SchluesselVergessen", [&] {
+        const auto server = serverOf(list_.row(row_));
+        if (!server) return;
+        const std::string path = joinPath(programDir_, kKnownServersFile);
+        KnownServers known = KnownServers::load(path);
+        const auto key = known.fingerprint(server->first, server->second);
+        if (!key) return;
+        if (!prompter_.askYesNo("Den gespeicherten Schlüssel des Servers " + server->first + " (Port " +
+                                std::to_string(server->second) + ") vergessen ?\r\n" + *key +
+                                "\r\nBeim nächsten Verbinden wird der Fingerabdruck des Servers neu erfragt."))
+            return;
+        known.forget(server->first, server->second);
+        std::string error;
+        if (!known.save(path, &error))
+            prompter_.message("Fehler beim Schreiben von " + path + " : " + error, MessageKind::Error);
+        else
+            messageLog().timestamped("Schlüssel des Servers " + server->first + " (Port " +
+                                     std::to_string(server->second) + ") vergessen : " + *key);
+        showKey();
+    });
 }
 
 int TFo_Serverliste::currentRow() const { return row_; }

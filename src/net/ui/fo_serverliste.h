@@ -1,6 +1,8 @@
 #pragma once
 // " Serverliste" (TFo_Serverliste): the sites of SERVERS.BDV, dial-up
 // connections through the DialUp seam, and the choice of the next server.
+// The selected server's pinned key (BEKANNTE_SERVER.TXT) is shown and can be
+// forgotten, so a key the operator renewed is asked about again.
 #include <QDialog>
 #include <functional>
 #include <string>
@@ -53,6 +55,7 @@ public:
     void speichern();     // "Speichern"
     void verbinden();     // "Verbinden" (closes the dialog)
     void auflegen();      // "Auflegen"
+    void schluesselVergessen();  // "Schlüssel vergessen": the selected server's pinned key
     void reject() override;  // Escape and the frame button: the save question
 
     QTableWidget* table() const { return table_; }
@@ -69,6 +72,8 @@ public:
     QLabel* status1() const { return status1_; }
     QLabel* status2() const { return status2_; }
     QPushButton* auflegenButton() const { return hangUp_; }
+    QLabel* fingerprintLabel() const { return fingerprint_; }
+    QPushButton* forgetKeyButton() const { return forgetKey_; }
     const ServerList& list() const { return list_; }
     std::string listPath() const;
 
@@ -80,6 +85,8 @@ private:
     void refreshActive();
     ServerRowInput detailInput() const;
     int currentRow() const;
+    // The selected row's stored server: its pinned key shown, "Schlüssel vergessen" offered.
+    void showKey();
 
     std::string programDir_;
     DialUp& dialUp_;
@@ -107,6 +114,8 @@ private:
     QLabel* status1_;
     QLabel* status2_;
     QPushButton* hangUp_;
+    QLabel* fingerprint_;
+    QPushButton* forgetKey_;
 };
 
 }  // namespace orv::ui
