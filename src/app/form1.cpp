@@ -312,7 +312,6 @@ void TForm1::wireLink() {
     sessionEvents_ += link_.session().shownDayChanged.connect([this](bool newData) {
         if (!newData) return;
         view_.Lies_und_aktualisiere_ListBox();
-        journalPage_->refresh();
     });
     c.readPass1 = [this] { return config_.ini().readString("Security", "PASS1", "@|@"); };
     c.writePass1 = [this](const std::string& v) { config_.setPass1(v); };
@@ -377,7 +376,6 @@ bool TForm1::choosePlant(int number) {
         link_.setCurrentPlant(model_.plant());
         journalPage_->fillGroups();
         view_.plantChanged();
-        journalPage_->refresh();
         auswahlPage_->reload();
         initialised_ = true;
         ok = status == 0;
@@ -433,7 +431,6 @@ bool TForm1::closeRequest() {
         if (login_.loggedIn()) {
             // Read mode first: its save question is answered while still logged in.
             if (view_.editing() && !view_.Lesen1()) return;
-            journalPage_->refresh();
             login_.closeRequest();
             editingChanged(false);
             return;

@@ -61,7 +61,6 @@ bool TForm1::create() {
             initialised_ = true;
             // 16. Straight to today - Startverschiebung, one read.
             view_.goToStartDay(now, config_.settings().startverschiebung);
-            journalPage_->refresh();
             auswahlPage_->reload();
         } catch (...) {
             messageLog().info("Fehler 2 !");

@@ -47,6 +47,7 @@ double JournalView::clamp(double d) const {
 // ---- The day ---------------------------------------------------------------
 
 bool JournalView::Lies_und_aktualisiere_ListBox() {
+    const ChangeScope scope(*this);
     bool shown = false;
     guarded("Lies_und_aktualisiere_ListBox", [&] {
         clearLines();
@@ -123,6 +124,7 @@ void JournalView::clearLines() {
 }
 
 void JournalView::Display_New() {
+    const ChangeScope scope(*this);
     guarded("Display_New", [&] {
         faults_.reset();
         if (editing() && !locked_) evaluateFormulas();
@@ -135,6 +137,7 @@ void JournalView::Display_New() {
 }
 
 bool JournalView::goToStartDay(double today, int shift) {
+    const ChangeScope scope(*this);
     double target = dateOnly(today) - (shift < 1 ? 0 : shift);
     const DataRange& r = model_.dataRange();
     if (r.known && target < dateOnly(r.firstDate))
@@ -144,6 +147,7 @@ bool JournalView::goToStartDay(double today, int shift) {
 }
 
 bool JournalView::stepDay(int delta) {
+    const ChangeScope scope(*this);
     bool done = false;
     guarded(delta < 0 ? "SpeedButton1Click" : "SpeedButton2Click", [&] {
         if (!confirmUnsaved()) return;
@@ -159,6 +163,7 @@ bool JournalView::stepDay(int delta) {
 }
 
 bool JournalView::selectDate(double date) {
+    const ChangeScope scope(*this);
     if (dateOnly(date) == dateOnly(date_) && dayShown_) return true;
     touch();
     if (!confirmUnsaved()) return false;
@@ -168,6 +173,7 @@ bool JournalView::selectDate(double date) {
 }
 
 void JournalView::plantChanged() {
+    const ChangeScope scope(*this);
     dirty_ = false;
     locked_ = false;
     currentLine_ = 0;
@@ -187,6 +193,7 @@ bool JournalView::confirmUnsaved() {
 }
 
 bool JournalView::saveDay(bool quiet) {
+    const ChangeScope scope(*this);
     DayBuffers& days = model_.days();
     const DayRecord before = days.received;
     const auto date = model_.canEdit() ? days.prepareSave() : std::nullopt;
@@ -228,6 +235,7 @@ void JournalView::Lies_und_Init() {
 }
 
 bool JournalView::Lesen1(bool automatic) {
+    const ChangeScope scope(*this);
     bool done = false;
     guarded("Lesen1", [&] {
         if (dirty_ && !locked_) {
@@ -249,6 +257,7 @@ bool JournalView::Lesen1(bool automatic) {
 }
 
 bool JournalView::enterMode(JournalMode m, const char* guardName) {
+    const ChangeScope scope(*this);
     bool done = false;
     guarded(guardName, [&] {
         touch();
@@ -267,6 +276,7 @@ bool JournalView::Aendern1Click() { return enterMode(JournalMode::Change, "Aende
 bool JournalView::Neueingabe1Click() { return enterMode(JournalMode::NewEntry, "Neueingabe1Click"); }
 
 bool JournalView::Speichern() {
+    const ChangeScope scope(*this);
     if (!editing() || locked_) return false;
     if (!model_.env().prompter->askYesNo("Änderungen speichern ?")) {
         dirty_ = false;
@@ -278,6 +288,7 @@ bool JournalView::Speichern() {
 }
 
 bool JournalView::Schnelleingabe() {
+    const ChangeScope scope(*this);
     bool done = false;
     guarded("Schnelleingabe", [&] {
         touch();
@@ -299,6 +310,7 @@ bool JournalView::Schnelleingabe() {
 }
 
 void JournalView::modeTimerTick() {
+    const ChangeScope scope(*this);
     if (!editing()) return;
     if (++inactivity_ > timeoutMinutes_) {
         inactivity_ = 0;
@@ -309,6 +321,7 @@ void JournalView::modeTimerTick() {
 // ---- Value entry ------------------------------------------------------------
 
 EntryOutcome JournalView::valueKey(EntryKey key, const std::string& text) {
+    const ChangeScope scope(*this);
     EntryOutcome out;
     guarded("T_MesswertKeyPress", [&] {
         Catalogue& c = model_.catalogue();
@@ -372,6 +385,7 @@ int JournalView::currentIndex() const {
 }
 
 void JournalView::selectGroup(int group) {
+    const ChangeScope scope(*this);
     const auto& members = model_.catalogue().members(group);
     if (members.empty()) return;
     for (std::size_t i = 0; i < lines_.size(); ++i)

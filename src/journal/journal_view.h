@@ -1,13 +1,16 @@
 #pragma once
 // The journal view ("Messwerte") without widgets: the selected day and its
 // previous day, the working modes, the day navigation, value entry and saving.
-// The page in journal/ui shows lines() and calls the operations; everything the
-// user must answer goes through the model's Prompter.
+// The page in journal/ui shows lines() and calls the operations; it learns of
+// every change through `changed`. Everything the user must answer goes through
+// the model's Prompter.
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/signal.h"
 #include "journal/formula.h"
 #include "journal/journal_lines.h"
 #include "journal/value_entry.h"
@@ -47,6 +50,9 @@ public:
     JournalView(PlantModel& model, MessageLog& log);
 
     JournalHooks& hooks() { return hooks_; }
+    // Once after every operation that changed the day, the lines or the mode
+    // (an operation that calls others still announces once).
+    Signal<> changed;
     // Programm/Ändern_Timeout (minutes) and Programm/Warnungen.
     void setTimeoutMinutes(int minutes) { timeoutMinutes_ = minutes; }
     void setWarnings(bool on) { warnings_ = on; }
@@ -117,6 +123,21 @@ public:
     bool dayShown() const { return dayShown_; }
 
 private:
+    // Announces `changed` when the outermost operation ends.
+    class ChangeScope {
+    public:
+        explicit ChangeScope(JournalView& v) : v_(v) { ++v_.changeDepth_; }
+        ~ChangeScope() {
+            // Not while an exception unwinds: a listener must not throw from here.
+            if (--v_.changeDepth_ == 0 && std::uncaught_exceptions() == 0) v_.changed.notify();
+        }
+        ChangeScope(const ChangeScope&) = delete;
+        ChangeScope& operator=(const ChangeScope&) = delete;
+
+    private:
+        JournalView& v_;
+    };
+
     bool inRange(double d) const;
     double clamp(double d) const;
     void setMode(JournalMode m);
@@ -138,6 +159,7 @@ private:
     bool locked_ = false;
     bool dayShown_ = false;
     int inactivity_ = 0;
+    int changeDepth_ = 0;
     std::vector<JournalLine> lines_;
     // The lines before the last rebuild: the next rebuild writes into them and swaps,
     // so the texts of a day change reuse their buffers.

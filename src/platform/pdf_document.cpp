@@ -9,17 +9,27 @@
 
 namespace orv::platform {
 
+namespace {
+// A4 is 297 × 210 mm; 284 × 199 mm printable leaves 6,5 and 5,5 mm at the edges.
+QPageLayout a4Layout(Orientation orientation) {
+    const bool landscape = orientation == Orientation::Landscape;
+    const QMarginsF margins = landscape ? QMarginsF(6.5, 5.5, 6.5, 5.5) : QMarginsF(5.5, 6.5, 5.5, 6.5);
+    return QPageLayout(QPageSize(QPageSize::A4), landscape ? QPageLayout::Landscape : QPageLayout::Portrait, margins,
+                       QPageLayout::Millimeter);
+}
+}  // namespace
+
+SizeF PdfDocument::printableArea(Orientation orientation) {
+    const QRectF mm = a4Layout(orientation).paintRect(QPageLayout::Millimeter);
+    return {mm.width() * 10.0, mm.height() * 10.0};
+}
+
 PdfDocument::PdfDocument(const std::string& path, Orientation orientation, const std::string& title) : path_(path) {
     writer_ = std::make_unique<QPdfWriter>(QString::fromStdString(path));
     writer_->setTitle(QString::fromStdString(title));
     writer_->setCreator(QStringLiteral("ORVENTIX"));
     writer_->setResolution(1200);
-    // A4 is 297 × 210 mm; 284 × 199 mm printable leaves 6,5 and 5,5 mm at the edges.
-    const bool landscape = orientation == Orientation::Landscape;
-    const QMarginsF margins = landscape ? QMarginsF(6.5, 5.5, 6.5, 5.5) : QMarginsF(5.5, 6.5, 5.5, 6.5);
-    writer_->setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
-                                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait, margins,
-                                       QPageLayout::Millimeter));
+    writer_->setPageLayout(a4Layout(orientation));
     canvas_ = std::make_unique<QtPainterCanvas>(*writer_);
 }
 

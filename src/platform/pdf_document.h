@@ -21,6 +21,9 @@ public:
     PdfDocument(const PdfDocument&) = delete;
     PdfDocument& operator=(const PdfDocument&) = delete;
 
+    // The printable area a document of this orientation draws on, in 0.1 mm.
+    static SizeF printableArea(Orientation orientation);
+
     Canvas& canvas();
     // Closes the file. nullopt on success, else the message for the user.
     std::optional<std::string> finish();

@@ -22,9 +22,13 @@ QtPainterCanvas::QtPainterCanvas(QPainter& painter, SizeF page, QRectF target) :
     applyPen();
 }
 
-QtPainterCanvas::QtPainterCanvas(QPagedPaintDevice& device) : device_(&device) {
+SizeF QtPainterCanvas::paintedPage(const QPagedPaintDevice& device) {
     const QRectF mm = device.pageLayout().paintRect(QPageLayout::Millimeter);
-    page_ = {mm.width() * 10.0, mm.height() * 10.0};
+    return {mm.width() * 10.0, mm.height() * 10.0};
+}
+
+QtPainterCanvas::QtPainterCanvas(QPagedPaintDevice& device) : device_(&device) {
+    page_ = paintedPage(device);
     // The painter's origin is the printable area's top-left corner.
     sx_ = device.logicalDpiX() / 254.0;
     sy_ = device.logicalDpiY() / 254.0;

@@ -32,6 +32,9 @@ public:
     bool finish();
     int pagesBegun() const { return pages_; }
 
+    // The page a paged device's canvas draws on: its printable area in 0.1 mm.
+    static SizeF paintedPage(const QPagedPaintDevice& device);
+
     // The largest rectangle of the page's aspect ratio inside area, centred.
     static QRectF fitPage(SizeF page, const QRectF& area);
 

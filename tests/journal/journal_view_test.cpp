@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -119,6 +120,41 @@ TEST_F(JournalViewTest, FirstAndLastDateStay) {
     ASSERT_TRUE(rig_->view.goToStartDay(first + 2, 10));
     EXPECT_EQ(rig_->view.selectedDate(), first);
     EXPECT_EQ(rig_->prompter.messages().size(), 1u);
+}
+
+TEST_F(JournalViewTest, EveryDayChangeIsAnnouncedOnceWithTheNewDayInPlace) {
+    JournalView& v = rig_->view;
+    std::vector<double> seen;  // the selected day at each announcement
+    const ScopedConnection listening = v.changed.connect([&] { seen.push_back(v.selectedDate()); });
+    const double day = encodeDate(2012, 7, 3);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        double expected;
+    };
+    const std::vector<Case> cases = {
+        {"selectDate", [&] { v.selectDate(day); }, day},
+        {"stepDay +1", [&] { v.stepDay(+1); }, day + 1},
+        {"stepDay -1", [&] { v.stepDay(-1); }, day},
+        {"goToStartDay", [&] { v.goToStartDay(day + 10, 2); }, day + 8},
+    };
+    for (const Case& c : cases) {
+        seen.clear();
+        c.change();
+        EXPECT_EQ(seen, std::vector<double>{c.expected}) << c.what;
+    }
+
+    // Leaving an edited day saves it on the way (an operation inside the
+    // operation): still one announcement, after the new day is read.
+    changeMode();
+    ASSERT_TRUE(v.selectDate(testing::today()));
+    ASSERT_TRUE(type(demo::idx::Inflow, "1234").consumed);
+    ASSERT_TRUE(v.dirty());
+    rig_->prompter.yesNoAnswers = {true};
+    seen.clear();
+    ASSERT_TRUE(v.stepDay(-1));
+    EXPECT_FALSE(v.dirty());
+    EXPECT_EQ(seen, std::vector<double>{testing::today() - 1});
 }
 
 TEST_F(JournalViewTest, LockedDayTakesNoEntry) {

@@ -8,6 +8,24 @@
 
 namespace orv::ui {
 
+namespace {
+
+void setUpPrinter(QPrinter& printer, const PrintTarget& target) {
+    if (!target.printerName.empty()) printer.setPrinterName(QString::fromStdString(target.printerName));
+    printer.setPageOrientation(target.orientation == Orientation::Landscape ? QPageLayout::Landscape
+                                                                            : QPageLayout::Portrait);
+    printer.setDocName(QString::fromStdString(target.title));
+}
+
+}  // namespace
+
+SizeF printablePage(const PrintTarget& target) {
+    if (!target.file.empty()) return platform::PdfDocument::printableArea(target.orientation);
+    QPrinter printer(QPrinter::HighResolution);
+    setUpPrinter(printer, target);
+    return platform::QtPainterCanvas::paintedPage(printer);
+}
+
 bool runPrintJob(const PrintTarget& target, Prompter& prompter, const std::function<void(Canvas&)>& draw) {
     if (!target.file.empty()) {
         platform::PdfDocument pdf(target.file, target.orientation, target.title);
@@ -20,10 +38,7 @@ bool runPrintJob(const PrintTarget& target, Prompter& prompter, const std::funct
         return true;
     }
     QPrinter printer(QPrinter::HighResolution);
-    if (!target.printerName.empty()) printer.setPrinterName(QString::fromStdString(target.printerName));
-    printer.setPageOrientation(target.orientation == Orientation::Landscape ? QPageLayout::Landscape
-                                                                            : QPageLayout::Portrait);
-    printer.setDocName(QString::fromStdString(target.title));
+    setUpPrinter(printer, target);
     if (printer.printerState() == QPrinter::Active) {
         prompter.message("Drucker belegt !");
         return false;

@@ -21,6 +21,10 @@ struct PrintTarget {
     int size = 4;             // the canvas's base font size
 };
 
+// The page a job on this target draws on, in 0.1 mm: the printer's printable
+// area, or the PDF's. Page counts promised before printing are taken from it.
+SizeF printablePage(const PrintTarget& target);
+
 // False after the message shown ("Drucker belegt !", "Fehler beim Druckbefehl !"
 // or the PDF file's failure).
 bool runPrintJob(const PrintTarget& target, Prompter& prompter, const std::function<void(Canvas&)>& draw);

@@ -517,7 +517,6 @@ void registerQuickEntry(JournalPage& page, JournalView& view, PlantModel& model,
             if (grid.openMonth(view.selectedDate())) grid.exec();
         }
         view.Lies_und_aktualisiere_ListBox();
-        page.refresh();
     };
 }
 

@@ -240,13 +240,11 @@ JournalPage::JournalPage(JournalView& view, PlantModel& model, QWidget* parent)
     connect(calendar_, &QCalendarWidget::clicked, this, [this](QDate d) {
         if (updating_) return;
         view_.selectDate(fromQDate(d));
-        refresh();
     });
     connect(groups_, &QComboBox::activated, this, [this](int pos) {
         guarded("CB_GruppeChange", [&] {
             view_.touch();
             view_.selectGroup(groups_->itemData(pos).toInt());
-            refresh();
             list_->setFocus();
         });
     });
@@ -268,15 +266,15 @@ JournalPage::JournalPage(JournalView& view, PlantModel& model, QWidget* parent)
         const bool narrowed = model_.catalogue().selectiveOn();
         groups_->setEnabled(!narrowed);
         view_.Display_New();
-        refresh();
     });
     connect(modeTimer_, &QTimer::timeout, this, [this] {
         view_.modeTimerTick();
-        refresh();
     });
     list_->installEventFilter(this);
     field_->installEventFilter(this);
     applyModeToWidgets();
+    // The page follows the view: every operation on it announces its change once.
+    viewChanged_ = view_.changed.connect([this] { showView(); });
 }
 
 void JournalPage::setColours(const JournalColours& c) {
@@ -346,7 +344,7 @@ void JournalPage::Refresh_Anzeige() {
     });
 }
 
-void JournalPage::refresh() {
+void JournalPage::showView() {
     updating_ = true;
     rebuildList();
     dateLabel_->setText(QString::fromStdString(view_.dateLabel()));
@@ -410,7 +408,6 @@ void JournalPage::showKeyList() {
 
 void JournalPage::valueKey(bool escape) {
     const EntryOutcome out = view_.valueKey(escape ? EntryKey::Escape : EntryKey::Enter, field_->text().toStdString());
-    refresh();
     if (out.fieldText) {
         field_->setText(QString::fromStdString(*out.fieldText));
         field_->selectAll();
@@ -475,38 +472,31 @@ void JournalPage::updatePageHeight() {
 
 void JournalPage::step(int delta) {
     view_.stepDay(delta);
-    refresh();
     list_->setFocus();
 }
 
 void JournalPage::lesen() {
     view_.Lesen1();
-    refresh();
     if (modeChanged) modeChanged();
     list_->setFocus();
 }
 
 void JournalPage::aendern() {
     view_.Aendern1Click();
-    refresh();
     if (modeChanged) modeChanged();
 }
 
 void JournalPage::neueingabe() {
     if (view_.Neueingabe1Click()) {
-        refresh();
         field_->setText("0");
         field_->selectAll();
         field_->setFocus();
-    } else {
-        refresh();
     }
     if (modeChanged) modeChanged();
 }
 
 void JournalPage::speichern() {
     view_.Speichern();
-    refresh();
 }
 
 }  // namespace orv

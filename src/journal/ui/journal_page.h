@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/signal.h"
 #include "journal/journal_lines.h"
 
 class QCalendarWidget;
@@ -38,8 +39,6 @@ public:
     void setColours(const JournalColours& c);
     // The font of the list: Courier New bold (Liberation Mono where Courier New is an alias).
     void setListFontSize(int points);
-    // After anything changed the view: labels, list, mode, calendar.
-    void refresh();
     // The group chooser from the catalogue's group list (first entry selected).
     void fillGroups();
     // "Selektive Anzeige" is offered only when the plant has a selection file.
@@ -77,6 +76,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The view announced a change: labels, list, mode, calendar.
+    void showView();
     void rebuildList();
     void Refresh_Anzeige();
     void lineClicked();
@@ -88,6 +89,7 @@ private:
 
     JournalView& view_;
     PlantModel& model_;
+    ScopedConnection viewChanged_;
     JournalColours colours_;
     QCalendarWidget* calendar_;
     QToolButton* prev_;

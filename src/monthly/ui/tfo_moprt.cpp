@@ -2,26 +2,17 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QImage>
-#include <QLabel>
 #include <QPainter>
-#include <QPrinter>
 #include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
-
-#include <filesystem>
 
 #include "core/dates.h"
-#include "core/files.h"
 #include "core/ini.h"
-#include "core/log.h"
 #include "core/prompter.h"
 #include "core/recording_canvas.h"
 #include "model/plant_model.h"
 #include "monthly/month_tables.h"
-#include "platform/pdf_document.h"
 #include "platform/qt_canvas.h"
 
 namespace orv::ui {
@@ -58,47 +49,38 @@ private:
     TFo_MoPrt& owner_;
 };
 
+namespace {
+ReportWindowOptions withExportDir(ReportWindowOptions o, PlantModel& model) {
+    if (o.exportDir.empty()) o.exportDir = model.env().path("ORVENTIX_EXPORT");
+    return o;
+}
+}  // namespace
+
 TFo_MoPrt::TFo_MoPrt(MonthRun& run, PlantModel& model, IniFile& programIni, Prompter& prompter,
                      const ReportFlags& flags, MoPrtOptions options, QWidget* parent)
-    : QDialog(parent), run_(run), model_(model), programIni_(programIni), prompter_(prompter), flags_(flags),
-      options_(std::move(options)) {
+    : ReportWindow(prompter, nullptr, {}, withExportDir(std::move(options), model), parent), run_(run),
+      model_(model), programIni_(programIni), prompter_(prompter), flags_(flags) {
     const MonthRunRequest& req = run_.request();
     setWindowTitle(QString::fromStdString("Monatsbericht für " + Monatsname(req.month) + " " +
                                           std::to_string(req.year)));
     settings_ = readMonthReportSettings(programIni_);
 
-    auto* layout = new QVBoxLayout(this);
-    auto* tools = new QHBoxLayout;
-    pageBox_ = new QComboBox(this);
-    pageBox_->setObjectName(QStringLiteral("CB_Gruppe"));
-    pageBox_->setToolTip(QStringLiteral("Wählen Sie \"Alle\", um den gesamten Monatsbericht zu drucken."));
-    pageBox_->setMinimumContentsLength(10);
-    tools->addWidget(pageBox_);
-    auto button = [&](const char* text, const char* hint = nullptr) {
-        auto* b = new QPushButton(QString::fromUtf8(text), this);
-        b->setObjectName(QString::fromUtf8(text).trimmed().remove('&'));
-        if (hint) b->setToolTip(QString::fromUtf8(hint));
-        tools->addWidget(b);
-        return b;
-    };
-    QPushButton* prev = button("Vorherige Seite");
-    QPushButton* next = button("Nächste Seite");
-    QPushButton* statistik = button("Statistik");
-    QPushButton* einzel = button("Einzelwerte");
-    QPushButton* ansicht = button("Ansicht");
-    QPushButton* drucken = button("Drucken", "Es wird nur die aktuelle Seite gedruckt.");
-    QPushButton* alles = button("Alles drucken");
-    QPushButton* pdf = button("PDF speichern");
-    QPushButton* exportieren = button("Exportieren", "Einzelwerte exportieren");
-    tools->addStretch();
-    QPushButton* zurueck = button(" &Zurück");
-    layout->addLayout(tools);
+    QComboBox* box = addPageBox(QStringLiteral("CB_Gruppe"),
+                                QStringLiteral("Wählen Sie \"Alle\", um den gesamten Monatsbericht zu drucken."));
+    box->setMinimumContentsLength(10);
+    QPushButton* prev = addButton(QStringLiteral("Vorherige Seite"));
+    QPushButton* next = addButton(QStringLiteral("Nächste Seite"));
+    QPushButton* statistik = addButton(QStringLiteral("Statistik"));
+    QPushButton* einzel = addButton(QStringLiteral("Einzelwerte"));
+    QPushButton* ansicht = addButton(QStringLiteral("Ansicht"));
+    QPushButton* drucken = addButton(QStringLiteral("Drucken"), QStringLiteral("Es wird nur die aktuelle Seite gedruckt."));
+    QPushButton* alles = addButton(QStringLiteral("Alles drucken"));
+    QPushButton* pdf = addButton(QStringLiteral("PDF speichern"));
+    QPushButton* exportieren = addButton(QStringLiteral("Exportieren"), QStringLiteral("Einzelwerte exportieren"));
+    addCloseButton(QStringLiteral(" &Zurück"));
     view_ = new PageView(*this);
-    layout->addWidget(view_, 1);
-    statusLabel_ = new QLabel(this);
-    layout->addWidget(statusLabel_);
+    setBody(view_);
 
-    connect(pageBox_, &QComboBox::textActivated, this, [this](const QString& t) { choosePage(t); });
     connect(prev, &QPushButton::clicked, this, [this] {
         if (page_ > 1) showPage(page_ - 1, true, false);
     });
@@ -126,7 +108,6 @@ TFo_MoPrt::TFo_MoPrt(MonthRun& run, PlantModel& model, IniFile& programIni, Prom
         if (auto path = savePdf()) prompter_.message("Der Monatsbericht wurde als " + *path + " gespeichert.");
     });
     connect(exportieren, &QPushButton::clicked, this, [this] { exportDetails(); });
-    connect(zurueck, &QPushButton::clicked, this, &QDialog::accept);
     resize(1200, 760);
 }
 
@@ -164,29 +145,21 @@ void TFo_MoPrt::evaluateOnce() {
 }
 
 void TFo_MoPrt::fillPageBox() {
-    pageBox_->clear();
-    if (!report_->pumpingStation()) pageBox_->addItem(kOverview);
-    pageBox_->addItem(kAll);
-    for (int p = 1; p <= screenPages(); ++p) pageBox_->addItem(QString::number(p));
-    pageBox_->setCurrentIndex(0);
+    QStringList items;
+    if (!report_->pumpingStation()) items << kOverview;
+    items << kAll;
+    for (int p = 1; p <= screenPages(); ++p) items << QString::number(p);
+    setPageItems(items);
 }
 
 void TFo_MoPrt::showPage(int page, bool single, bool stats) {
     page_ = page;
     single_ = single;
     stats_ = stats;
-    const QString item = page == 0 ? kOverview : QString::number(page);
-    const int i = pageBox_->findText(item);
-    if (i >= 0) pageBox_->setCurrentIndex(i);
+    showPageItem(page == 0 ? kOverview : QString::number(page));
     // The configured size may not fit the screen page: the screen takes the largest that does.
     if (report_) screenSize_ = fittedScreenSize();
     view_->update();
-}
-
-void TFo_MoPrt::setStatus(const QString& text) {
-    status_ = text;
-    statusLabel_->setText(text);
-    if (!text.isEmpty()) messageLog().info(text.toStdString());
 }
 
 void TFo_MoPrt::choosePage(const QString& item) {
@@ -213,9 +186,9 @@ void TFo_MoPrt::drawScreenPageAt(Canvas& canvas, int fontSize) const {
     PageStyle style;
     style.printing = false;
     style.scale = settings_.Skalierung;
-    style.whiteBackground = options_.whiteBackground;
+    style.whiteBackground = whiteBackground();
     style.fontSize = fontSize;
-    canvas.setBaseFont(options_.reportFont, fontSize);
+    canvas.setBaseFont(options().reportFont, fontSize);
     if (page_ == 0) {
         if (report_->hasOverview()) Monats_Uebersicht(canvas, report_->overview(style));
         return;
@@ -259,49 +232,14 @@ void TFo_MoPrt::drawScreenPage(Canvas& canvas) const {
     drawScreenPageAt(canvas, screenSize_);
 }
 
-bool TFo_MoPrt::printWith(const std::function<void(Canvas&)>& draw) {
+std::string TFo_MoPrt::documentName() const {
     const MonthRunRequest& req = run_.request();
-    const std::string title = "Monatsbericht_" + std::to_string(req.month) + "_" + std::to_string(req.year);
-    printing_ = true;
-    struct Reset {
-        bool& b;
-        ~Reset() { b = false; }
-    } reset{printing_};
-    if (!printFile_.empty()) {
-        platform::PdfDocument pdf(printFile_, Orientation::Landscape, title);
-        pdf.canvas().setBaseFont(options_.reportFont, settings_.Druckgroesse);
-        draw(pdf.canvas());
-        if (auto failure = pdf.finish()) {
-            prompter_.message(*failure);
-            return false;
-        }
-        return true;
-    }
-    QPrinter printer(QPrinter::HighResolution);
-    if (!options_.printerName.empty()) printer.setPrinterName(QString::fromStdString(options_.printerName));
-    printer.setPageOrientation(QPageLayout::Landscape);
-    printer.setDocName(QString::fromStdString(title));
-    if (printer.printerState() == QPrinter::Active) {
-        prompter_.message("Drucker belegt !");
-        return false;
-    }
-    if (!printer.isValid()) {
-        prompter_.message("Fehler beim Druckbefehl !");
-        return false;
-    }
-    platform::QtPainterCanvas canvas(printer);
-    canvas.setBaseFont(options_.reportFont, settings_.Druckgroesse);
-    draw(canvas);
-    if (!canvas.finish() || printer.printerState() == QPrinter::Error) {
-        prompter_.message("Fehler beim Druckbefehl !");
-        return false;
-    }
-    return true;
+    return "Monatsbericht_" + std::to_string(req.month) + "_" + std::to_string(req.year);
 }
 
 void TFo_MoPrt::printCurrentPage() {
     if (!report_) return;
-    printWith([this](Canvas& c) {
+    printJob(Orientation::Landscape, documentName(), settings_.Druckgroesse, [this](Canvas& c) {
         PageStyle style;
         style.fontSize = settings_.Druckgroesse;
         if (page_ == 0) {
@@ -333,16 +271,13 @@ void TFo_MoPrt::printAll() {
         prompter_.message("Keine Werte ausgewählt !");
         return;
     }
-    const int perPage = limitPrintColumns(settings_.Druckspalten, kScreenPage.width);
+    // The columns a page holds on the paper the job will print on, not on the screen page.
+    const int perPage = report_->printColumns(printablePage(Orientation::Landscape).width);
     const int pages = pageCount(static_cast<int>(report_->columns.size()), perPage);
     if (!prompter_.askYesNo(printAllQuestion(pages, perPage, report_->hasOverview()))) return;
     // One job for the whole report; the status names each page as it is drawn.
-    printWith([this](Canvas& c) {
-        report_->print(c, [this](const std::string& s) {
-            setStatus(QString::fromStdString(s));
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        });
-    });
+    printJob(Orientation::Landscape, documentName(), settings_.Druckgroesse,
+             [this](Canvas& c) { report_->print(c, pageStatus()); });
     setStatus({});
 }
 
@@ -352,30 +287,15 @@ std::optional<std::string> TFo_MoPrt::exportDetails() {
         prompter_.message(monthDetailsSkipped(req.month, req.year));
         return std::nullopt;
     }
-    const std::string dir = options_.exportDir.empty() ? model_.env().path("ORVENTIX_EXPORT") : options_.exportDir;
-    auto path = writeMonthDetails(*report_, dir, &prompter_);
+    auto path = writeMonthDetails(*report_, options().exportDir, &prompter_);
     if (path) prompter_.message("Detaildaten wurden in " + *path + " gespeichert.");
     return path;
 }
 
 std::optional<std::string> TFo_MoPrt::savePdf() {
     if (!report_) return std::nullopt;
-    const MonthRunRequest& req = run_.request();
-    std::string dir = options_.exportDir.empty() ? model_.env().path("ORVENTIX_EXPORT") : options_.exportDir;
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    const std::string path =
-        joinPath(dir, "Monatsbericht_" + std::to_string(req.month) + "_" + std::to_string(req.year) + ".pdf");
-    platform::PdfDocument pdf(path, Orientation::Landscape,
-                              "Monatsbericht_" + std::to_string(req.month) + "_" + std::to_string(req.year));
-    pdf.canvas().setBaseFont(options_.reportFont, settings_.Druckgroesse);
-    report_->print(pdf.canvas(), [this](const std::string& s) { setStatus(QString::fromStdString(s)); });
-    setStatus({});
-    if (auto failure = pdf.finish()) {
-        prompter_.message(*failure);
-        return std::nullopt;
-    }
-    return path;
+    return writePdf(documentName() + ".pdf", Orientation::Landscape, documentName(), settings_.Druckgroesse,
+                    [this](Canvas& c) { report_->print(c, pageStatus()); });
 }
 
 }  // namespace orv::ui

@@ -14,9 +14,7 @@
 #include "core/files.h"
 #include "core/log.h"
 #include "core/prompter.h"
-#include "core/ui/print_job.h"
 #include "export/grid_export.h"
-#include "platform/pdf_document.h"
 #include "regulatory/ekvo_print.h"
 
 namespace orv::ui {
@@ -26,11 +24,21 @@ namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr const char* kTitle = " Jahresübersicht nach EKVO Hessen";
+constexpr int kFontSize = 4;  // the table sets its own fonts
 
 }  // namespace
 
+namespace {
+ReportWindowOptions ekvoOptions(const EkvoWindowInput& in) {
+    ReportWindowOptions o;
+    o.exportDir = in.exportDir;
+    o.printerName = in.printerName;
+    return o;
+}
+}  // namespace
+
 TFo_EKVO1ber::TFo_EKVO1ber(EkvoWindowInput input, Prompter& prompter, QWidget* parent)
-    : QDialog(parent), in_(std::move(input)), prompter_(prompter) {
+    : ReportWindow(prompter, nullptr, {}, ekvoOptions(input), parent), in_(std::move(input)) {
     setObjectName(QStringLiteral("Fo_EKVO1ber"));
     setWindowTitle(QString::fromUtf8(kTitle));
     auto* head = new QHBoxLayout;
@@ -56,37 +64,28 @@ TFo_EKVO1ber::TFo_EKVO1ber(EkvoWindowInput input, Prompter& prompter, QWidget* p
     grid_->verticalHeader()->hide();
     grid_->horizontalHeader()->hide();
 
-    auto button = [&](const QString& text) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QString(text).remove('&'));
-        return b;
-    };
-    QPushButton* build = button(QStringLiteral("&Bericht erstellen"));
-    save_ = button(QStringLiteral("&Tabelle speichern"));
-    print_ = button(QStringLiteral("&Drucken"));
-    pdf_ = button(QStringLiteral("&PDF speichern"));
-    QPushButton* close = button(QStringLiteral("&Schließen"));
+    QPushButton* build = addButton(QStringLiteral("&Bericht erstellen"));
+    save_ = addButton(QStringLiteral("&Tabelle speichern"));
+    print_ = addButton(QStringLiteral("&Drucken"));
+    pdf_ = addButton(QStringLiteral("&PDF speichern"));
+    addCloseButton(QStringLiteral("&Schließen"));
     for (QPushButton* b : {save_, print_, pdf_}) b->setEnabled(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(build);
-    buttons->addWidget(save_);
-    buttons->addWidget(print_);
-    buttons->addWidget(pdf_);
-    buttons->addStretch();
-    buttons->addWidget(close);
 
-    auto* layout = new QVBoxLayout(this);
+    // The buttons sit below the report.
+    auto* body = new QWidget(this);
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(head);
     layout->addWidget(list_);
     layout->addWidget(grid_, 1);
-    layout->addLayout(buttons);
+    setBody(body, ToolRow::Bottom);
+    hideStatusLine();
     connect(build, &QPushButton::clicked, this, [this] { buildReport(); });
     connect(save_, &QPushButton::clicked, this, [this] { saveTables(); });
     connect(print_, &QPushButton::clicked, this, [this] { print(); });
     connect(pdf_, &QPushButton::clicked, this, [this] {
-        if (const auto path = savePdf()) prompter_.message("Der Bericht wurde als " + *path + " gespeichert.");
+        if (const auto path = savePdf()) this->prompter().message("Der Bericht wurde als " + *path + " gespeichert.");
     });
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
     resize(1180, 720);
 }
 
@@ -101,11 +100,11 @@ bool TFo_EKVO1ber::buildReport() {
         ok = true;
         QApplication::restoreOverrideCursor();
         // The statistics stopped early: the report shows what was read.
-        if (!year.stats.complete()) prompter_.message(year.stats.stopMessage, MessageKind::Warning);
+        if (!year.stats.complete()) prompter().message(year.stats.stopMessage, MessageKind::Warning);
     } catch (...) {
         QApplication::restoreOverrideCursor();
         messageLog().info("Fehler ! TFo_EKVO1ber.BitBtn1Click");
-        prompter_.message("Fehler 1 TFo_EKVO1ber.BitBtn1Click", MessageKind::Error);
+        prompter().message("Fehler 1 TFo_EKVO1ber.BitBtn1Click", MessageKind::Error);
     }
     for (QPushButton* b : {save_, print_, pdf_}) b->setEnabled(report_.has_value());
     return ok;
@@ -142,31 +141,18 @@ bool TFo_EKVO1ber::saveTables() {
     std::error_code ec;
     std::filesystem::create_directories(in_.exportDir, ec);
     const std::string base = joinPath(in_.exportDir, ekvoExportBaseName(in_.plant.name, in_.year));
-    return writeEkvoTables(*report_, base, &prompter_);
+    return writeEkvoTables(*report_, base, &prompter());
 }
 
 bool TFo_EKVO1ber::print() {
     if (!report_) return false;
-    PrintTarget target;
-    target.file = printFile_;
-    target.printerName = in_.printerName;
-    target.orientation = Orientation::Portrait;
-    target.title = kTitle;
-    return runPrintJob(target, prompter_, [this](Canvas& c) { drawEkvoReport(c, *report_); });
+    return printJob(Orientation::Portrait, kTitle, kFontSize, [this](Canvas& c) { drawEkvoReport(c, *report_); });
 }
 
 std::optional<std::string> TFo_EKVO1ber::savePdf() {
     if (!report_) return std::nullopt;
-    std::error_code ec;
-    std::filesystem::create_directories(in_.exportDir, ec);
-    const std::string path = joinPath(in_.exportDir, ekvoExportBaseName(in_.plant.name, in_.year) + ".pdf");
-    platform::PdfDocument pdf(path, Orientation::Portrait, kTitle);
-    drawEkvoReport(pdf.canvas(), *report_);
-    if (const auto failure = pdf.finish()) {
-        prompter_.message(*failure);
-        return std::nullopt;
-    }
-    return path;
+    return writePdf(ekvoExportBaseName(in_.plant.name, in_.year) + ".pdf", Orientation::Portrait, kTitle, kFontSize,
+                    [this](Canvas& c) { drawEkvoReport(c, *report_); });
 }
 
 }  // namespace orv::ui

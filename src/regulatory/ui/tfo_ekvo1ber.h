@@ -3,8 +3,6 @@
 // configuration rows, "Bericht erstellen" (the year statistics and the report
 // grid), "Tabelle speichern" ("EKVO_<Name>_<Jahr>" .XLS and .TXT in the export
 // directory), "Drucken" and "PDF speichern" (the grid as a table on the Canvas).
-#include <QDialog>
-
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,15 +11,11 @@
 #include "graphics/graph_settings.h"
 #include "net/dayrecord.h"
 #include "regulatory/ekvo_report.h"
+#include "shell/report_window.h"
 
-class QLabel;
 class QListWidget;
 class QPushButton;
 class QTableWidget;
-
-namespace orv {
-class Prompter;
-}
 
 namespace orv::ui {
 
@@ -37,7 +31,7 @@ struct EkvoWindowInput {
     std::string printerName;  // empty: the default printer
 };
 
-class TFo_EKVO1ber : public QDialog {
+class TFo_EKVO1ber : public ReportWindow {
 public:
     TFo_EKVO1ber(EkvoWindowInput input, Prompter& prompter, QWidget* parent = nullptr);
 
@@ -49,7 +43,6 @@ public:
     bool print();
     // "PDF speichern": the path written into the export directory.
     std::optional<std::string> savePdf();
-    void setPrintToFile(std::string path) { printFile_ = std::move(path); }
 
     const std::optional<EkvoReport>& report() const { return report_; }
     QTableWidget* grid() const { return grid_; }
@@ -59,9 +52,7 @@ private:
     void showGrid();
 
     EkvoWindowInput in_;
-    Prompter& prompter_;
     std::optional<EkvoReport> report_;
-    std::string printFile_;
     QListWidget* list_;
     QTableWidget* grid_;
     QPushButton* save_;

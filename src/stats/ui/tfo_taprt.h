@@ -2,21 +2,21 @@
 // TFo_TaPrt ("Tagesprotokoll"): the selected parameters of the journal's day,
 // sheet by sheet (">" next, "<" back to the previous sheet's start), printed
 // as one landscape job or saved as PDF.
-#include <QDialog>
-
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "stats/day_protocol.h"
-#include "stats/ui/tfo_stat.h"
+#include "shell/report_window.h"
 
-class QLabel;
+namespace orv::platform {
+class CanvasPageView;
+}
 
 namespace orv::ui {
 
 
-class TFo_TaPrt : public QDialog {
+class TFo_TaPrt : public ReportWindow {
 public:
     TFo_TaPrt(std::vector<ProtocolEntry> entries, DayRecord day, double date, ProtocolHead head,
               DayProtocolLayout layout, Prompter& prompter, IniFile* programIni, ReportWindowOptions options,
@@ -28,19 +28,17 @@ public:
     // "Tagesprotokoll drucken": every page as one job; the first sheet is shown again.
     bool printAll();
     std::optional<std::string> savePdf();
-    void setPrintToFile(std::string path) { printFile_ = std::move(path); }
 
     std::size_t sheetStart() const { return starts_.back(); }
     std::size_t sheetNext() const { return next_; }
-    const QString& lastStatus() const { return status_; }
     platform::CanvasPageView* pageView() const { return view_; }
     void drawScreenSheet(Canvas& canvas) const;
 
 protected:
-    void done(int r) override;
+    void whiteBackgroundChanged() override;
 
 private:
-    void setStatus(const QString& text);
+    bool noEntries() const;
     void redraw();
 
     std::vector<ProtocolEntry> entries_;
@@ -48,14 +46,8 @@ private:
     double date_;
     ProtocolHead head_;
     DayProtocolLayout layout_;
-    Prompter& prompter_;
-    IniFile* programIni_;
-    ReportWindowOptions options_;
-    std::string printFile_;
     std::vector<std::size_t> starts_{0};  // the starts of the sheets shown so far
     std::size_t next_ = 0;
-    QString status_;
-    QLabel* statusLabel_;
     platform::CanvasPageView* view_;
 };
 
