@@ -12,11 +12,11 @@
 
 #include "annual/jahr_berechnen.h"
 #include "model/month_cache.h"
+#include "net/server_access.h"
 
 namespace orv {
 
 class PlantModel;
-class ServerLink;
 
 struct AnnualFetch {
     bool error = false;                              // the command's error flag
@@ -65,9 +65,10 @@ public:
     virtual bool uploadFile(const std::string& name) = 0;
 };
 
+// The annual run's requests through the server access (sent ahead, several at once).
 class LinkAnnualServer : public AnnualServer {
 public:
-    LinkAnnualServer(ServerLink& link, PlantModel& model) : link_(link), model_(model) {}
+    LinkAnnualServer(ServerAccess& server, PlantModel& model) : server_(server), model_(model) {}
     void prefetchYear(int year) override;
     AnnualFetch fetchAnnualStat(int year) override;
     std::array<AnnualFetch, 2> fetchAnnualStats(int year) override;
@@ -78,7 +79,8 @@ public:
     bool uploadFile(const std::string& name) override;
 
 private:
-    ServerLink& link_;
+    OverviewFetch storeMonthOverview(int month, int year, ServerReply& reply);
+    ServerAccess& server_;
     PlantModel& model_;
 };
 
