@@ -57,9 +57,7 @@ TEST_F(LinkTest, RequestsCarryExactlyTheirFields) {
         {"PP", "@_ANL0", "admin", {48, 50, 255, 52}, "@_ANL0", "ADMIN"},
     };
     for (const Case& c : cases) {
-        const ServerReply reply = link->send({c.command, c.plant, day, c.name, c.payload});
-        EXPECT_TRUE(reply.ok()) << c.command;
-        EXPECT_EQ("OK", reply.status);
+        EXPECT_EQ("OK", link->send({c.command, c.plant, day, c.name, c.payload}).status) << c.command;
     }
     auto sent = peer.requests();
     ASSERT_EQ(std::size(cases), sent.size());
@@ -156,7 +154,7 @@ TEST_F(LinkTest, DateRangeHoldsBackDaysButNotOverlappingMonthsOrYears) {
         const ServerReply reply =
             link->send({command, c.plant, encodeDate(c.y, c.m, c.d), "X.BDV", std::vector<std::uint8_t>(size)});
         EXPECT_EQ(!c.sent, reply.skipped) << c.command << " " << c.d << "." << c.m << "." << c.y;
-        EXPECT_EQ(!c.sent, reply.error);
+        EXPECT_EQ(c.sent, reply.status == "OK");
         EXPECT_FALSE(pump.watchdogFired);
     }
 }
@@ -197,7 +195,9 @@ TEST_F(LinkTest, FileRepliesLandUnderTheirNames) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
         const ServerReply reply = link->send({c.command, c.plant, day, c.requested, {}});
-        if (reply.ok()) EXPECT_EQ(c.content, std::string(reply.payload.begin(), reply.payload.end()));
+        if (reply.ok()) {
+            EXPECT_EQ(c.content, std::string(reply.payload.begin(), reply.payload.end()));
+        }
         if (c.file) {
             EXPECT_EQ(c.content, LinkTestReadFile(dir / c.file));
         } else {

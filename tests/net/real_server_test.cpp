@@ -50,9 +50,9 @@ TEST_F(RealServerTest, ConnectsFetchesAndReadsADay) {
     DataRange info = range();
     EXPECT_EQ(info.lastDate - info.firstDate + 1, info.recordCount);
     link->session().setDataRange(info.firstDate, info.lastDate);
-    const ServerReply day = link->send({"DR", "@_ANL1", encodeDate(2012, 7, 3), {}, {}});
-    ASSERT_FALSE(day.error) << log.lines().back();
-    EXPECT_EQ(encodeDate(2012, 7, 3), DayRecord::decode(day.payload).dateValue());
+    const ServerReply read = link->send({"DR", "@_ANL1", encodeDate(2012, 7, 3), {}, {}});
+    ASSERT_FALSE(read.error) << log.lines().back();
+    EXPECT_EQ(encodeDate(2012, 7, 3), DayRecord::decode(read.payload).dateValue());
 
     const ServerReply rights = link->send({"CX", "@_ANL0", link->journalDate(), "RECHTE.BDV", {}});
     EXPECT_FALSE(rights.error);
