@@ -45,7 +45,7 @@ bool loginMayFollow(bool storeRequested, const AnnualOptions& options) {
 }
 }  // namespace
 
-void LinkAnnualServer::prefetchYear(int year) {
+void LinkAnnualServer::sendYearAhead(int year) {
     std::vector<ServerRequest> requests = annualStatRequests(model_.plant(), year);
     std::vector<ServerRequest> months =
         model_.monthCache().periodRequests(encodeDate(year, 12, 31), encodeDate(year, 1, 1));
@@ -134,7 +134,7 @@ AnnualPreparation Jahresbericht_vorbereiten(AnnualServer& server, int year, bool
     AnnualPreparation prep;
     prep.storeAllowed = storeRequested;
     try {
-        if (!loginMayFollow(storeRequested, options)) server.prefetchYear(year);
+        if (!loginMayFollow(storeRequested, options)) server.sendYearAhead(year);
         auto [previous, current] = server.fetchAnnualStats(year);
         if (previous.record) prep.previous = decodeAnnualStatRecord(*previous.record);
         if (prep.previous)
@@ -257,7 +257,7 @@ AnnualRunOutcome computeAnnualReport(PlantModel& model, AnnualServer& server, co
     // The year's requests go out first, and the settings are read while the
     // server works on them; what reading them has to say is said after the
     // preparation, where it always was.
-    if (!loginMayFollow(req.printed, req.options)) server.prefetchYear(year);
+    if (!loginMayFollow(req.printed, req.options)) server.sendYearAhead(year);
     const CatalogueView view = catalogueView(model.catalogue());
     std::vector<std::pair<bool, std::string>> said;  // (a box?, its text), in order
     r.settings = readAnnualSettings(

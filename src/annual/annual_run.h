@@ -40,7 +40,7 @@ public:
     // below, in their order): the link sends them ahead, so the server works
     // on them while the run does its own work. A second call before they are
     // asked for changes nothing.
-    virtual void prefetchYear(int /*year*/) {}
+    virtual void sendYearAhead(int /*year*/) {}
     // "RJ" for 1 January of the year.
     virtual AnnualFetch fetchAnnualStat(int year) = 0;
     // The previous year's and this year's; the link asks for both at once.
@@ -69,7 +69,7 @@ public:
 class LinkAnnualServer : public AnnualServer {
 public:
     LinkAnnualServer(ServerAccess& server, PlantModel& model) : server_(server), model_(model) {}
-    void prefetchYear(int year) override;
+    void sendYearAhead(int year) override;
     AnnualFetch fetchAnnualStat(int year) override;
     std::array<AnnualFetch, 2> fetchAnnualStats(int year) override;
     int collectYear(int year, const std::string& path, PeriodRecords& keep) override;

@@ -105,7 +105,7 @@ TEST_F(LoginTest, LoginOutcomes) {
         const char* userAfter = "Gast";
     };
     const Case cases[] = {
-        {"LowerCaseIsUpperCased", "admin", "geheim1", true, 1, {}, "admin"},
+        {"LowerCaseIsUpperCased", "admin", "geheim12", true, 1, {}, "admin"},
         {"WrongPassword", "ADMIN", "FALSCH", false, 5, {"Falsches Kennwort !"}},
         {"UnknownUser", "NIEMAND", "GEHEIM12", false, 5, {"Falsches Kennwort !"}},
         {"OneCharacterSendsNothing", "ADMIN", "G", false, 4, {kTooShort}},

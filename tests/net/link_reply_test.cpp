@@ -414,5 +414,57 @@ TEST_F(LinkTest, PrefetchIsGivenUpWhenSomethingElseIsAskedOrItTimesOut) {
     EXPECT_FALSE(pump.watchdogFired);
 }
 
+// Requests sent ahead are claimed in turn, by one call or several; a call that
+// asks out of turn gives them up and is answered on a new connection.
+TEST_F(LinkTest, SentAheadRequestsAreClaimedInTurnOrGivenUp) {
+    // Each month file's reply carries its date, so a reply shows which request it answers.
+    auto answerDates = [](PeerConn& conn) {
+        while (auto f = conn.readFrame()) {
+            const std::string& date = f->header.date;
+            conn.send(replyTo(f->header, "OK", "", std::vector<std::uint8_t>(date.begin(), date.end())));
+        }
+    };
+    auto month = [](int m) {
+        return ServerRequest{"RX", "@_ANL1", encodeDate(2012, m, 1), "M" + std::to_string(m) + ".zzz", {}};
+    };
+    auto text = [](const ServerReply& r) { return std::string(r.payload.begin(), r.payload.end()); };
+    struct Case {
+        const char* what;
+        std::vector<int> ahead;
+        std::vector<std::vector<int>> asked;  // one send/sendAll per entry
+        int connections;
+    };
+    const Case cases[] = {
+        {"one, then the rest together", {1, 2, 3}, {{1}, {2, 3}}, 1},
+        {"more than sent ahead", {1, 2}, {{1, 2, 3}}, 1},
+        {"out of turn", {1, 2}, {{2}, {3}}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedPeer peer({answerDates, answerDates});
+        connectTo(peer.port());
+        ASSERT_TRUE(link->send(month(12)).ok());  // connected
+        std::vector<ServerRequest> ahead;
+        for (int m : c.ahead) ahead.push_back(month(m));
+        link->sendAhead(ahead);
+        for (const auto& asked : c.asked) {
+            std::vector<ServerRequest> requests;
+            for (int m : asked) requests.push_back(month(m));
+            const std::vector<ServerReply> replies = link->sendAll(requests);
+            for (std::size_t i = 0; i < replies.size(); ++i) {
+                ASSERT_TRUE(replies[i].ok()) << ::testing::PrintToString(log.lines());
+                EXPECT_EQ(formatDate(requests[i].date), text(replies[i]));
+                EXPECT_EQ(formatDate(requests[i].date), readWholeFile((dir / requests[i].name).string()).bytes);
+            }
+        }
+        EXPECT_EQ(c.connections, peer.connections());
+        EXPECT_EQ(c.connections > 1, logHas("Vorab gestellte Anfragen werden verworfen"));
+        EXPECT_EQ(0u, link->sentAheadCount());
+        EXPECT_FALSE(logHas("passt zu keiner Anfrage"));
+        EXPECT_FALSE(pump.watchdogFired);
+        restart();
+    }
+}
+
 }  // namespace
 }  // namespace orv::testing
