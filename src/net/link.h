@@ -114,7 +114,7 @@ public:
     // A request is waiting for its reply.
     bool waiting() const { return phase_ == Phase::Waiting; }
     // Requests sent ahead and not yet asked for.
-    std::size_t sentAheadCount() const { return queue_.size(); }
+    std::size_t sentAheadCount() const;
 
     // Plant and journal date (the Session's); ConnectToServer resets them.
     const std::string& currentPlant() const { return session_.plant(); }
@@ -142,12 +142,14 @@ private:
     };
     // One request in the queue, in wire order. Its stage:
     //   SentAhead  on the wire, nobody has asked for it yet;
-    //   Answered   sent ahead and its reply is in, kept unread until asked for;
+    //   Answered   sent ahead and its reply is in, kept unread until asked for
+    //              (then handled first: it answers the oldest request);
     //   Claimed    asked for, waiting for room in the window to go out;
     //   Awaiting   asked for and on the wire.
     // A request asked for leaves the queue when its reply is handled; all of
     // them leave with the connection (time-out, close, a request out of turn).
     enum class Stage { SentAhead, Answered, Claimed, Awaiting };
+    static constexpr std::size_t kUnclaimed = static_cast<std::size_t>(-1);
     struct Entry {
         Stage stage = Stage::Claimed;
         Request request;
@@ -155,7 +157,6 @@ private:
         std::optional<Frame> reply;  // Answered: the reply, not yet checked
         std::size_t index = kUnclaimed;  // asked for: the place of its reply in the run
     };
-    static constexpr std::size_t kUnclaimed = static_cast<std::size_t>(-1);
     // One call of send or sendAll: the caller's replies, in request order.
     struct Run {
         Run(std::size_t n, bool stop, ReplyHandler handler);

@@ -130,10 +130,9 @@ void ServerLink::exchange(Run& run, std::vector<Entry> entries) {
             sendClaimed();
             const std::size_t before = run.answered;
             // Most replies are there within a fraction of a millisecond: take them
-            // as a blocking client would, and pump events only when none came.
+            // as a blocking client would; the pump then serves events until one came.
             if (phase_ == Phase::Waiting) transport_.receiveAwhile();
-            if (run.answered == before && phase_ == Phase::Waiting)
-                pump_.runUntil([&] { return run.answered != before || phase_ != Phase::Waiting || pump_.terminating(); });
+            pump_.runUntil([&] { return run.answered != before || phase_ != Phase::Waiting || pump_.terminating(); });
             if (run.answered == before) {
                 // Time-out, broken connection or program end: the request waited
                 // for fails, and so does everything behind it.
@@ -153,6 +152,11 @@ void ServerLink::exchange(Run& run, std::vector<Entry> entries) {
     if (onWire) dropConnection();
     std::erase_if(queue_, [](const Entry& e) { return e.index != kUnclaimed; });
     phase_ = Phase::Idle;
+}
+
+std::size_t ServerLink::sentAheadCount() const {
+    return static_cast<std::size_t>(
+        std::count_if(queue_.begin(), queue_.end(), [](const Entry& e) { return e.index == kUnclaimed; }));
 }
 
 bool ServerLink::anyAsked() const {
