@@ -133,8 +133,7 @@ void BM_DayReadDR(benchmark::State& state) {
     Setup& s = setup();
     for (auto _ : state) {
         for (double d = kFrom; d <= kTo; ++d) {
-            s.link->ServerBefehl("DR", "@_ANL1", d);
-            if (s.link->errorFlag()) {
+            if (s.link->send({"DR", "@_ANL1", d, {}, {}}).error) {
                 state.SkipWithError("DR failed");
                 return;
             }

@@ -62,12 +62,14 @@ struct Client {
         : dir(fs::temp_directory_path() / ("orv_quick_bench_" + std::to_string(std::random_device{}()))),
           link(transport, pump, prompter),
           model(makeEnv()),
-          login(link, rights, prompter, messageLog(), orv::clock()) {
+          login(link, link.session(), rights, prompter, messageLog(), orv::clock()) {
         fs::create_directories(dir);
         link.session().setServer(server().host());
         link.session().setPort(server().port());
         link.settings().programDir = dir.string() + "/";
-        link.callbacks().Rechte_senden = [this] { return Rechte_senden(link, rights, prompter, messageLog()); };
+        link.callbacks().Rechte_senden = [this] {
+            return Rechte_senden(link, link.session(), link.settings().programDir, rights, prompter, messageLog());
+        };
     }
     ~Client() {
         std::error_code ec;

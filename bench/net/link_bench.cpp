@@ -58,10 +58,9 @@ std::vector<std::uint8_t> dayReply(const std::vector<std::uint8_t>& request) {
     return orv::encodeFrame(h, rec);
 }
 
-// Round trips of "DR" through a fresh link to host:port: through the server
-// access (request and reply with the day's bytes) or the link's buffer form.
-void runDayReads(benchmark::State& state, const std::string& host, std::uint16_t port, double day,
-                 bool access = false) {
+// Round trips of "DR" through a fresh link to host:port, through the server
+// access (request and reply with the day's bytes).
+void runDayReads(benchmark::State& state, const std::string& host, std::uint16_t port, double day) {
     orv::platform::ensureCoreApplication();
     orv::platform::QtTlsTransport transport;
     orv::platform::QtEventPump pump;
@@ -73,16 +72,9 @@ void runDayReads(benchmark::State& state, const std::string& host, std::uint16_t
     const orv::ServerRequest request{"DR", "@_ANL1", day, "", {}};
     orv::ServerAccess& server = link;
     for (auto _ : state) {
-        bool failed = false;
-        if (access) {
-            const orv::ServerReply reply = server.send(request);
-            failed = reply.error || reply.payload.size() != orv::kDayRecordSize;
-            benchmark::DoNotOptimize(reply.payload.data());
-        } else {
-            link.ServerBefehl("DR", "@_ANL1", day);
-            failed = link.errorFlag();
-        }
-        if (failed) {
+        const orv::ServerReply reply = server.send(request);
+        benchmark::DoNotOptimize(reply.payload.data());
+        if (reply.error || reply.payload.size() != orv::kDayRecordSize) {
             state.SkipWithError("DR failed");
             break;
         }
@@ -158,16 +150,10 @@ void runPingPong(benchmark::State& state, std::uint16_t port, const std::vector<
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_LinkDayRead(benchmark::State& state) {
-    orv::testing::TestServer& server = demoServer();
-    runDayReads(state, server.host(), server.port(), serverDay());
-}
-BENCHMARK(BM_LinkDayRead)->UseRealTime();
-
 // The way every subsystem reads a day: ServerAccess::send.
 void BM_AccessDayRead(benchmark::State& state) {
     orv::testing::TestServer& server = demoServer();
-    runDayReads(state, server.host(), server.port(), serverDay(), true);
+    runDayReads(state, server.host(), server.port(), serverDay());
 }
 BENCHMARK(BM_AccessDayRead)->UseRealTime();
 

@@ -10,7 +10,6 @@
 #include "model/monthfile.h"
 #include "model/plant_model.h"
 #include "monthly/month_adapters.h"
-#include "net/link.h"
 
 namespace orv {
 
@@ -46,8 +45,7 @@ bool loginMayFollow(bool storeRequested, const AnnualOptions& options) {
 }
 }  // namespace
 
-void LinkAnnualServer::prefetchYear(int year) {
-    link_.setCurrentPlant(model_.plant());
+void LinkAnnualServer::sendYearAhead(int year) {
     std::vector<ServerRequest> requests = annualStatRequests(model_.plant(), year);
     std::vector<ServerRequest> months =
         model_.monthCache().periodRequests(encodeDate(year, 12, 31), encodeDate(year, 1, 1));
@@ -55,32 +53,27 @@ void LinkAnnualServer::prefetchYear(int year) {
     requests.insert(requests.end(), std::make_move_iterator(months.begin()), std::make_move_iterator(months.end()));
     requests.insert(requests.end(), std::make_move_iterator(overviews.begin()),
                     std::make_move_iterator(overviews.end()));
-    link_.prefetch(requests);
+    server_.sendAhead(requests);
 }
 
-AnnualFetch LinkAnnualServer::fetchAnnualStat(int year) {
-    link_.setCurrentPlant(model_.plant());
-    link_.clearReplyKind();
-    link_.ServerBefehl("RJ", model_.plant(), encodeDate(year, 1, 1));
+namespace {
+// "RJ": the record when the reply kind says the server has one.
+AnnualFetch annualFetchOf(ServerReply& reply) {
     AnnualFetch f;
-    f.error = link_.errorFlag();
-    if (!f.error && link_.replyKind() == "RJ") f.record = link_.annualStatRecord();
-    link_.clearReplyKind();
+    f.error = reply.error && !reply.skipped;
+    if (!reply.error && reply.name == "RJ") f.record = std::move(reply.payload);
     return f;
+}
+}  // namespace
+
+AnnualFetch LinkAnnualServer::fetchAnnualStat(int year) {
+    ServerReply reply = server_.send({"RJ", model_.plant(), encodeDate(year, 1, 1), {}, {}});
+    return annualFetchOf(reply);
 }
 
 std::array<AnnualFetch, 2> LinkAnnualServer::fetchAnnualStats(int year) {
-    link_.setCurrentPlant(model_.plant());
-    const std::vector<ServerRequest> requests = annualStatRequests(model_.plant(), year);
-    std::vector<ServerReply> replies = link_.sendAll(requests);
-    link_.clearReplyKind();
-    // Each as fetchAnnualStat takes it.
-    std::array<AnnualFetch, 2> fetched{};
-    for (std::size_t i = 0; i < 2; ++i) {
-        fetched[i].error = replies[i].error && !replies[i].skipped;
-        if (!replies[i].error && replies[i].name == "RJ") fetched[i].record = std::move(replies[i].payload);
-    }
-    return fetched;
+    std::vector<ServerReply> replies = server_.sendAll(annualStatRequests(model_.plant(), year));
+    return {annualFetchOf(replies[0]), annualFetchOf(replies[1])};
 }
 
 int LinkAnnualServer::collectYear(int year, const std::string& path, PeriodRecords& keep) {
@@ -88,50 +81,51 @@ int LinkAnnualServer::collectYear(int year, const std::string& path, PeriodRecor
                                            model_.dataRange(), &keep);
 }
 
-OverviewFetch LinkAnnualServer::fetchMonthOverview(int month, int year) {
-    link_.setCurrentPlant(model_.plant());
+// Afterwards "LEIST_<m>_<y>.zzz" is the stored record or absent.
+OverviewFetch LinkAnnualServer::storeMonthOverview(int month, int year, ServerReply& reply) {
+    const std::string path = model_.env().path(leistFileName(month, year));
     OverviewFetch f;
-    const int rc = link_.fetchMonthOverview(month, year);
-    f.error = rc != 0 || link_.errorFlag();
-    f.stored = !f.error && !link_.skipped() && fileExists(model_.env().path(leistFileName(month, year)));
+    f.error = reply.error && !reply.skipped;
+    if (!reply.error && reply.name == "RM") {
+        // A cache of the server's record: fetched again if a crash cuts it short.
+        const std::string_view bytes(reinterpret_cast<const char*>(reply.payload.data()), reply.payload.size());
+        if (writeFileAtomic(path, bytes, nullptr, {.mode = std::nullopt, .durable = false})) {
+            f.stored = true;
+            // The file now holds the payload, byte for byte: neither is asked of the disk again.
+            f.fileBytes = std::move(reply.payload);
+            return f;
+        }
+        f.error = true;
+    }
+    removeFile(path);
     return f;
 }
 
+OverviewFetch LinkAnnualServer::fetchMonthOverview(int month, int year) {
+    ServerReply reply = server_.send({"RM", model_.plant(), encodeDate(year, month, 1), {}, {}});
+    return storeMonthOverview(month, year, reply);
+}
+
 std::array<OverviewFetch, 13> LinkAnnualServer::fetchMonthOverviews(int year) {
-    link_.setCurrentPlant(model_.plant());
-    const std::vector<ServerRequest> requests = overviewRequests(model_.plant(), year);
-    std::vector<ServerReply> replies = link_.sendAll(requests);
-    link_.clearReplyKind();
-    // Each month as fetchMonthOverview takes it.
+    std::vector<ServerReply> replies = server_.sendAll(overviewRequests(model_.plant(), year));
     std::array<OverviewFetch, 13> months{};
-    for (int m = 1; m <= 12; ++m) {
-        ServerReply& reply = replies[static_cast<std::size_t>(m - 1)];
-        OverviewFetch& f = months[static_cast<std::size_t>(m)];
-        const int rc = link_.storeMonthOverview(m, year, reply);
-        f.error = rc != 0 || (reply.error && !reply.skipped);
-        // An "RM" reply the link has stored is now the file, byte for byte: it
-        // exists and holds the payload, so neither is asked of the disk again.
-        if (rc == 0 && !reply.error && reply.name == "RM") {
-            f.stored = true;
-            f.fileBytes = std::move(reply.payload);
-        } else {
-            f.stored = !f.error && !reply.skipped && fileExists(model_.env().path(leistFileName(m, year)));
-        }
-    }
+    for (int m = 1; m <= 12; ++m)
+        months[static_cast<std::size_t>(m)] = storeMonthOverview(m, year, replies[static_cast<std::size_t>(m - 1)]);
     return months;
 }
 
 bool LinkAnnualServer::storeAnnualStat(int year, const std::vector<std::uint8_t>& record) {
-    link_.setCurrentPlant(model_.plant());
-    link_.annualStatRecord() = record;
-    link_.ServerBefehl("WJ", model_.plant(), encodeDate(year, 1, 1));
-    return !link_.errorFlag() && !link_.skipped();
+    return server_.send({"WJ", model_.plant(), encodeDate(year, 1, 1), {}, record}).ok();
 }
 
 bool LinkAnnualServer::uploadFile(const std::string& name) {
-    link_.setRequestedFile(name);
-    link_.ServerBefehl("WX", model_.plant(), link_.journalDate());
-    return !link_.errorFlag() && !link_.skipped();
+    const FileContents file = readWholeFile(model_.env().path(name));
+    if (file.status != FileStatus::Ok) {
+        messageLog().error("Datei wurde nicht gefunden !");
+        return false;
+    }
+    const std::vector<std::uint8_t> bytes(file.bytes.begin(), file.bytes.end());
+    return server_.send({"WX", model_.plant(), model_.env().journalDate(), name, bytes}).ok();
 }
 
 AnnualPreparation Jahresbericht_vorbereiten(AnnualServer& server, int year, bool storeRequested,
@@ -140,7 +134,7 @@ AnnualPreparation Jahresbericht_vorbereiten(AnnualServer& server, int year, bool
     AnnualPreparation prep;
     prep.storeAllowed = storeRequested;
     try {
-        if (!loginMayFollow(storeRequested, options)) server.prefetchYear(year);
+        if (!loginMayFollow(storeRequested, options)) server.sendYearAhead(year);
         auto [previous, current] = server.fetchAnnualStats(year);
         if (previous.record) prep.previous = decodeAnnualStatRecord(*previous.record);
         if (prep.previous)
@@ -263,7 +257,7 @@ AnnualRunOutcome computeAnnualReport(PlantModel& model, AnnualServer& server, co
     // The year's requests go out first, and the settings are read while the
     // server works on them; what reading them has to say is said after the
     // preparation, where it always was.
-    if (!loginMayFollow(req.printed, req.options)) server.prefetchYear(year);
+    if (!loginMayFollow(req.printed, req.options)) server.sendYearAhead(year);
     const CatalogueView view = catalogueView(model.catalogue());
     std::vector<std::pair<bool, std::string>> said;  // (a box?, its text), in order
     r.settings = readAnnualSettings(

@@ -12,11 +12,11 @@
 
 #include "annual/jahr_berechnen.h"
 #include "model/month_cache.h"
+#include "net/server_access.h"
 
 namespace orv {
 
 class PlantModel;
-class ServerLink;
 
 struct AnnualFetch {
     bool error = false;                              // the command's error flag
@@ -40,7 +40,7 @@ public:
     // below, in their order): the link sends them ahead, so the server works
     // on them while the run does its own work. A second call before they are
     // asked for changes nothing.
-    virtual void prefetchYear(int /*year*/) {}
+    virtual void sendYearAhead(int /*year*/) {}
     // "RJ" for 1 January of the year.
     virtual AnnualFetch fetchAnnualStat(int year) = 0;
     // The previous year's and this year's; the link asks for both at once.
@@ -65,10 +65,11 @@ public:
     virtual bool uploadFile(const std::string& name) = 0;
 };
 
+// The annual run's requests through the server access (sent ahead, several at once).
 class LinkAnnualServer : public AnnualServer {
 public:
-    LinkAnnualServer(ServerLink& link, PlantModel& model) : link_(link), model_(model) {}
-    void prefetchYear(int year) override;
+    LinkAnnualServer(ServerAccess& server, PlantModel& model) : server_(server), model_(model) {}
+    void sendYearAhead(int year) override;
     AnnualFetch fetchAnnualStat(int year) override;
     std::array<AnnualFetch, 2> fetchAnnualStats(int year) override;
     int collectYear(int year, const std::string& path, PeriodRecords& keep) override;
@@ -78,7 +79,8 @@ public:
     bool uploadFile(const std::string& name) override;
 
 private:
-    ServerLink& link_;
+    OverviewFetch storeMonthOverview(int month, int year, ServerReply& reply);
+    ServerAccess& server_;
     PlantModel& model_;
 };
 

@@ -57,7 +57,7 @@ TForm1::TForm1(ProgramConfig& config, InstanceMarker& marker, Prompter& prompter
           env.programDir = config.programDir();
           return env;
       }()),
-      login_(link_, rights_, prompter, messageLog(), clock()),
+      login_(link_, link_.session(), rights_, prompter, messageLog(), clock()),
       view_(model_, messageLog()) {
     setObjectName("Form1");
     setWindowTitle("ORVENTIX 7");
@@ -306,7 +306,9 @@ void TForm1::wireLink() {
     s.fastStop = p.schnellstop;
 
     LinkCallbacks& c = link_.callbacks();
-    c.Rechte_senden = [this] { return Rechte_senden(link_, rights_, prompter_, messageLog()); };
+    c.Rechte_senden = [this] {
+        return Rechte_senden(link_, link_.session(), link_.settings().programDir, rights_, prompter_, messageLog());
+    };
     // A pushed data range is read again by the model (PlantModel listens to the Session).
     c.canReloadShownDay = [this] { return pages_->currentWidget() == journalPage_ && !view_.editing(); };
     sessionEvents_ += link_.session().shownDayChanged.connect([this](bool newData) {
@@ -387,8 +389,8 @@ void TForm1::onlineData(const std::string& command, const std::string& what) {
     guarded(command == "DE" ? "QUALIDAT1Click" : "Kanaldaten1Click", [&] {
         if (!login_.checkRight(kRightOnlineDaten)) return;
         if (!prompter_.askYesNo(what + " ab dem " + formatDateLong(view_.selectedDate()) + " neu abrufen ?")) return;
-        link_.ServerBefehl(command, model_.plant(), view_.selectedDate());
-        if (link_.errorFlag()) prompter_.message("Online-Datenerfassung nicht möglich !", MessageKind::Error);
+        if (link_.send({command, model_.plant(), view_.selectedDate(), {}, {}}).error)
+            prompter_.message("Online-Datenerfassung nicht möglich !", MessageKind::Error);
     });
 }
 

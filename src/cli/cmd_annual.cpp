@@ -228,7 +228,7 @@ int runJahresbericht(CliContext& ctx, const std::vector<std::string>& argv) {
     model.refreshDataRange();
     checkMovingMinimum(options, model.settings().schmutzwassermenge, ctx.prompter());
 
-    LinkAnnualServer server(ctx.link(), model);
+    LinkAnnualServer server(ctx.access(), model);
     AnnualRunRequest req;
     req.year = year;
     req.options = options;

@@ -84,7 +84,7 @@ int runFormel(CliContext& ctx, const std::vector<std::string>& args) {
 // The rights table as the server delivers it now.
 RightsTable fetchRights(CliContext& ctx) {
     RightsTable table;
-    if (Rechte_senden(ctx.link(), table, ctx.prompter(), ctx.log()) < 0)
+    if (Rechte_senden(ctx.access(), ctx.session(), ctx.programDir(), table, ctx.prompter(), ctx.log()) < 0)
         throw CliError("Benutzer-Rechte konnten nicht übertragen werden !");
     return table;
 }
@@ -97,7 +97,7 @@ int runAnmelden(CliContext& ctx, const std::vector<std::string>& argv) {
     if (!password.empty() && password.back() == '\r') password.pop_back();
 
     RightsTable rights = fetchRights(ctx);
-    LoginSession session(ctx.link(), rights, ctx.prompter(), ctx.log(), clock());
+    LoginSession session(ctx.access(), ctx.session(), rights, ctx.prompter(), ctx.log(), clock());
     session.dialogShown();
     if (!session.submit({args.positional[0], password, ""})) return 1;
     if (ctx.json())

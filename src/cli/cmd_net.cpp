@@ -1,4 +1,5 @@
 // Commands of the server link: info, tag, datei.
+#include <charconv>
 #include <filesystem>
 #include <ostream>
 
@@ -9,7 +10,8 @@
 #include "core/numtext.h"
 #include "net/dayrecord.h"
 #include "model/month_cache.h"
-#include "net/link.h"
+#include "net/server_access.h"
+#include "net/session.h"
 
 namespace orv::cli {
 namespace {
@@ -23,24 +25,27 @@ namespace fs = std::filesystem;
     throw CliError(detail.empty() ? what : what + " (" + detail + ")");
 }
 
-ServerReply request(ServerLink& link, const std::string& command, const std::string& plant, double date,
+ServerReply request(CliContext& ctx, const std::string& command, const std::string& plant, double date,
                     std::string name = {}) {
-    ServerRequest req;
-    req.command = command;
-    req.plant = plant;
-    req.date = date;
-    req.name = std::move(name);
-    return link.send(req);
+    return ctx.access().send({command, plant, date, std::move(name), {}});
 }
 
 // "DI" for the plant; the range then holds back commands outside it, as in the client.
-DataRange fetchDataRange(CliContext& ctx, ServerLink& link, const std::string& plant) {
-    link.clearDataRange();
-    const ServerReply reply = request(link, "DI", plant, link.journalDate());
+DataRange fetchDataRange(CliContext& ctx, const std::string& plant) {
+    ctx.session().clearDataRange();
+    const ServerReply reply = request(ctx, "DI", plant, ctx.session().journalDate());
     const auto info = reply.error ? std::nullopt : decodeDataRange(reply.payload);
     if (!info) failNetwork(ctx, "Netzwerkfehler !");
-    link.setDataRange(info->firstDate, info->lastDate);
+    ctx.session().setDataRange(info->firstDate, info->lastDate);
     return *info;
+}
+
+// The status number a "DR" reply carries in its name (0: the plant's first day).
+int dayStatusOf(const ServerReply& reply) {
+    int status = 0;
+    const std::string& t = reply.name;
+    std::from_chars(t.data(), t.data() + t.size(), status);
+    return status;
 }
 
 // A day read with "DR"/"HR"; an empty record when the reply carried none.
@@ -54,15 +59,15 @@ int runInfo(CliContext& ctx, const std::vector<std::string>& argv) {
     ParsedArgs args = parseArgs(argv, {"--anlage"});
     expectPositionals(args, 0, "info [--anlage N]");
     const int plant = plantNumber(args);
-    ServerLink& link = ctx.link();
+    ctx.access();  // connects: SERVER.INI is fetched
     IniFile serverIni(ctx.programPath("SERVER.INI"));
     std::vector<std::pair<int, std::string>> plants;
     for (int n = 1; n <= 20; ++n) {
         std::string name = serverIni.readString("Multi", "Anlage" + std::to_string(n), "");
         if (!name.empty()) plants.emplace_back(n, name);
     }
-    link.setCurrentPlant(plantId(plant));
-    const DataRange info = fetchDataRange(ctx, link, plantId(plant));
+    ctx.session().setPlant(plantId(plant));
+    const DataRange info = fetchDataRange(ctx, plantId(plant));
 
     std::ostream& out = ctx.out();
     if (ctx.json()) {
@@ -89,22 +94,22 @@ int runTag(CliContext& ctx, const std::vector<std::string>& argv) {
     if (!day) throw CliError("Ungültiges Datum : " + args.positional[0] + " (erwartet tt.mm.jjjj)");
     if (args.flag("--tagebuch")) return printJournalDay(ctx, *day, plantNumber(args));
     const std::string plant = plantId(plantNumber(args));
-    ServerLink& link = ctx.link();
-    link.setCurrentPlant(plant);
-    const DataRange info = fetchDataRange(ctx, link, plant);
+    ctx.access();  // connecting resets the session's plant: connect first
+    ctx.session().setPlant(plant);
+    const DataRange info = fetchDataRange(ctx, plant);
     if (*day < dateOnly(info.firstDate) || *day > dateOnly(info.lastDate))
         throw CliError("Das Datum " + formatDate(*day) + " liegt außerhalb des Datenbereichs " +
                        formatDate(info.firstDate) + " - " + formatDate(info.lastDate) + " !");
 
     // As the journal reads a day: the day before first, then the day itself.
-    const ServerReply before = request(link, "HR", plant, *day - 1);
+    const ServerReply before = request(ctx, "HR", plant, *day - 1);
     // Held back before the first day of the range: there is no previous day.
     if (before.error && !before.skipped) failNetwork(ctx, "Der Vortag konnte nicht gelesen werden !");
-    const ServerReply today = request(link, "DR", plant, *day);
+    const ServerReply today = request(ctx, "DR", plant, *day);
     if (today.error) failNetwork(ctx, "Der Tag konnte nicht gelesen werden !");
     // Status 0: the day is the plant's first, it has no previous day.
     const DayRecord values = dayOf(today);
-    const DayRecord previous = before.skipped || link.dayStatus() == 0 ? DayRecord() : dayOf(before);
+    const DayRecord previous = before.skipped || dayStatusOf(today) == 0 ? DayRecord() : dayOf(before);
     std::ostream& out = ctx.out();
     if (ctx.json()) {
         auto object = [&](const DayRecord& v) {
@@ -140,9 +145,8 @@ int runDatei(CliContext& ctx, const std::vector<std::string>& argv) {
     if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
         throw CliError("Ungültiger Dateiname : " + name);
     const std::string plant = args.value("--anlage") ? plantId(plantNumber(args)) : std::string(kServerScope);
-    ServerLink& link = ctx.link();
     const std::string path = ctx.programPath(name);
-    const ServerReply reply = request(link, "CX", plant, link.journalDate(), name);
+    const ServerReply reply = request(ctx, "CX", plant, ctx.session().journalDate(), name);
     if (reply.error) failNetwork(ctx, "Datei " + name + " konnte nicht geholt werden !");
     if (reply.payload.empty()) throw CliError(name + " ist leer oder nicht vorhanden !");
     std::error_code ec;

@@ -31,9 +31,9 @@ std::string readPassword(const std::optional<std::string>& file) {
 
 void loginWithRight(CliContext& ctx, const std::string& user, const std::string& password, int right) {
     RightsTable rights;
-    if (Rechte_senden(ctx.link(), rights, ctx.prompter(), ctx.log()) < 0)
+    if (Rechte_senden(ctx.access(), ctx.session(), ctx.programDir(), rights, ctx.prompter(), ctx.log()) < 0)
         throw CliError("Benutzer-Rechte konnten nicht übertragen werden !");
-    LoginSession session(ctx.link(), rights, ctx.prompter(), ctx.log(), clock());
+    LoginSession session(ctx.access(), ctx.session(), rights, ctx.prompter(), ctx.log(), clock());
     session.dialogShown();
     if (!session.submit({user, password, ""})) throw CliError("Anmeldung fehlgeschlagen !");
     if (right > 0 && !session.checkRight(right)) throw CliError("Sie haben keine ausreichenden Rechte !");
@@ -41,10 +41,10 @@ void loginWithRight(CliContext& ctx, const std::string& user, const std::string&
 
 ModelEnv cliModelEnv(CliContext& ctx) {
     ModelEnv env;
-    env.server = &ctx.link();
+    env.server = &ctx.access();
     env.prompter = &ctx.prompter();
     env.programDir = ctx.programDir();
-    env.session = &ctx.link().session();
+    env.session = &ctx.session();
     const IniFile ini = IniFile::fromText(readWholeFile(ctx.programPath("ORVENTIX.INI")).bytes);
     env.maxName = ini.readInteger("Programm", "MaxName", 30);
     env.warnings = ini.readBool("Programm", "Warnungen", true);
@@ -59,7 +59,7 @@ ModelEnv cliModelEnv(CliContext& ctx) {
 
 LoadedPlant::LoadedPlant(CliContext& ctx, int plant) : model(cliModelEnv(ctx)) {
     model.setPlant(plant);
-    ctx.link().setCurrentPlant(plantId(plant));
+    ctx.session().setPlant(plantId(plant));
     if (model.Init_Names_und_Groups() != 0)
         throw CliError("Die Anlage " + plantId(plant) + " konnte nicht geladen werden !");
 }

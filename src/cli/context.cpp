@@ -99,7 +99,7 @@ CliContext::~CliContext() {
     messageLog().flush();
 }
 
-ServerLink& CliContext::linkUnconnected() {
+ServerLink& CliContext::link() {
     if (!link_) {
         platform::ensureCoreApplication();
         transport_ = std::make_unique<platform::QtTlsTransport>();
@@ -118,8 +118,10 @@ ServerLink& CliContext::linkUnconnected() {
     return *link_;
 }
 
-ServerLink& CliContext::link() {
-    ServerLink& l = linkUnconnected();
+Session& CliContext::session() { return link().session(); }
+
+ServerAccess& CliContext::access() {
+    ServerLink& l = link();
     if (!connected_) {
         if (l.ConnectToServer(2) != 0) throw CliError("");
         connected_ = true;

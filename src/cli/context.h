@@ -18,6 +18,7 @@
 #include "net/session.h"
 
 namespace orv {
+class ServerAccess;
 class ServerLink;
 class Transport;
 class EventPump;
@@ -79,11 +80,12 @@ public:
     const std::string& programDir() const { return programDir_; }
     std::string programPath(std::string_view name) const { return programDir_ + std::string(name); }
 
-    // The link, connected as the client connects (SERVER.INI fetched) on first
-    // use; CliError when the connection fails.
-    ServerLink& link();
-    // The link with its settings applied but without connecting.
-    ServerLink& linkUnconnected();
+    // The commands' way to the server, connected as the client connects
+    // (SERVER.INI and the rights fetched) on first use; CliError when the
+    // connection fails.
+    ServerAccess& access();
+    // Server, plant, journal date, login and data range of the commands.
+    Session& session();
 
     // Server address, port and time-out in effect (ORVENTIX.INI, then the options).
     const std::string& server() const { return server_; }
@@ -91,6 +93,9 @@ public:
     int timeout() const { return timeout_; }
 
 private:
+    // The link with its settings applied, connected or not.
+    ServerLink& link();
+
     GlobalOptions options_;
     std::ostream& out_;
     std::ostream& err_;

@@ -8,7 +8,6 @@
 #include "core/files.h"
 #include "core/ini.h"
 #include "model/plant_model.h"
-#include "net/link.h"
 
 namespace orv::cli {
 
@@ -17,7 +16,7 @@ struct ModelSession {
 
     ModelSession(CliContext& ctx, int plant) : model(cliModelEnv(ctx)) {
         model.setPlant(plant);
-        ctx.link().setCurrentPlant(plantId(plant));
+        ctx.session().setPlant(plantId(plant));
     }
 
     void load(CliContext& ctx) {

@@ -6,7 +6,8 @@
 #include "core/log.h"
 #include "core/prompter.h"
 #include "core/text.h"
-#include "net/link.h"
+#include "net/server_access.h"
+#include "net/session.h"
 
 namespace orv {
 namespace {
@@ -37,18 +38,15 @@ bool onlyDigitsAndLetters(std::string_view s) {
 
 }  // namespace
 
-LoginSession::LoginSession(ServerLink& link, const RightsTable& rights, Prompter& prompter, MessageLog& log,
-                           const Clock& clock)
-    : link_(link), rights_(rights), prompter_(prompter), log_(log), clock_(clock) {}
+LoginSession::LoginSession(ServerAccess& server, Session& session, const RightsTable& rights, Prompter& prompter,
+                           MessageLog& log, const Clock& clock)
+    : server_(server), session_(session), rights_(rights), prompter_(prompter), log_(log), clock_(clock) {}
 
-const std::string& LoginSession::userName() const { return link_.session().userName(); }
-bool LoginSession::loggedIn() const { return link_.session().loggedIn(); }
-int LoginSession::level() const { return link_.session().userLevel(); }
+const std::string& LoginSession::userName() const { return session_.userName(); }
+bool LoginSession::loggedIn() const { return session_.loggedIn(); }
+int LoginSession::level() const { return session_.userLevel(); }
 
-void LoginSession::dialogShown() {
-    Session& s = link_.session();
-    s.setLoggedOut(s.userLevel());
-}
+void LoginSession::dialogShown() { session_.setLoggedOut(session_.userLevel()); }
 
 bool LoginSession::submit(const LoginInput& input) {
     const bool change = changePassword_;
@@ -82,19 +80,19 @@ bool LoginSession::submit(const LoginInput& input) {
     req.date = clock_.now();
     req.name = firstCharacters(asciiUpper(input.user), kMaxUserChars);
     req.payload = std::move(*encoded);
-    const ServerReply reply = link_.send(req);
-    if (reply.ok() && link_.loggedIn()) {
-        link_.session().setUserName(input.user);
+    const ServerReply reply = server_.send(req);
+    if (reply.ok() && server_.loggedIn()) {
+        session_.setUserName(input.user);
         log_.timestamped("Benutzer " + userName() + " : Attribut=" + std::to_string(level()));
         if (level() > rights_.requiredLevel(kRightMesswerteEingeben)) {
             // Not allowed to work with the journal: the server forgets the login too;
             // the level stays shown as the server gave it.
-            link_.logout(level());
+            server_.logout(level());
             prompter_.message(kNoRights, MessageKind::Warning);
         }
         return loggedIn();
     }
-    if (link_.userLevel() == 5) {
+    if (level() == 5) {
         prompter_.message("Falsches Kennwort !", MessageKind::Error);
     } else {
         // No answer at all is not a wrong password.
@@ -136,7 +134,7 @@ bool LoginSession::checkRight(int entry) {
 
 bool LoginSession::closeRequest() {
     if (!loggedIn()) return true;
-    link_.logout();
+    server_.logout();
     const std::string text = "Benutzer " + userName() + " wurde abgemeldet.";
     log_.timestamped(text);
     prompter_.message(text, MessageKind::Information);

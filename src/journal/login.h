@@ -13,7 +13,8 @@ namespace orv {
 class Clock;
 class MessageLog;
 class Prompter;
-class ServerLink;
+class ServerAccess;
+class Session;
 
 struct LoginInput {
     std::string user;
@@ -23,10 +24,11 @@ struct LoginInput {
 
 class LoginSession {
 public:
-    LoginSession(ServerLink& link, const RightsTable& rights, Prompter& prompter, MessageLog& log,
-                 const Clock& clock);
+    // The login goes to the server through `server`; the login state lives in `session`.
+    LoginSession(ServerAccess& server, Session& session, const RightsTable& rights, Prompter& prompter,
+                 MessageLog& log, const Clock& clock);
 
-    // The login state lives in the link's Session; these read it.
+    // These read the session's login state.
     // "Gast" until a login succeeds, then the name typed in the dialog.
     const std::string& userName() const;
     bool loggedIn() const;
@@ -62,7 +64,8 @@ public:
     bool closeRequest();
 
 private:
-    ServerLink& link_;
+    ServerAccess& server_;
+    Session& session_;
     const RightsTable& rights_;
     Prompter& prompter_;
     MessageLog& log_;

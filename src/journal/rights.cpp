@@ -9,7 +9,8 @@
 #include "core/prompter.h"
 #include "core/text.h"
 #include "net/frame.h"
-#include "net/link.h"
+#include "net/server_access.h"
+#include "net/session.h"
 
 namespace orv {
 namespace {
@@ -75,17 +76,18 @@ bool loadRightsFile(RightsTable& table, std::span<const std::uint8_t> bytes, Mes
     return valid;
 }
 
-int Rechte_senden(ServerLink& link, RightsTable& table, Prompter& prompter, MessageLog& log) {
+int Rechte_senden(ServerAccess& server, const Session& session, const std::string& programDir, RightsTable& table,
+                  Prompter& prompter, MessageLog& log) {
     return guarded(log, "Rechte_senden", -1, [&] {
         log.timestamped("TCP-Headergröße : " + std::to_string(kFrameHeaderSize));
-        const std::string path = joinPath(link.settings().programDir, kRightsFile);
+        const std::string path = joinPath(programDir, kRightsFile);
         removeFile(path);
         ServerRequest req;
         req.command = "CX";
         req.plant = std::string(kServerScope);
-        req.date = link.journalDate();
+        req.date = session.journalDate();
         req.name = std::string(kRightsFile);
-        const ServerReply reply = link.send(req);
+        const ServerReply reply = server.send(req);
         if (reply.error) {
             log.timestamped("Benutzer-Rechte konnten nicht übertragen werden !");
             return 1;

@@ -14,7 +14,8 @@ namespace orv {
 
 class MessageLog;
 class Prompter;
-class ServerLink;
+class ServerAccess;
+class Session;
 
 inline constexpr int kRightsEntries = 20;
 inline constexpr std::size_t kRightsRecordSize = 32;
@@ -73,8 +74,10 @@ bool loadRightsFile(RightsTable& table, std::span<const std::uint8_t> bytes, Mes
 
 // Fetches "RECHTE.BDV" from the server and loads it: 0 when the file was read,
 // 1 when the table does not come from the file (not transferred, missing,
-// faulty), -1 on an unexpected failure.
-int Rechte_senden(ServerLink& link, RightsTable& table, Prompter& prompter, MessageLog& log);
+// faulty), -1 on an unexpected failure. The local copy in `programDir` goes
+// first, so a file the server no longer has leaves none behind.
+int Rechte_senden(ServerAccess& server, const Session& session, const std::string& programDir, RightsTable& table,
+                  Prompter& prompter, MessageLog& log);
 
 // The login request's password bytes: each of the first 30 characters (Windows-1252
 // code c at 1-based position i) becomes c + i - 18; later characters stay. nullopt

@@ -58,9 +58,6 @@ struct FrameHeader {
     friend bool operator==(const FrameHeader&, const FrameHeader&) = default;
 };
 
-// Empties every field, keeping the strings' room for the next header.
-void clearHeader(FrameHeader& h);
-
 using HeaderBytes = std::array<std::uint8_t, kFrameHeaderSize>;
 
 // "00002024": the length field for a payload of n bytes.
@@ -71,7 +68,7 @@ HeaderBytes encodeHeader(const FrameHeader& h);
 void encodeHeader(const FrameHeader& h, std::uint8_t* out);
 // Reads the text fields of 93 bytes; does not check the marks.
 FrameHeader decodeHeader(const std::uint8_t* p);
-// The same into a header that is there already (its strings are reused).
+// The same into a header that is there already.
 void decodeHeader(const std::uint8_t* p, FrameHeader& into);
 // True when StartMark is length 4 + "$US$" and EndMark is length 4 + "$BD$".
 bool headerMarksValid(const std::uint8_t* p);
@@ -86,8 +83,6 @@ double byteChecksum(std::span<const std::uint8_t> payload);
 double valueChecksum(std::span<const std::uint8_t> payload);
 // |computed - received| <= 0.0001; NaN never matches.
 bool checksumMatches(double computed, double received);
-// checksumMatches(valueChecksum(payload), received), the same answer in less time.
-bool valueChecksumMatches(std::span<const std::uint8_t> payload, double received);
 
 // A whole frame: header with `length` set from the payload, then the payload.
 // The checksum is taken from the header as given.
@@ -96,11 +91,8 @@ std::vector<std::uint8_t> encodeFrame(const FrameHeader& h, std::span<const std:
 // A request header: empty status, length and byte checksum of the payload.
 FrameHeader requestHeader(std::string_view command, std::string_view plant, std::string_view date,
                           std::string_view name, std::span<const std::uint8_t> payload);
-// encodeFrame(requestHeader(...), payload), written straight from the fields.
+// encodeFrame(requestHeader(...), payload).
 std::vector<std::uint8_t> encodeRequestFrame(std::string_view command, std::string_view plant, std::string_view date,
                                              std::string_view name, std::span<const std::uint8_t> payload);
-// The same into `out`, which keeps its room (a link frames every request in one buffer).
-void encodeRequestFrame(std::vector<std::uint8_t>& out, std::string_view command, std::string_view plant,
-                        std::string_view date, std::string_view name, std::span<const std::uint8_t> payload);
 
 }  // namespace orv

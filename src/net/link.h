@@ -1,10 +1,18 @@
 #pragma once
-// The command link to the data server: one request at a time, answered by one
-// reply frame; pushed "XX" frames in between. Callers use it as ServerAccess
-// (send: request and reply with their payloads, the error flag in the reply).
-// The buffer form ServerBefehl(command, plant, date) with its day and record
-// buffers serves the link's own tests and callers not yet moved.
-#include <array>
+// The command link to the data server: the ServerAccess of the desktop client
+// and orventix-cli. Requests go out as frames on one connection and the
+// server answers them in order; pushed "XX" frames may come in between.
+//
+// One queue holds every request on the wire or about to go (link_queue.cpp).
+// send is a queue of one, sendAll a queue of n, sendAhead puts read requests
+// on the wire that nobody has asked for yet. A reply answers the oldest
+// request on the wire that has none, and only when it echoes that request's
+// command, plant and date; anything else is dropped. The connection itself
+// (connect on demand, re-login, start-up, server switch) is link_connect.cpp;
+// checking and storing a reply is link_reply.cpp.
+//
+// Only the program that owns the link (app, cli) names ServerLink, for the
+// connection's management; every other part gets it as ServerAccess.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -20,7 +28,6 @@
 #include "core/log.h"
 #include "core/prompter.h"
 #include "net/assembler.h"
-#include "net/dayrecord.h"
 #include "net/frame.h"
 #include "net/server_access.h"
 #include "net/server_identity.h"
@@ -33,7 +40,7 @@ namespace orv {
 struct LinkSettings {
     int timeOut = 20;                  // TCP/IP TimeOut, seconds
     int aktualisierung = 0;            // TCP/IP Aktualisierung, minutes (logged at connect)
-    std::string programDir;            // where fetched files go and sent files come from
+    std::string programDir;            // where fetched files go
     bool fastStop = false;             // Schnellstop: no message boxes for connection events
     // The server's identity (net/server_identity.h): an unknown key is asked
     // about (desktop) or taken with a notice (CLI); a demanded key is the only one taken.
@@ -78,108 +85,49 @@ public:
     LinkSettings& settings() { return settings_; }
     LinkCallbacks& callbacks() { return callbacks_; }
 
-    // ServerAccess: sends one request and waits until its reply is handled, the
-    // time-out strikes or the connection fails. The request's payload is what
-    // goes out ("DW"/"DZ" the given day record, "WX" the given bytes, ...).
+    // ---- ServerAccess ------------------------------------------------------
     ServerReply send(const ServerRequest& request) override;
-    // Pipelined: every frame goes out (up to kBatchWindow bytes in flight)
-    // before the replies are taken, in order, each checked and stored as send
-    // does. A time-out or broken connection fails the rest of the batch and
-    // drops the connection, so no late reply can answer a later request.
+    // Pipelined: the frames go out (up to kBatchWindow bytes in flight) before
+    // the replies are taken, in order, each checked and stored as send does.
+    // A time-out or broken connection fails the rest and drops the connection,
+    // so no late reply can answer a later request. A login goes alone.
     std::vector<ServerReply> sendAll(std::span<const ServerRequest> requests, bool stopAtFailure = false,
                                      const ReplyHandler& onReply = {}) override;
+    // Sends the read requests ("RJ", "RM", "RX") now, up to kBatchWindow
+    // bytes; their replies wait, unread, until send or sendAll asks for the
+    // same requests. Asking for anything else first gives them up: the
+    // connection is closed with their replies and opened anew, so no reply
+    // ever answers a request it was not sent for. Does nothing while a request
+    // runs, without a connection, or while earlier ones are still unasked.
+    void sendAhead(std::span<const ServerRequest> requests) override;
+    bool loggedIn() const override { return session_.loggedIn(); }
+    // Forgets the login and closes the connection (the server ties logins to it).
+    void logout(int level = 4) override;
     static constexpr std::size_t kBatchWindow = 64 * 1024;
-    // Read requests ("RJ", "RM", "RX") that callers are about to make, in this
-    // order: they go out now (up to kBatchWindow bytes), and the server works
-    // on them while this side does other things. Each reply waits, unread,
-    // until send or sendAll asks for the same request; it is then checked and
-    // stored exactly as if it had just arrived. Asking for anything else first
-    // gives the rest up: the connection is closed with their replies and
-    // opened anew, so no reply ever answers a request it was not sent for.
-    // Does nothing while a request runs, without a connection, or while
-    // earlier ones are still unasked.
-    void prefetch(std::span<const ServerRequest> requests);
-    // Requests sent ahead by prefetch and not yet asked for.
-    std::size_t prefetchedCount() const { return prefetched_.size(); }
-    // The buffer form: "DW"/"DZ" send receivedDay(), "WM"/"WJ" the record
-    // buffers, "WX"/"WB" read requestedFile() from the program directory, "PP"
-    // the login set by setLoginRequest. Clears the error flag at its start.
-    void ServerBefehl(std::string_view command, std::string_view plant, double date);
+
+    // ---- the connection (link_connect.cpp) ----------------------------------
     // 0: connected, SERVER.INI and the user rights fetched; -1 otherwise.
     // Mode 1 start-up, mode 2 reconnect after a server switch.
     int ConnectToServer(int mode);
-    // Closes the connection (server switch, program end); the next command connects again.
+    // Closes the connection (server switch, program end); the next request connects again.
     void closeConnection();
-    // Server switch: close, then use this address and port from the next command
+    // Server switch: close, then use this address and port from the next request
     // on (Session::switchServer: the login is forgotten).
     void useServer(const std::string& address, std::uint16_t port);
     bool connected() const;
 
-    // The last request failed (network, time-out, a refused or broken reply);
-    // the same as its ServerReply::error. Cleared when the next request starts.
-    bool errorFlag() const { return failed_; }
-    bool waiting() const { return waiting_; }
-    // The last command was not sent because its date lies outside the data range.
-    bool skipped() const { return skipped_; }
-
-    // The name used by "CX", "WX", "WB", "RX", "RB" and their file replies.
-    void setRequestedFile(std::string name) { requestedFile_ = std::move(name); }
-    const std::string& requestedFile() const { return requestedFile_; }
-    // Path of the file the last command's reply stored; empty when none.
-    const std::string& storedFile() const { return storedFile_; }
-
-    // The data range of the current plant (the Session's); without one no
-    // command is held back.
-    void setDataRange(double firstDate, double lastDate) { session_.setDataRange(firstDate, lastDate); }
-    void clearDataRange() { session_.clearDataRange(); }
-    bool hasDataRange() const { return session_.hasDataRange(); }
-    double FirstDate() const { return session_.firstDate(); }
-    double LastDate() const { return session_.lastDate(); }
-    // The last "DI" reply.
-    const DataRange& dataInfo() const { return dataInfo_; }
-
-    // Day buffers of the buffer form: its "DR" fills the received day (and
-    // "DW"/"DZ" send it), its "HR" the previous day. A request through
-    // ServerAccess::send leaves them alone: its reply carries the record.
-    DayRecord& receivedDay() { return receivedDay_; }
-    DayRecord& previousDay() { return previousDay_; }
-    // The status number of the last "DR" reply.
-    int dayStatus() const { return dayStatus_; }
-
-    // Record buffers of "RM"/"WM" and "RJ"/"WJ" (fixed sizes).
-    std::vector<std::uint8_t>& monthOverviewRecord() { return monthRecord_; }
-    std::vector<std::uint8_t>& annualStatRecord() { return annualRecord_; }
-    // "RM", "RJ" or "RL" after an "R" reply; empty when none or when it was faulty.
-    const std::string& replyKind() const { return replyKind_; }
-    void clearReplyKind() { replyKind_.clear(); }
-    // Fetches the monthly overview into "LEIST_" + month + "_" + year + ".zzz";
-    // 0, or -1 when writing fails.
-    int fetchMonthOverview(int month, int year);
-    // The same for the "RM" reply of a batch (sendAll): stores or deletes the
-    // local copy as fetchMonthOverview does; 0, or -1 when writing fails.
-    int storeMonthOverview(int month, int year, const ServerReply& reply);
-
-    // Login: "PP" sends this user (upper-cased) and the encoded password bytes
-    // (optionally 255 and an encoded new password).
-    void setLoginRequest(const std::string& user, std::vector<std::uint8_t> encodedPassword);
-    // The login state is the Session's.
-    bool loggedIn() const override { return session_.loggedIn(); }
-    int userLevel() const { return session_.userLevel(); }
-    const std::string& userName() const { return session_.userName(); }
-    // Forgets the login and closes the connection (the server ties logins to it).
-    // `level`: the level the session shows afterwards (4: nobody logged in).
-    void logout(int level = 4);
+    // A request is waiting for its reply.
+    bool waiting() const { return phase_ == Phase::Waiting; }
+    // Requests sent ahead and not yet asked for.
+    std::size_t sentAheadCount() const;
 
     // Plant and journal date (the Session's); ConnectToServer resets them.
     const std::string& currentPlant() const { return session_.plant(); }
     void setCurrentPlant(std::string plant) { session_.setPlant(std::move(plant)); }
     double journalDate() const { return session_.journalDate(); }
     void setJournalDate(double d) { session_.setJournalDate(d); }
+    int userLevel() const { return session_.userLevel(); }
 
-    std::string serverFilePart() const { return session_.serverFilePart(); }
-    // The reply header of the last command (its Status is read after "CA" and
-    // friends); empty while a command runs and after one that got no reply.
-    const FrameHeader& lastHeader() const { return lastHeader_; }
     // The text of the last pushed message.
     const std::string& serverMessage() const { return serverMessage_; }
     int tickCount() const { return ticks_; }
@@ -190,18 +138,51 @@ public:
     void messageTimerTick();
 
 private:
+    // A request checked and framed. Its text fields are as the wire carries
+    // them (cut to their fields): the reply echoes them.
     struct Request {
         std::string command, plant, date, name;
-        std::vector<std::uint8_t> password;  // "PP" only
-        bool toBuffers = false;              // the buffer form: its reply fills the day buffers
+        std::string file;                    // a file reply's name as asked for ("CX", "RX", "RB")
+        std::vector<std::uint8_t> password;  // "PP": the encoded password sent
     };
-    enum class Phase { Idle, Connecting, Waiting };
+    // One request in the queue, in wire order. Its stage:
+    //   SentAhead  on the wire, nobody has asked for it yet;
+    //   Answered   sent ahead and its reply is in, kept unread until asked for
+    //              (then handled first: it answers the oldest request);
+    //   Claimed    asked for, waiting for room in the window to go out;
+    //   Awaiting   asked for and on the wire.
+    // A request asked for leaves the queue when its reply is handled; all of
+    // them leave with the connection (time-out, close, a request out of turn).
+    enum class Stage { SentAhead, Answered, Claimed, Awaiting };
+    static constexpr std::size_t kUnclaimed = static_cast<std::size_t>(-1);
+    struct Entry {
+        Stage stage = Stage::Claimed;
+        Request request;
+        std::vector<std::uint8_t> frame;
+        std::optional<Frame> reply;  // Answered: the reply, not yet checked
+        std::size_t index = kUnclaimed;  // asked for: the place of its reply in the run
+    };
+    // One call of send or sendAll: the caller's replies, in request order.
+    struct Run {
+        Run(std::size_t n, bool stop, ReplyHandler handler);
+        std::vector<ServerReply> replies;  // unanswered ones carry only the error
+        std::vector<bool> settled;         // its reply is final (answered, held back, refused here)
+        std::size_t handed = 0;            // replies handed to the caller, in order
+        std::size_t answered = 0;          // replies that came from the wire: the wait's progress
+        bool stopAtFailure;
+        ReplyHandler onReply;
+        bool stopped = false;     // nothing more is sent or handled
+        bool handedLast = false;  // the caller has taken the last reply it may see
+    };
+    // Idle; Connecting; Waiting for replies; GaveUp: a time-out or a broken
+    // connection ended the wait (the requests still waiting fail).
+    enum class Phase { Idle, Connecting, Waiting, GaveUp };
     // A request checked and framed: held back by the data range, refused on
-    // this side (the reason is logged), or ready with what its reply must match.
+    // this side (the reason is logged), or ready to go.
     enum class Prepared { Ready, Skipped, Failed };
-    Prepared prepareRequest(const ServerRequest& request, bool fromBuffers, Request& req,
-                            std::vector<std::uint8_t>& frame);
-    struct Batch;  // link_batch.cpp
+
+    ServerLink(std::unique_ptr<Session> own, Session* session, Transport& transport, EventPump& pump,
+               Prompter& prompter, MessageLog& log, const Clock& clock);
 
     // TransportListener
     void onConnected(int code) override;
@@ -209,55 +190,60 @@ private:
     void onClosed(int code) override;
     void onSocketError(int code) override;
 
-    ServerLink(std::unique_ptr<Session> own, Session* session, Transport& transport, EventPump& pump,
-               Prompter& prompter, MessageLog& log, const Clock& clock);
-    ServerReply run(const ServerRequest& request, bool fromBuffers);
+    // link.cpp: checking and framing a request.
+    Prepared prepareRequest(const ServerRequest& request, Entry& entry);
     bool rangeAllows(std::string_view command, std::string_view plant, double date) const;
-    bool buildPayload(const ServerRequest& request, bool fromBuffers, std::vector<std::uint8_t>& payload,
-                      std::string& name);
-    bool checkUploadSize(std::size_t size);
-    bool readUploadFile(std::vector<std::uint8_t>& payload);
-    // `prefetched`: the request went out ahead and is claimed; only its reply is awaited.
-    void transact(Request req, std::span<const std::uint8_t> frame, bool prefetched = false);
-    bool ensureConnected();
+    bool buildPayload(const ServerRequest& request, std::vector<std::uint8_t>& payload, std::string& name);
+
+    // link_queue.cpp: the one entry every request goes through, and its wait.
+    std::vector<ServerReply> ServerBefehl(std::span<const ServerRequest> requests, bool stopAtFailure,
+                                          const ReplyHandler& onReply);
+    // The sent-ahead entries answer the run's first requests when they are the
+    // same frames in the same order; otherwise they are given up.
+    std::size_t claimSentAhead(std::vector<Entry>& entries);
+    // Puts the entries on the wire and waits until each reply is handled, the
+    // run stops or gives up.
+    void exchange(Run& run, std::vector<Entry> entries);
+    // A claimed request whose reply came in before it was asked for: handled now.
+    bool takeKeptReply();
+    // On the wire what the window allows.
+    void sendClaimed();
+    // Hands the replies that are in to the caller, in order.
+    void handOver(Run& run);
+    // A frame that is not a push goes to the oldest request on the wire
+    // without a reply: kept when nobody has asked for it yet, handled otherwise.
+    void handleFrame(Frame& frame);
+    void handleReply(std::deque<Entry>::iterator entry, Frame& frame);
+    // A request of the running send/sendAll is still in the queue.
+    bool anyAsked() const;
+
+    // link_connect.cpp: the connection.
+    // Connects when needed; on a new connection the saved login is sent again
+    // first (unless `loginFollows`). False when there is no connection.
+    bool ensureConnected(bool loginFollows);
     // Hands the transport the identity check with the current settings; before every connect.
     void armIdentityCheck();
     void relogin();
-    void SendMyData(std::span<const std::uint8_t> frame);
-    void dropConnection(bool requestFailed);
-    // A frame that is not a push: the reply to a prefetched request that
-    // nobody has asked for yet is kept; any other goes to handleReply.
-    void handleFrame(Frame& frame);
-    void handleReply(Frame& frame);
-    // Prefetched requests: claims the first one when its frame is `frame`
-    // (its reply then answers the caller's request); gives all up when
-    // they do not begin with it.
-    bool claimPrefetched(std::span<const std::uint8_t> frame);
-    // The claimed first prefetched request's reply, when it is in: handled now.
-    bool takePrefetchedReply();
-    void abandonPrefetch();
-    // sendAll: the head's reply is handled (record it, wait for the next one);
-    // its reply taken from the link's state; the next request becomes the head.
-    void nextInBatch();
-    void recordHead();
-    void startHead();
-    bool matchesOutstanding(const FrameHeader& h) const;
-    void handlePush(const Frame& frame);
-    // A reply being handled: its header (already lastHeader_) and payload.
-    struct FrameRef {
+    void dropConnection();
+
+    // link_reply.cpp: checking and storing a reply (the caller's error flag is failed_).
+    struct ReplyRef {
+        const Request& request;
         const FrameHeader& header;
         const std::vector<std::uint8_t>& payload;
     };
-    void CliSocketDataComplete(const FrameRef& frame);
-    void completeOk(const FrameRef& frame);
-    void completeFailed(const FrameRef& frame);
-    void storeFileReply(const FrameRef& frame);
+    void CliSocketDataComplete(const ReplyRef& reply);
+    void completeOk(const ReplyRef& reply);
+    void completeFailed(const ReplyRef& reply);
+    void storeFileReply(const ReplyRef& reply);
     bool writeProgramFile(const std::string& name, std::span<const std::uint8_t> bytes);
     std::string programPath(const std::string& name) const;
+    void handlePush(const Frame& frame);
+
     void setProgress(int value);
     void setBusy(bool on);
-    // An error line in the log, and the current request counts as failed.
-    [[gnu::cold]] void fail(std::string_view text);
+    // An error line in the log, and the reply being handled counts as failed.
+    void fail(std::string_view text);
 
     std::unique_ptr<Session> ownSession_;
     Session& session_;
@@ -271,57 +257,28 @@ private:
     ServerIdentityCheck identity_{prompter_, log_};
     std::unique_ptr<Timer> netTimer_;
     std::unique_ptr<Timer> messageTimer_;
-    FrameAssembler assembler_;
-    std::vector<Frame> frames_;
 
+    // The connection and the wait.
+    FrameAssembler assembler_;
     Phase phase_ = Phase::Idle;
-    bool waiting_ = false;
-    bool skipped_ = false;
-    bool failed_ = false;  // the error flag of the current or last request
+    int connectResult_ = -1;  // -1 while a connect is pending
     int ticks_ = 0;
-    int connectResult_ = -1;     // -1 while a connect is pending
-    bool freshConnection_ = false;
-    std::optional<Request> outstanding_;
-    // Sent by prefetch, in wire order; the first ones may be claimed by the
-    // running request or batch. A reply arriving before its request is asked
-    // for waits in its entry.
-    struct Prefetched {
-        Request request;  // what its reply must match
-        std::vector<std::uint8_t> frame;
-        std::optional<Frame> reply;
-        bool claimed = false;
-    };
-    std::deque<Prefetched> prefetched_;
-    Batch* batch_ = nullptr;  // while sendAll waits: outstanding_ is its oldest unanswered request
     std::string connectedAddress_;
 
-    std::string requestedFile_;
-    std::string storedFile_;
-    DataRange dataInfo_;
-    int dayStatus_ = 0;
-    std::vector<std::uint8_t> monthRecord_;
-    std::vector<std::uint8_t> annualRecord_;
-    std::string replyKind_;
-    FrameHeader lastHeader_;
-    std::vector<std::uint8_t> replyPayload_;  // of the reply to the running request
-    // The running request's frame: one buffer for every request, so a request
-    // costs no allocation (kept up to kKeptFrameRoom bytes of room).
-    std::vector<std::uint8_t> requestFrame_;
-    static constexpr std::size_t kKeptFrameRoom = 64 * 1024;
+    // The requests on the wire or about to go, in wire order, and the run
+    // (send or sendAll) whose replies they carry.
+    std::deque<Entry> queue_;
+    Run* run_ = nullptr;
+    bool failed_ = false;  // the reply being handled failed a check
 
-    std::string requestUser_;
-    std::vector<std::uint8_t> requestPassword_;
-    std::vector<std::uint8_t> savedPassword_;  // of the last accepted login
+    // The last accepted login, sent again on a new connection.
     std::string savedUser_;
+    std::vector<std::uint8_t> savedPassword_;
 
+    // Pushed frames: their actions wait for the message timer.
     bool pushMessage_ = false, pushNewData_ = false, pushRights_ = false, pushRange_ = false;
     std::string serverMessage_;
     bool inMessageTick_ = false;
-
-    // The two day buffers (4 KB) last: the state every request touches above
-    // them stays within a few cache lines and one page.
-    DayRecord receivedDay_;
-    DayRecord previousDay_;
 };
 
 }  // namespace orv

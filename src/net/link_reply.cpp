@@ -1,4 +1,4 @@
-// Checking and dispatching the reply frames of the command link.
+// Checking and storing the replies of the command link, and pushed frames.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "core/bytes.h"
 #include "core/dates.h"
@@ -34,71 +33,7 @@ bool dayRecordDateValid(std::span<const std::uint8_t> p) {
     return isValidDate(static_cast<int>(y), static_cast<int>(m), static_cast<int>(d));
 }
 
-int parseStatusNumber(const std::string& text) {
-    std::string t = trim(text);
-    if (t.empty() || t.size() > 9) return 0;
-    bool neg = t.front() == '-';
-    int v = 0;
-    for (std::size_t i = neg ? 1 : 0; i < t.size(); ++i) {
-        if (t[i] < '0' || t[i] > '9') return 0;
-        v = v * 10 + (t[i] - '0');
-    }
-    return neg ? -v : v;
-}
-
 }  // namespace
-
-namespace {
-template <class Request>
-bool answers(const FrameHeader& h, const Request& r) {
-    if (h.command != r.command || h.plant != r.plant || h.date != r.date) return false;
-    if (r.command == "CX" && h.statusOk() && h.name != r.name) return false;
-    return true;
-}
-}  // namespace
-
-bool ServerLink::matchesOutstanding(const FrameHeader& h) const {
-    return outstanding_ && waiting_ && answers(h, *outstanding_);
-}
-
-void ServerLink::handleFrame(Frame& frame) {
-    if (frame.header.command == "XX" && frame.header.statusOk()) {
-        handlePush(frame);  // a push never ends a wait
-        return;
-    }
-    if (!prefetched_.empty()) {
-        // Replies come in request order: this one is for the first prefetched
-        // request without one. Unless that request is the one being waited
-        // for, the reply is kept until it is asked for.
-        auto first = prefetched_.begin();
-        while (first != prefetched_.end() && first->reply) ++first;
-        if (first != prefetched_.end()) {
-            if (first == prefetched_.begin() && first->claimed) {
-                if (matchesOutstanding(frame.header)) prefetched_.pop_front();
-            } else if (answers(frame.header, first->request)) {
-                first->reply = std::move(frame);
-                return;
-            }
-        }
-    }
-    handleReply(frame);
-}
-
-void ServerLink::handleReply(Frame& frame) {
-    if (!matchesOutstanding(frame.header)) {
-        // A late reply to a request that timed out must not answer the next one.
-        log_.timestamped("Antwort " + frame.header.command + " " + frame.header.plant + " " + frame.header.date +
-                         " " + frame.header.name + " passt zu keiner Anfrage und wird verworfen.");
-        return;
-    }
-    // Only the reply to this request: never a push or a late reply to an older one.
-    lastHeader_ = std::move(frame.header);
-    const FrameRef reply{lastHeader_, frame.payload};
-    if (!guarded(log_, "CliSocketDataComplete", [&] { CliSocketDataComplete(reply); })) failed_ = true;
-    replyPayload_ = std::move(frame.payload);  // handed out only when no check failed
-    waiting_ = false;
-    if (batch_) nextInBatch();
-}
 
 void ServerLink::handlePush(const Frame& frame) {
     const std::string& kind = frame.header.name;
@@ -116,55 +51,37 @@ void ServerLink::handlePush(const Frame& frame) {
     }
 }
 
-void ServerLink::CliSocketDataComplete(const FrameRef& frame) {
-    if (frame.header.statusOk())
-        completeOk(frame);
+void ServerLink::CliSocketDataComplete(const ReplyRef& reply) {
+    if (reply.header.statusOk())
+        completeOk(reply);
     else
-        completeFailed(frame);
+        completeFailed(reply);
 }
 
 // Every failed check ends the wait at once with the error flag set (the error
 // line sets it); nobody waits for a time-out whose cause is already known.
-void ServerLink::completeOk(const FrameRef& frame) {
-    const FrameHeader& h = frame.header;
+void ServerLink::completeOk(const ReplyRef& reply) {
+    const FrameHeader& h = reply.header;
     const std::string& cmd = h.command;
-    std::span<const std::uint8_t> p(frame.payload);
+    std::span<const std::uint8_t> p(reply.payload);
     if (cmd == "DR" || cmd == "HR") {
         if (p.size() / 8 != 253) {
             fail("Fehler in der Datensatzgröße !");
-            return;
-        }
-        if (!valueChecksumMatches(p.first(kDayRecordSize), h.checksum)) {
+        } else if (!checksumMatches(valueChecksum(p.first(kDayRecordSize)), h.checksum)) {
             fail("Echtdaten : Checksumme falsch !");
-            return;
-        }
-        if (!dayRecordDateValid(p)) {
+        } else if (!dayRecordDateValid(p)) {
             fail("Fehler im Datensatz !");
-            return;
-        }
-        const bool toBuffers = outstanding_ && outstanding_->toBuffers;
-        if (toBuffers) (cmd == "DR" ? receivedDay_ : previousDay_) = DayRecord::decodeAt(p.data());
-        if (cmd == "DR") {
-            dayStatus_ = parseStatusNumber(h.name);
-            if (dayStatus_ == 0 && toBuffers) previousDay_.clear();
         }
         return;
     }
     if (cmd == "DI") {
         if (p.size() != kDataRangeSize) {
             fail("Data_Info : Falsche Größe !");
-            return;
-        }
-        if (!checksumMatches(byteChecksum(p), h.checksum)) {
+        } else if (!checksumMatches(byteChecksum(p), h.checksum)) {
             fail("Data_Info : Checksumme falsch !");
-            return;
-        }
-        const std::optional<DataRange> range = decodeDataRange(p);
-        if (!range) {
+        } else if (!decodeDataRange(p)) {
             fail("Data_Info : Fehler im Datensatz !");
-            return;
         }
-        dataInfo_ = *range;
         return;
     }
     if (isFileReply(cmd)) {
@@ -172,64 +89,50 @@ void ServerLink::completeOk(const FrameRef& frame) {
             fail(cmd + " : Checksumme falsch !");
             return;
         }
-        storeFileReply(frame);
+        storeFileReply(reply);
         return;
     }
     if (cmd == "PP") {
         int level = p.empty() ? 4 : p[0];
         level = (level == 0 || level > 4) ? 4 : level;
-        if (!outstanding_) {
-            session_.setLogin(session_.userName(), level);
-            return;
-        }
+        const Request& req = reply.request;
         // A login again under the same name keeps the name as it is shown.
-        const bool same = wireField(asciiUpper(session_.userName()), frame_layout::kNameLen) == outstanding_->name;
-        session_.setLogin(same ? session_.userName() : outstanding_->name, level);
-        savedUser_ = outstanding_->name;
+        const bool same = wireField(asciiUpper(session_.userName()), frame_layout::kNameLen) == req.name;
+        session_.setLogin(same ? session_.userName() : req.name, level);
+        savedUser_ = req.name;
         // After a password change only the new password opens the next login.
-        std::vector<std::uint8_t> pw = outstanding_->password;
-        for (std::size_t i = 0; i < pw.size(); ++i) {
-            if (pw[i] == 255) {
-                pw.erase(pw.begin(), pw.begin() + static_cast<std::ptrdiff_t>(i) + 1);
-                break;
-            }
-        }
+        std::vector<std::uint8_t> pw = req.password;
+        const auto separator = std::find(pw.begin(), pw.end(), std::uint8_t{255});
+        if (separator != pw.end()) pw.erase(pw.begin(), separator + 1);
         savedPassword_ = std::move(pw);
         return;
     }
-    if (startsWith(cmd, 'R')) {
-        replyKind_ = h.name;
-        if (replyKind_ == "RM" || replyKind_ == "RJ") {
-            const bool month = replyKind_ == "RM";
-            if (p.size() != (month ? kMonthOverviewSize : kAnnualStatSize)) {
-                // The old buffer must not pass for this reply's record.
-                replyKind_.clear();
-                const char* text = month ? "Monatsbericht fehlerhaft !" : "Jahresbericht fehlerhaft !";
-                fail(text);
-                prompter_.message(text, MessageKind::Error);
-                return;
-            }
-            (month ? monthRecord_ : annualRecord_).assign(p.begin(), p.end());
+    // The record replies: only the reply kinds "RM" and "RJ" carry one, of a fixed size.
+    if (startsWith(cmd, 'R') && (h.name == "RM" || h.name == "RJ")) {
+        const bool month = h.name == "RM";
+        if (p.size() != (month ? kMonthOverviewSize : kAnnualStatSize)) {
+            const char* text = month ? "Monatsbericht fehlerhaft !" : "Jahresbericht fehlerhaft !";
+            fail(text);
+            prompter_.message(text, MessageKind::Error);
         }
-        return;
     }
 }
 
-void ServerLink::completeFailed(const FrameRef& frame) {
-    const FrameHeader& h = frame.header;
+void ServerLink::completeFailed(const ReplyRef& reply) {
+    const FrameHeader& h = reply.header;
     if (h.command == "PP") {
         session_.setLoggedOut(5);
         savedPassword_.clear();
         fail("Anmeldung abgelehnt : " + h.name);
         return;
     }
-    if (frame.payload.empty()) {
+    if (reply.payload.empty()) {
         fail(h.name);
         return;
     }
-    if (!checksumMatches(byteChecksum(frame.payload), h.checksum)) fail(h.command + " : Checksumme falsch !");
+    if (!checksumMatches(byteChecksum(reply.payload), h.checksum)) fail(h.command + " : Checksumme falsch !");
     if (h.command == "CX") {
-        log_.timestamped("Datei " + requestedFile_ + " : " + h.name);
+        log_.timestamped("Datei " + reply.request.file + " : " + h.name);
     } else {
         log_.timestamped("CliSocketDataComplete: Befehl " + h.command + " --> " + h.name);
         // A refused command is a failure even when the refusal carries data.
@@ -237,9 +140,9 @@ void ServerLink::completeFailed(const FrameRef& frame) {
     }
 }
 
-void ServerLink::storeFileReply(const FrameRef& frame) {
-    const std::string& cmd = frame.header.command;
-    const std::string plant = outstanding_ ? outstanding_->plant : frame.header.plant;
+void ServerLink::storeFileReply(const ReplyRef& reply) {
+    const std::string& cmd = reply.header.command;
+    const std::string& plant = reply.request.plant;
     std::string name;
     if (cmd == "CA")
         name = plant == kServerScope ? "SERVER.INI" : "LIMITS" + plant + ".INI";
@@ -254,16 +157,16 @@ void ServerLink::storeFileReply(const FrameRef& frame) {
     else if (cmd == "C2")
         name = "CxG.TXT";
     else if (cmd == "CX" || cmd == "RB" || cmd == "RX")
-        name = requestedFile_;
+        name = reply.request.file;
     else {
         fail("Unbekannter Befehl : " + cmd);
         name = "TCP_DUMP.BDV";
     }
-    if (frame.payload.empty()) {
+    if (reply.payload.empty()) {
         log_.timestamped(name + " ist leer oder nicht vorhanden !");
         return;
     }
-    writeProgramFile(name, frame.payload);
+    writeProgramFile(name, reply.payload);
 }
 
 namespace {
@@ -295,7 +198,7 @@ bool touchIfHolds(const std::string& path, std::span<const std::uint8_t> bytes) 
 }
 }  // namespace
 
-// Writes through a temporary file, so a failed write leaves the old copy whole.
+// Written whole (writeFileAtomic), so a failed write leaves the old copy as it was.
 bool ServerLink::writeProgramFile(const std::string& name, std::span<const std::uint8_t> bytes) {
     const std::string_view leaf = fileNameOf(name);
     if (leaf.empty() || leaf == "." || leaf == "..") {
@@ -308,51 +211,18 @@ bool ServerLink::writeProgramFile(const std::string& name, std::span<const std::
     // every month fetch of a report cost milliseconds for an unchanged month.
     if (touchIfHolds(path, bytes)) {
         log_.timestamped("Datei " + name + " gelöscht u. neu geschrieben.");
-        storedFile_ = path;
         return true;
     }
-    const std::string tmp = path + ".tmp~";
-    bool ok = false;
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (out) {
-            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-            out.close();
-            ok = !out.fail();
-        }
-    }
     std::error_code ec;
-    const bool existed = ok && fs::exists(path, ec);
-    if (ok) {
-        fs::rename(tmp, path, ec);
-        ok = !ec;
-    }
-    if (!ok) {
-        fs::remove(tmp, ec);
+    const bool existed = fs::exists(path, ec);
+    // A cache of the server's file: fetched again after a crash, so not flushed.
+    if (!writeFileAtomic(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), nullptr,
+                         {.mode = std::nullopt, .durable = false})) {
         fail(name + " : Fehler bei mStream.SaveToFile !");
         return false;
     }
     if (existed) log_.timestamped("Datei " + name + " gelöscht u. neu geschrieben.");
-    storedFile_ = path;
     return true;
-}
-
-int ServerLink::fetchMonthOverview(int month, int year) {
-    const std::string name = "LEIST_" + std::to_string(month) + "_" + std::to_string(year) + ".zzz";
-    replyKind_.clear();
-    ServerBefehl("RM", session_.plant(), encodeDate(year, month, 1));
-    int result = 0;
-    // Afterwards the local copy is the stored record or absent. Decided after the
-    // reply rather than deleting first: an unchanged month then costs no file
-    // system work (see writeProgramFile).
-    const bool stored = replyKind_ == "RM" && !errorFlag();
-    if (stored && !writeProgramFile(name, monthRecord_)) result = -1;
-    if (!stored || result != 0) {
-        std::error_code ec;
-        fs::remove(programPath(name), ec);
-    }
-    replyKind_.clear();
-    return result;
 }
 
 }  // namespace orv

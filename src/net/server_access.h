@@ -1,15 +1,25 @@
 #pragma once
-// The one way every part of the client talks to the data server: one request,
-// one reply (several independent ones may go out together: sendAll). The
-// command link implements it (ServerLink), tests use a fake that behaves alike (tests/model/fake_server.h; both pass the same contract).
+// The one way every part of the client talks to the data server. Three forms,
+// one queue behind them:
+//   send       one request, one reply (how a window asks for a day);
+//   sendAll    several independent requests at once, each reply handed over
+//              in request order (the command link puts them all on the wire
+//              before it reads the first reply);
+//   sendAhead  "send now, claim later": read requests the caller is about to
+//              make go out now; the later send/sendAll of the same requests
+//              takes their replies.
+// The command link implements it (net/link.h); tests use a fake that behaves
+// alike (tests/model/fake_server.h; both pass the same contract). Nothing
+// above src/net needs to know which one it has.
 //
 // Payload both ways: "DW"/"DZ" send the day record given here, "WM"/"WJ" the
 // record, "WX"/"WB" the file's bytes, "PP" the encoded password (user in
-// `name`). Replies carry their data in `payload`: the day record of "DR"/"HR",
-// the 21 bytes of "DI", the record of "RM"/"RJ", a fetched file's bytes. The
-// link also stores file replies ("CA", "CN", "CG", "CJ", "C1", "C2", "CX",
-// "RX", "RB") in the program directory under `name` (or the command's fixed
-// file name); an empty file reply leaves the local file as it was.
+// `name`). Replies carry their data in `payload`: the day record of "DR"/"HR"
+// (the day's status number in `name`), the 21 bytes of "DI", the record of
+// "RM"/"RJ" (the reply kind in `name`), a fetched file's bytes. The link also
+// stores file replies ("CA", "CN", "CG", "CJ", "C1", "C2", "CX", "RX", "RB")
+// in the program directory under `name` (or the command's fixed file name);
+// an empty file reply leaves the local file as it was.
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -47,8 +57,7 @@ public:
     // send would give it. With stopAtFailure the requests after the first that
     // failed (an error that is not "skipped") are not handled: their replies
     // only carry the error, and the handler does not see them. This form sends
-    // one after the other; the command link sends them all before reading the
-    // replies (pipelined).
+    // one after the other.
     virtual std::vector<ServerReply> sendAll(std::span<const ServerRequest> requests, bool stopAtFailure = false,
                                              const ReplyHandler& onReply = {}) {
         std::vector<ServerReply> replies;
@@ -66,8 +75,17 @@ public:
         }
         return replies;
     }
+    // Read requests ("RJ", "RM", "RX") the caller is about to make, in this
+    // order, so the server works on them while the caller does other things.
+    // Only a hint: the replies are handed over by the send or sendAll that
+    // asks for the same requests later, exactly as if they had just been sent.
+    // This form does nothing; the reply is then simply fetched when asked for.
+    virtual void sendAhead(std::span<const ServerRequest> /*requests*/) {}
     // Whether a user is logged in (the server refuses anonymous writes).
     virtual bool loggedIn() const = 0;
+    // The server forgets the login too (it ties a login to its connection).
+    // `level`: the user level the session shows afterwards (4: nobody).
+    virtual void logout(int level = 4) = 0;
 };
 
 }  // namespace orv

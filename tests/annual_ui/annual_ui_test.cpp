@@ -46,7 +46,7 @@ protected:
     AnnualMenuContext context() {
         AnnualMenuContext c;
         c.model = model_.get();
-        c.link = link_.get();
+        c.server = link_.get();
         c.prompter = &prompter_;
         c.programIni = ini_.get();
         c.exportDir = dir_.file("export");

@@ -338,8 +338,9 @@ TEST_F(GraphWindows, GraphSettingsDialogAndStoredSelection) {
 
     // Stored on the server (storing needs a login) and fetched back equal.
     RightsTable rights;
-    ASSERT_GE(Rechte_senden(*link_, rights, prompter_, messageLog()), 0);
-    LoginSession session(*link_, rights, prompter_, messageLog(), clock());
+    ASSERT_GE(Rechte_senden(*link_, link_->session(),
+        link_->settings().programDir, rights, prompter_, messageLog()), 0);
+    LoginSession session(*link_, link_->session(), rights, prompter_, messageLog(), clock());
     session.dialogShown();
     ASSERT_TRUE(session.submit({server_->options().adminName, server_->options().adminPassword, ""}));
     ASSERT_TRUE(storeSelectionFile(model_->env(), model_->plant(), "Regen.CxG", encodeGraphSelection(records)))
@@ -424,8 +425,9 @@ TEST_F(GraphWindows, MenusAndTheGraphSelectionPage) {
 
     // "Vorlage bearbeiten" (no limit of seven) stores under the dialog's name.
     RightsTable rights;
-    ASSERT_GE(Rechte_senden(*link_, rights, prompter_, messageLog()), 0);
-    LoginSession session(*link_, rights, prompter_, messageLog(), clock());
+    ASSERT_GE(Rechte_senden(*link_, link_->session(),
+        link_->settings().programDir, rights, prompter_, messageLog()), 0);
+    LoginSession session(*link_, link_->session(), rights, prompter_, messageLog(), clock());
     session.dialogShown();
     ASSERT_TRUE(session.submit({server_->options().adminName, server_->options().adminPassword, ""}));
     ASSERT_TRUE(auswahl.editButton()->isEnabled());

@@ -35,6 +35,7 @@ public:
         return inner_.send(r);
     }
     bool loggedIn() const override { return inner_.loggedIn(); }
+    void logout(int level) override { inner_.logout(level); }
     int count(const std::string& c) const {
         int n = 0;
         for (const auto& x : commands) n += x == c;
@@ -62,14 +63,16 @@ struct JournalRig {
     explicit JournalRig(const testing::TestServer& server)
         : link(transport, pump, prompter),
           model(makeEnv()),
-          login(link, rights, prompter, messageLog(), clock()),
+          login(link, link.session(), rights, prompter, messageLog(), clock()),
           view(model, messageLog()) {
         link.session().setServer(server.host());
         link.session().setPort(server.port());
         link.settings().programDir = dir.string() + "/";
         link.setJournalDate(clock().now());
         view.hooks().checkRight = [this](int entry) { return login.checkRight(entry); };
-        link.callbacks().Rechte_senden = [this] { return Rechte_senden(link, rights, prompter, messageLog()); };
+        link.callbacks().Rechte_senden = [this] {
+            return Rechte_senden(link, link.session(), link.settings().programDir, rights, prompter, messageLog());
+        };
     }
     ModelEnv makeEnv() {
         ModelEnv env;

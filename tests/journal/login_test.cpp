@@ -64,8 +64,8 @@ protected:
         link_->settings().programDir = dir_.string() + "/";
         link_->setJournalDate(clock_.now());
         rights_ = RightsTable();
-        ASSERT_EQ(Rechte_senden(*link_, rights_, prompter_, log_), 0);
-        session_ = std::make_unique<LoginSession>(*link_, rights_, prompter_, log_, clock_);
+        ASSERT_EQ(Rechte_senden(*link_, link_->session(), link_->settings().programDir, rights_, prompter_, log_), 0);
+        session_ = std::make_unique<LoginSession>(*link_, link_->session(), rights_, prompter_, log_, clock_);
         prompter_.asked.clear();
     }
 
@@ -164,7 +164,7 @@ TEST_F(LoginTest, RightsCheckRefusesAHigherLevel) {
     RightsTable strict = rights_;
     strict.entry(kRightMesswerteEingeben).level = 3;
     strict.entry(kRightAqsWerte).level = 2;
-    LoginSession session(*link_, strict, prompter_, log_, clock_);
+    LoginSession session(*link_, link_->session(), strict, prompter_, log_, clock_);
     session.dialogShown();
     ASSERT_TRUE(session.submit({"MEIER", "DREI3333", ""}));
     EXPECT_FALSE(session.checkRight(kRightAqsWerte));

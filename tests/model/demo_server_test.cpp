@@ -167,7 +167,7 @@ TEST_F(DemoServerTest, PlantSwitchTellsEveryListenerOnceInOrder) {
     EXPECT_TRUE(gone.seen.empty());
     // The link holds back by the new plant's range: one truth, nothing copied.
     EXPECT_EQ(link_->currentPlant(), "@_ANL2");
-    EXPECT_EQ(link_->FirstDate(), std::floor(model_->dataRange().firstDate));
+    EXPECT_EQ(link_->session().firstDate(), std::floor(model_->dataRange().firstDate));
 }
 
 // After a server switch every copy of the model's environment names the new

@@ -31,6 +31,7 @@ public:
     std::map<std::pair<std::string, double>, std::vector<std::uint8_t>> days;  // (plant, date) -> record
 
     bool loggedIn() const override { return login; }
+    void logout(int) override { login = false; }
 
     std::filesystem::path plantDir(const std::string& plant) const { return root_ / plant; }
 

@@ -282,6 +282,33 @@ TEST_P(ServerAccessContract, BatchRepliesInOrder) {
     EXPECT_EQ(single[0].payload, again.payload);
 }
 
+// Sent ahead or not, a request gets the same reply; asking for something else
+// first never hands it a reply sent for another request.
+TEST_P(ServerAccessContract, SentAheadRequestsAnswerAsIfSentNow) {
+    const double day = backend_->day();
+    std::vector<ServerRequest> months;
+    for (int back = 0; back < 3; ++back)
+        months.push_back({"RX", "@_ANL1", day - 31.0 * back, "M" + std::to_string(back) + ".zzz", {}});
+    months.push_back({"RM", "@_ANL1", day, {}, {}});
+    std::vector<ServerReply> single;
+    for (const ServerRequest& r : months) single.push_back(backend_->access().send(r));
+
+    backend_->access().sendAhead(months);
+    const std::vector<ServerReply> claimed = backend_->access().sendAll(months);
+    backend_->access().sendAhead(months);
+    const ServerReply other = send("DR", "@_ANL1", day);
+    const ServerReply later = backend_->access().send(months[1]);
+    for (std::size_t i = 0; i < months.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(single[i].error, claimed[i].error);
+        EXPECT_EQ(single[i].name, claimed[i].name);
+        EXPECT_EQ(single[i].payload, claimed[i].payload);
+    }
+    ASSERT_TRUE(other.ok());
+    EXPECT_EQ(day, DayRecord::decode(other.payload).dateValue());
+    EXPECT_EQ(single[1].payload, later.payload);
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, ServerAccessContract, ::testing::Values("fake", "server"),
                          [](const auto& tp) { return std::string(tp.param); });
 

@@ -49,8 +49,9 @@ class SettingsDialogsTest : public testing::DemoWindowTest {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(connectDemo(encodeDate(2012, 5, 31)));
-        ASSERT_GE(Rechte_senden(*link_, rights_, prompter_, messageLog()), 0);
-        login_ = std::make_unique<LoginSession>(*link_, rights_, prompter_, messageLog(), clock());
+        ASSERT_GE(Rechte_senden(*link_, link_->session(),
+            link_->settings().programDir, rights_, prompter_, messageLog()), 0);
+        login_ = std::make_unique<LoginSession>(*link_, link_->session(), rights_, prompter_, messageLog(), clock());
         login_->dialogShown();
         ASSERT_TRUE(login_->submit({server_->options().adminName, server_->options().adminPassword, ""}));
         ASSERT_NO_FATAL_FAILURE(openPlant1());

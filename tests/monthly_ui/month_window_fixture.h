@@ -64,8 +64,9 @@ protected:
             if (!rightGranted) return false;
             // As the client does: the login that grants the right.
             RightsTable rights;
-            if (Rechte_senden(*link_, rights, prompter_, messageLog()) < 0) return false;
-            LoginSession session(*link_, rights, prompter_, messageLog(), clock());
+            if (Rechte_senden(*link_, link_->session(),
+                link_->settings().programDir, rights, prompter_, messageLog()) < 0) return false;
+            LoginSession session(*link_, link_->session(), rights, prompter_, messageLog(), clock());
             session.dialogShown();
             return session.submit({server_->options().adminName, server_->options().adminPassword, ""}) &&
                    session.checkRight(entry);

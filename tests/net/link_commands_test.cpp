@@ -32,45 +32,48 @@ void writeFile(const fs::path& p, std::string_view content) {
     out << content;
 }
 
-// Through ServerAccess the request's own payload goes out, never what the
-// link's buffers hold: "DW" with a given record must not send receivedDay().
-TEST_F(LinkTest, SendPutsTheRequestsPayloadOnTheWire) {
+TEST_F(LinkTest, RequestsCarryExactlyTheirFields) {
     ScriptedPeer peer({answerAll()});
     connectTo(peer.port());
-    link->receivedDay().fill(7.0);  // stale buffer contents
-    writeFile(dir / "EXPORT.TXT", "stale file");
-    ByteWriter given;
-    for (std::size_t i = 0; i < 253; ++i) given.f64(0.25 * static_cast<double>(i));
+    writeFile(dir / "EXPORT.TXT", "stale file");  // an upload sends its given bytes, never a file
+    ByteWriter dayBytes;
+    for (std::size_t i = 0; i < 253; ++i) dayBytes.f64(0.5 * static_cast<double>(i));
     const std::vector<std::uint8_t> record(kMonthOverviewSize, 3);
     struct Case {
         const char* command;
+        const char* plant;
         const char* name;
         std::vector<std::uint8_t> payload;
+        const char* wantPlant;
         const char* wantName;
     };
     const Case cases[] = {
-        {"DW", "", given.data(), ""},
-        {"DZ", "", given.data(), ""},
-        {"WM", "", record, ""},
-        {"WX", "/elsewhere/EXPORT.TXT", bytesOf("a;b\r\n"), "EXPORT.TXT"},
-        {"PP", "meier", {48, 50, 255, 52}, "MEIER"},
+        {"DW", "@_ANL1", "", dayBytes.data(), "@_ANL1", ""},
+        {"DZ", "@_ANL1", "", dayBytes.data(), "@_ANL1", ""},
+        {"WM", "@_ANL1", "", record, "@_ANL1", ""},
+        {"CX", "@_ANL1", "LIMITS.INI", {}, "@_ANL1", "LIMITS.INI"},
+        {"DR", "@_ANL123", "", {}, "@_ANL12", ""},
+        {"WX", "@_ANL0", "/elsewhere/EXPORT.TXT", bytesOf("a;b\r\n"), "@_ANL0", "EXPORT.TXT"},
+        {"PP", "@_ANL0", "admin", {48, 50, 255, 52}, "@_ANL0", "ADMIN"},
     };
     for (const Case& c : cases) {
-        const ServerReply reply = link->send({c.command, "@_ANL1", day, c.name, c.payload});
-        EXPECT_TRUE(reply.ok()) << c.command;
-        EXPECT_EQ("OK", reply.status);
+        EXPECT_EQ("OK", link->send({c.command, c.plant, day, c.name, c.payload}).status) << c.command;
     }
     auto sent = peer.requests();
     ASSERT_EQ(std::size(cases), sent.size());
     for (std::size_t i = 0; i < sent.size(); ++i) {
-        SCOPED_TRACE(cases[i].command);
-        EXPECT_EQ(cases[i].wantName, sent[i].header.name);
-        EXPECT_EQ(cases[i].payload, sent[i].payload);
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.command);
+        const FrameHeader& h = sent[i].header;
+        EXPECT_EQ(c.command, h.command);
+        EXPECT_EQ(c.wantPlant, h.plant);
+        EXPECT_EQ("03.07.2012", h.date);
+        EXPECT_EQ("", h.status);
+        EXPECT_EQ(c.wantName, h.name);
+        EXPECT_EQ(formatFrameLength(c.payload.size()), h.length);
+        EXPECT_EQ(byteChecksum(c.payload), h.checksum);
+        EXPECT_EQ(c.payload, sent[i].payload);
     }
-    // A day record of the wrong size is refused before anything is sent.
-    const ServerReply bad = link->send({"DW", "@_ANL1", day, "", {1, 2, 3}});
-    EXPECT_TRUE(bad.error);
-    EXPECT_EQ(std::size(cases), peer.requests().size());
 }
 
 // The largest upload, sent while the peer does not read yet, arrives byte for byte.
@@ -97,55 +100,40 @@ TEST_F(LinkTest, UploadLargerThanTheSocketTakesArrivesWhole) {
     EXPECT_FALSE(pump.watchdogFired);
 }
 
-TEST_F(LinkTest, RequestsCarryExactlyTheirFields) {
+// A record of the wrong size or an upload without a name or too large is
+// refused before anything goes out.
+TEST_F(LinkTest, RequestThatCannotBeBuiltSendsNothing) {
     ScriptedPeer peer({answerAll()});
     connectTo(peer.port());
-    for (int i = 1; i <= kDayValues; ++i) link->receivedDay()[i] = 0.5 * static_cast<double>(i - 1);
-    writeFile(dir / "EXPORT.TXT", "a;b\r\n");
-    link->setLoginRequest("admin", {48, 50, 52});
-
     struct Case {
         const char* command;
-        const char* plant;
-        const char* requestedFile;
-        const char* wantPlant;
-        const char* wantName;
-        std::vector<std::uint8_t> wantPayload;
+        const char* name;
+        std::size_t size;
+        const char* line;
     };
-    ByteWriter dayBytes;
-    for (std::size_t i = 0; i < 253; ++i) dayBytes.f64(0.5 * static_cast<double>(i));
     const Case cases[] = {
-        {"DW", "@_ANL1", "", "@_ANL1", "", dayBytes.data()},
-        {"CX", "@_ANL1", "LIMITS.INI", "@_ANL1", "LIMITS.INI", {}},
-        {"DR", "@_ANL123", "", "@_ANL12", "", {}},
-        {"WX", "@_ANL0", "/elsewhere/EXPORT.TXT", "@_ANL0", "EXPORT.TXT", bytesOf("a;b\r\n")},
-        {"PP", "@_ANL0", "", "@_ANL0", "ADMIN", {48, 50, 52}},
+        {"DW", "", 3, "DW : Fehler in der Datensatzgröße ! Nichts gesendet."},
+        {"WM", "", kMonthOverviewSize - 1, "WM : Datensatz hat die falsche Größe ! Nichts gesendet."},
+        {"WJ", "", kMonthOverviewSize, "WJ : Datensatz hat die falsche Größe ! Nichts gesendet."},
+        {"WX", "", 5, "Datei wurde nicht gefunden !"},
+        {"WB", "/tmp/..", 5, "Datei wurde nicht gefunden !"},
+        {"WX", "GROSS.BDV", kMaxRequestPayload + 1, "Stream : Datei ist zu groß ! Datei wurde nicht gesendet."},
     };
     for (const Case& c : cases) {
-        link->setRequestedFile(c.requestedFile);
-        link->ServerBefehl(c.command, c.plant, day);
-    }
-    auto sent = peer.requests();
-    ASSERT_EQ(std::size(cases), sent.size());
-    for (std::size_t i = 0; i < sent.size(); ++i) {
-        const Case& c = cases[i];
         SCOPED_TRACE(c.command);
-        const FrameHeader& h = sent[i].header;
-        EXPECT_EQ(c.command, h.command);
-        EXPECT_EQ(c.wantPlant, h.plant);
-        EXPECT_EQ("03.07.2012", h.date);
-        EXPECT_EQ("", h.status);
-        EXPECT_EQ(c.wantName, h.name);
-        EXPECT_EQ(formatFrameLength(c.wantPayload.size()), h.length);
-        EXPECT_EQ(byteChecksum(c.wantPayload), h.checksum);
-        EXPECT_EQ(c.wantPayload, sent[i].payload);
+        log.reset();
+        const ServerReply reply = link->send({c.command, "@_ANL1", day, c.name, std::vector<std::uint8_t>(c.size, 1)});
+        EXPECT_TRUE(reply.error);
+        EXPECT_FALSE(reply.skipped);
+        EXPECT_TRUE(logHas(c.line)) << ::testing::PrintToString(log.lines());
     }
+    EXPECT_EQ(0, peer.connections());
 }
 
 TEST_F(LinkTest, DateRangeHoldsBackDaysButNotOverlappingMonthsOrYears) {
     ScriptedPeer peer({answerAll()});
     connectTo(peer.port());
-    link->setDataRange(encodeDate(2012, 3, 15), encodeDate(2012, 7, 20));
+    link->session().setDataRange(encodeDate(2012, 3, 15), encodeDate(2012, 7, 20));
     struct Case {
         const char* command;
         const char* plant;
@@ -161,32 +149,14 @@ TEST_F(LinkTest, DateRangeHoldsBackDaysButNotOverlappingMonthsOrYears) {
         {"WJ", "@_ANL1", 2013, 1, 1, false},  {"CX", "@_ANL1", 2001, 1, 1, true},
     };
     for (const Case& c : cases) {
-        link->setRequestedFile("X.BDV");
-        link->ServerBefehl(c.command, c.plant, encodeDate(c.y, c.m, c.d));
-        EXPECT_EQ(!c.sent, link->skipped()) << c.command << " " << c.d << "." << c.m << "." << c.y;
+        const std::string command = c.command;
+        const std::size_t size = command == "WM" ? kMonthOverviewSize : command == "WJ" ? kAnnualStatSize : 0;
+        const ServerReply reply =
+            link->send({command, c.plant, encodeDate(c.y, c.m, c.d), "X.BDV", std::vector<std::uint8_t>(size)});
+        EXPECT_EQ(!c.sent, reply.skipped) << c.command << " " << c.d << "." << c.m << "." << c.y;
+        EXPECT_EQ(c.sent, reply.status == "OK");
         EXPECT_FALSE(pump.watchdogFired);
     }
-}
-
-TEST_F(LinkTest, UploadThatCannotBeReadSendsNothingAndReportsTheFailure) {
-    ScriptedPeer peer({answerAll()});
-    connectTo(peer.port());
-    writeFile(dir / "BIG.BDV", std::string(kMaxRequestPayload + 1, 'x'));
-    fs::create_directory(dir / "ADIR");
-    struct Case {
-        const char* file;
-        const char* line;
-    };
-    for (Case c : {Case{"MISSING.INI", "Datei wurde nicht gefunden !"}, Case{"ADIR", "Datei wurde nicht gefunden !"},
-                   Case{"BIG.BDV", "Stream : Datei ist zu groß ! Datei wurde nicht gesendet."}}) {
-        for (const char* command : {"WX", "WB"}) {
-            link->setRequestedFile(c.file);
-            link->ServerBefehl(command, "@_ANL1", day);
-            EXPECT_TRUE(link->errorFlag()) << command << " " << c.file;
-            EXPECT_TRUE(logHas(c.line)) << c.file;
-        }
-    }
-    EXPECT_EQ(0, peer.connections());
 }
 
 TEST_F(LinkTest, FileRepliesLandUnderTheirNames) {
@@ -224,14 +194,14 @@ TEST_F(LinkTest, FileRepliesLandUnderTheirNames) {
     connectTo(peer.port());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
-        link->setRequestedFile(c.requested);
-        link->ServerBefehl(c.command, c.plant, day);
+        const ServerReply reply = link->send({c.command, c.plant, day, c.requested, {}});
+        if (reply.ok()) {
+            EXPECT_EQ(c.content, std::string(reply.payload.begin(), reply.payload.end()));
+        }
         if (c.file) {
             EXPECT_EQ(c.content, LinkTestReadFile(dir / c.file));
-            EXPECT_EQ((dir / c.file).string(), link->storedFile());
         } else {
             EXPECT_FALSE(fs::exists(dir / c.requested));
-            EXPECT_EQ("", link->storedFile());
         }
         if (c.line) {
             EXPECT_TRUE(logHas(c.line));
@@ -266,9 +236,7 @@ TEST_F(LinkTest, FetchedFileIsReplacedExactlyWhenItDiffers) {
     for (std::size_t i = 0; i < std::size(steps); ++i) {
         SCOPED_TRACE(i);
         if (!steps[i].changedBehind.empty()) writeFile(file, steps[i].changedBehind);
-        link->setRequestedFile(file.filename().string());
-        link->ServerBefehl("RX", "@_ANL1", day);
-        ASSERT_FALSE(link->errorFlag());
+        ASSERT_TRUE(link->send({"RX", "@_ANL1", day, file.filename().string(), {}}).ok());
         EXPECT_EQ(steps[i].reply, LinkTestReadFile(file));
     }
 }
@@ -291,8 +259,7 @@ TEST_F(LinkTest, LoginLevelsAndRefusal) {
     }});
     connectTo(peer.port());
     for (const Case& c : cases) {
-        link->setLoginRequest("meier", {1, 2});
-        link->ServerBefehl("PP", "@_ANL0", day);
+        EXPECT_EQ(!c.loggedIn, link->send({"PP", "@_ANL0", day, "meier", {1, 2}}).error);
         EXPECT_EQ(c.loggedIn, link->loggedIn());
         EXPECT_EQ(c.level, link->userLevel());
     }
@@ -324,21 +291,21 @@ TEST_F(LinkTest, LoginSurvivesAReconnectAndLogoutClosesTheConnection) {
                            conn.readFrame();
                        }});
     connectTo(peer.port());
-    link->setLoginRequest("Admin", {48, 50, 52, 255, 70, 71});
-    link->ServerBefehl("PP", "@_ANL0", day);
+    ASSERT_TRUE(link->send({"PP", "@_ANL0", day, "Admin", {48, 50, 52, 255, 70, 71}}).ok());
     ASSERT_TRUE(link->loggedIn());
     pump.runUntil([&] { return !link->connected(); });
 
-    link->ServerBefehl("DR", "@_ANL1", day);
-    EXPECT_FALSE(link->errorFlag());
-    EXPECT_EQ(4321.5, link->receivedDay()[61]);
+    const ServerReply first = link->send({"DR", "@_ANL1", day, {}, {}});
+    ASSERT_TRUE(first.ok());
+    EXPECT_EQ(4321.5, DayRecord::decode(first.payload)[61]);
     EXPECT_TRUE(link->loggedIn());
 
     link->logout();
     EXPECT_FALSE(link->loggedIn());
     EXPECT_EQ(4, link->userLevel());
-    link->ServerBefehl("DR", "@_ANL1", day);
-    EXPECT_EQ(5.0, link->receivedDay()[61]);
+    const ServerReply second = link->send({"DR", "@_ANL1", day, {}, {}});
+    ASSERT_TRUE(second.ok());
+    EXPECT_EQ(5.0, DayRecord::decode(second.payload)[61]);
 
     auto sent = peer.requests();
     ASSERT_EQ(4u, sent.size());
@@ -350,16 +317,19 @@ TEST_F(LinkTest, LoginSurvivesAReconnectAndLogoutClosesTheConnection) {
     EXPECT_TRUE(closedByClient);
 }
 
+// Only the reply kinds "RM" and "RJ" carry a record; one of the wrong size fails
+// with the message, and its bytes are not handed out.
 TEST_F(LinkTest, RecordReplyKinds) {
     struct Case {
+        const char* command;
         const char* kind;
         std::size_t size;
-        bool stored;
         const char* message;
     };
-    const Case cases[] = {{"RM", kMonthOverviewSize, true, nullptr},
-                          {"RM", kMonthOverviewSize - 1, false, "Monatsbericht fehlerhaft !"},
-                          {"RL", 0, false, nullptr}};
+    const Case cases[] = {{"RM", "RM", kMonthOverviewSize, nullptr},
+                          {"RM", "RM", kMonthOverviewSize - 1, "Monatsbericht fehlerhaft !"},
+                          {"RJ", "RJ", kAnnualStatSize + 1, "Jahresbericht fehlerhaft !"},
+                          {"RJ", "RL", 0, nullptr}};
     ScriptedPeer peer({[&](PeerConn& conn) {
         for (const Case& c : cases) {
             auto req = conn.readFrame();
@@ -369,38 +339,15 @@ TEST_F(LinkTest, RecordReplyKinds) {
         conn.readFrame();
     }});
     connectTo(peer.port());
-    link->setCurrentPlant("@_ANL1");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
-        std::fill(link->monthOverviewRecord().begin(), link->monthOverviewRecord().end(), 1);
         prompter.asked.clear();
-        EXPECT_EQ(0, link->fetchMonthOverview(3, 2012));
-        const fs::path file = dir / "LEIST_3_2012.zzz";
-        EXPECT_EQ(c.stored, fs::exists(file));
-        EXPECT_EQ(c.stored ? 9 : 1, link->monthOverviewRecord()[100]);
+        const ServerReply reply = link->send({c.command, "@_ANL1", encodeDate(2012, 3, 1), {}, {}});
+        EXPECT_EQ(c.kind, reply.name);
+        EXPECT_EQ(c.message != nullptr, reply.error);
+        EXPECT_EQ(c.message ? 0 : c.size, reply.payload.size());
         EXPECT_EQ(c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{}, prompter.messages());
-        EXPECT_EQ(c.message != nullptr, link->errorFlag());
-        EXPECT_EQ("", link->replyKind());
     }
-}
-
-TEST_F(LinkTest, DayStatusZeroClearsThePreviousDay) {
-    ScriptedPeer peer({[&](PeerConn& conn) {
-        auto hr = conn.readFrame();
-        if (!hr) return;
-        conn.send(replyTo(hr->header, "OK", "", dayRecord(2012, 7, 2, 7.0)));
-        auto dr = conn.readFrame();
-        if (!dr) return;
-        conn.send(replyTo(dr->header, "OK", "0", dayRecord(2012, 7, 3, 8.0)));
-        conn.readFrame();
-    }});
-    connectTo(peer.port());
-    link->ServerBefehl("HR", "@_ANL1", day - 1);
-    EXPECT_EQ(7.0, link->previousDay()[61]);
-    link->ServerBefehl("DR", "@_ANL1", day);
-    EXPECT_EQ(0, link->dayStatus());
-    EXPECT_EQ(8.0, link->receivedDay()[61]);
-    for (double v : link->previousDay().values()) EXPECT_EQ(-999.0, v);
 }
 
 TEST_F(LinkTest, ConnectToServerTriesThreeTimesThenGivesUp) {

@@ -84,21 +84,21 @@ TEST_P(ReplyCheck, EndsTheWaitAtOnceWithTheRightOutcome) {
             peer.openGate();
         }
     };
-    log.error("Fehler eines anderen Programmteils");  // not this request's
-    link->ServerBefehl(c.command, "@_ANL1", day);
+    const bool write = std::string(c.command) == "DW";
+    const std::vector<std::uint8_t> record = write ? dayRecord(2012, 7, 3, 1) : std::vector<std::uint8_t>{};
+    const ServerReply reply = link->send({c.command, "@_ANL1", day, {}, record});
 
-    EXPECT_TRUE(log.errorFlag()) << "the link leaves the log's own flag alone";
     EXPECT_FALSE(pump.watchdogFired);
     EXPECT_FALSE(link->waiting());
     EXPECT_EQ(0, link->tickCount());
     if (c.errorLine) {
-        EXPECT_TRUE(link->errorFlag());
+        EXPECT_TRUE(reply.error);
         EXPECT_TRUE(logHas(c.errorLine)) << log.lines().back();
-        EXPECT_EQ(-999.0, link->receivedDay()[61]);
+        EXPECT_TRUE(reply.payload.empty()) << "a faulty reply's bytes are not handed out";
     } else {
-        EXPECT_FALSE(link->errorFlag()) << log.lines().back();
+        EXPECT_FALSE(reply.error) << log.lines().back();
         if (std::string(c.command) == "DR") {
-            EXPECT_EQ(4321.5, link->receivedDay()[61]);
+            EXPECT_EQ(4321.5, DayRecord::decode(reply.payload)[61]);
         }
     }
     EXPECT_EQ(!c.dropsConnection, link->connected());
@@ -122,15 +122,15 @@ TEST_F(LinkTest, SilentServerIsGivenUpAfterTimeOutPlusOneTicksAndTheFlagStays) {
         link->settings().timeOut = timeOut;
         int ticks = 0;
         pump.hook = [&] { ticks += tickUntilDone(); };
-        link->ServerBefehl("DR", "@_ANL1", day);
+        const ServerReply reply = link->send({"DR", "@_ANL1", day, {}, {}});
         EXPECT_EQ(timeOut + 1, ticks);
-        EXPECT_TRUE(link->errorFlag());
+        EXPECT_TRUE(reply.error);
+        EXPECT_EQ("", reply.status);
         EXPECT_TRUE(logHas("Server antwortet nicht. Bitte überprüfen !"));
-        // Events run before the caller looks: the flag must still be there.
         pump.netTimer().fire();
-        pump.messageTimer().fire();
-        EXPECT_TRUE(link->errorFlag());
         EXPECT_FALSE(pump.netTimer().active());
+        // Its reply may still come: the connection went with the request.
+        EXPECT_FALSE(link->connected());
         restart();
     }
 }
@@ -157,42 +157,42 @@ TEST_F(LinkTest, ClosedConnectionFailsTheRequestAndLeavesNoHalfFrame) {
                                conn.readFrame();
                            }});
         connectTo(peer.port());
-        link->ServerBefehl("DW", "@_ANL1", day);
-        EXPECT_TRUE(link->errorFlag()) << "a write whose connection dropped must not pass for done";
+        EXPECT_TRUE(link->send({"DW", "@_ANL1", day, {}, dayRecord(2012, 7, 3, 1)}).error)
+            << "a write whose connection dropped must not pass for done";
         EXPECT_FALSE(pump.watchdogFired);
 
-        link->ServerBefehl("DR", "@_ANL1", day);
-        EXPECT_FALSE(link->errorFlag()) << ::testing::PrintToString(log.lines());
-        EXPECT_EQ(4321.5, link->receivedDay()[61]);
+        const ServerReply reply = link->send({"DR", "@_ANL1", day, {}, {}});
+        EXPECT_FALSE(reply.error) << ::testing::PrintToString(log.lines());
+        EXPECT_EQ(4321.5, DayRecord::decode(reply.payload)[61]);
         EXPECT_EQ(2, peer.connections());
         restart();
     }
 }
 
-TEST_F(LinkTest, LateReplyIsNotTakenForTheNextRequest) {
+// A request that timed out takes its connection along: its late reply can
+// never answer the same request asked again.
+TEST_F(LinkTest, LateReplyNeverAnswersTheRequestAskedAgain) {
     ScriptedPeer peer({[&](PeerConn& conn) {
-        auto first = conn.readFrame();
-        conn.waitGate();
-        auto second = conn.readFrame();
-        if (!first || !second) return;
-        auto late = replyTo(first->header, "OK", "5", dayRecord(2012, 7, 3, 111));
-        auto right = replyTo(second->header, "OK", "6", dayRecord(2012, 7, 4, 222));
-        conn.send(late);
-        conn.send(right);
-        conn.readFrame();
-    }});
+                           auto first = conn.readFrame();
+                           conn.waitGate();
+                           if (first) conn.send(replyTo(first->header, "OK", "5", dayRecord(2012, 7, 3, 111)));
+                       },
+                       [&](PeerConn& conn) {
+                           auto again = conn.readFrame();
+                           if (again) conn.send(replyTo(again->header, "OK", "6", dayRecord(2012, 7, 3, 222)));
+                           conn.readFrame();
+                       }});
     connectTo(peer.port());
     pump.hook = [&] { tickUntilDone(); };
-    link->ServerBefehl("DR", "@_ANL1", day);
-    ASSERT_TRUE(link->errorFlag());
+    ASSERT_TRUE(link->send({"DR", "@_ANL1", day, {}, {}}).error);
     pump.hook = nullptr;
     peer.openGate();
 
-    link->ServerBefehl("DR", "@_ANL1", day + 1);
-    EXPECT_FALSE(link->errorFlag());
-    EXPECT_EQ(222.0, link->receivedDay()[61]);
-    EXPECT_EQ(6, link->dayStatus());
-    EXPECT_TRUE(logHas("DR @_ANL1 03.07.2012 5 passt zu keiner Anfrage"));
+    const ServerReply again = link->send({"DR", "@_ANL1", day, {}, {}});
+    ASSERT_FALSE(again.error) << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(222.0, DayRecord::decode(again.payload)[61]);
+    EXPECT_EQ("6", again.name);
+    EXPECT_EQ(2, peer.connections());
 }
 
 // "localhost" may name ::1 first, where the peer does not listen: the next address serves.
@@ -205,42 +205,9 @@ TEST_F(LinkTest, HostNameIsLookedUpAndEveryAddressTried) {
     }});
     connectTo(peer.port());
     link->session().setServer("localhost");
-    link->ServerBefehl("DR", "@_ANL1", day);
-    EXPECT_FALSE(link->errorFlag()) << ::testing::PrintToString(log.lines());
-    EXPECT_EQ(4321.5, link->receivedDay()[61]);
-}
-
-// Callers read the reply's status from lastHeader(): after a command without a
-// reply it must not show an older reply's header, nor a late one that came meanwhile.
-TEST_F(LinkTest, CommandWithoutReplyLeavesNoOlderReplyHeader) {
-    ScriptedPeer peer({[&](PeerConn& conn) {
-        auto first = conn.readFrame();
-        if (!first) return;
-        conn.send(replyTo(first->header, "OK", "", {}));
-        auto second = conn.readFrame();
-        auto third = conn.readFrame();
-        if (!second || !third) return;
-        conn.send(replyTo(second->header, "OK", "", {}));  // late: the second one timed out
-        conn.readFrame();
-    }});
-    connectTo(peer.port());
-    link->ServerBefehl("DW", "@_ANL1", day);
-    ASSERT_FALSE(link->errorFlag());
-    EXPECT_EQ("OK", link->lastHeader().status);
-
-    pump.hook = [&] { tickUntilDone(); };
-    link->ServerBefehl("DW", "@_ANL1", day + 1);
-    ASSERT_TRUE(link->errorFlag());
-    EXPECT_EQ("", link->lastHeader().command + link->lastHeader().status);
-
-    const std::size_t readsBefore = transport.reads;
-    pump.hook = [&] {
-        if (transport.reads > readsBefore) tickUntilDone();
-    };
-    link->ServerBefehl("DW", "@_ANL1", day + 2);
-    ASSERT_TRUE(link->errorFlag());
-    EXPECT_TRUE(logHas("DW @_ANL1 04.07.2012  passt zu keiner Anfrage"));
-    EXPECT_EQ("", link->lastHeader().command + link->lastHeader().status);
+    const ServerReply reply = link->send({"DR", "@_ANL1", day, {}, {}});
+    EXPECT_FALSE(reply.error) << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(4321.5, DayRecord::decode(reply.payload)[61]);
 }
 
 TEST_F(LinkTest, PushedFramesNeverEndAWaitAndTheirActionsWaitForIt) {
@@ -290,10 +257,10 @@ TEST_F(LinkTest, PushedFramesNeverEndAWaitAndTheirActionsWaitForIt) {
             peer.openGate();
         }
     };
-    link->ServerBefehl("DR", "@_ANL1", day);
+    const ServerReply reply = link->send({"DR", "@_ANL1", day, {}, {}});
     EXPECT_TRUE(released);
-    EXPECT_FALSE(link->errorFlag());
-    EXPECT_EQ(4321.5, link->receivedDay()[61]);
+    EXPECT_FALSE(reply.error);
+    EXPECT_EQ(4321.5, DayRecord::decode(reply.payload)[61]);
     EXPECT_TRUE(prompter.asked.empty());
     EXPECT_EQ(0, rightsFetched);
     EXPECT_TRUE(told.empty()) << ::testing::PrintToString(told);
@@ -347,9 +314,6 @@ TEST_F(LinkTest, BatchIsSentWholeAndTakesPushesBetweenReplies) {
     for (const ServerReply& r : replies) EXPECT_TRUE(r.ok()) << ::testing::PrintToString(log.lines());
     EXPECT_EQ(4321.5, DayRecord::decode(replies[0].payload)[61]);
     EXPECT_EQ(7.0, DayRecord::decode(replies[1].payload)[61]);
-    // The records come in the replies; the buffer form's day buffers stay as they were.
-    EXPECT_EQ(kMissing, link->previousDay()[61]);
-    EXPECT_EQ(kMissing, link->receivedDay()[61]);
     EXPECT_EQ(month, replies[2].payload);
     EXPECT_EQ(std::string(month.begin(), month.end()), readWholeFile((dir / "MONAT.zzz").string()).bytes);
     EXPECT_TRUE(logHas("DR @_ANL1 01.01.2012 5 passt zu keiner Anfrage"));
@@ -386,8 +350,11 @@ TEST_F(LinkTest, PrefetchedRepliesAnswerTheSameRequestsWhenAsked) {
     const std::vector<ServerRequest> year = {{"RJ", "@_ANL1", encodeDate(2012, 1, 1), "", {}},
                                              {"RX", "@_ANL1", encodeDate(2012, 6, 1), "MONAT.zzz", {}},
                                              {"RM", "@_ANL1", encodeDate(2012, 6, 1), "", {}}};
-    link->prefetch(std::span(year).first(2));
-    EXPECT_EQ(2u, link->prefetchedCount());
+    // Sent ahead under another file name: the reply lands under the asker's.
+    std::vector<ServerRequest> ahead(year.begin(), year.begin() + 2);
+    ahead[1].name = "VORAB.zzz";
+    link->sendAhead(ahead);
+    EXPECT_EQ(2u, link->sentAheadCount());
     for (int i = 0; i < 400 && !answered; ++i) transport.receiveAwhile();
     for (int i = 0; i < 5; ++i) transport.receiveAwhile();
     EXPECT_FALSE(std::filesystem::exists(dir / "MONAT.zzz")) << "stored only when asked for";
@@ -399,13 +366,14 @@ TEST_F(LinkTest, PrefetchedRepliesAnswerTheSameRequestsWhenAsked) {
     EXPECT_EQ(month, replies[1].payload);
     EXPECT_EQ(overview, replies[2].payload);
     EXPECT_EQ(std::string(month.begin(), month.end()), readWholeFile((dir / "MONAT.zzz").string()).bytes);
+    EXPECT_FALSE(std::filesystem::exists(dir / "VORAB.zzz"));
     EXPECT_EQ(4u, peer.requests().size()) << "nothing asked twice";
-    EXPECT_EQ(0u, link->prefetchedCount());
+    EXPECT_EQ(0u, link->sentAheadCount());
     EXPECT_FALSE(logHas("passt zu keiner Anfrage"));
     EXPECT_FALSE(pump.watchdogFired);
 }
 
-// Asking for another request first, or a prefetched one that times out, gives
+// Asking for another request first, or a sent-ahead one that times out, gives
 // the rest up with the connection: the next request goes out on a new one and
 // is never answered by a reply sent for an older request.
 TEST_F(LinkTest, PrefetchIsGivenUpWhenSomethingElseIsAskedOrItTimesOut) {
@@ -426,12 +394,12 @@ TEST_F(LinkTest, PrefetchIsGivenUpWhenSomethingElseIsAskedOrItTimesOut) {
     const ServerRequest annual{"RJ", "@_ANL1", encodeDate(2012, 1, 1), "", {}};
     ASSERT_TRUE(link->send(annual).ok());
 
-    link->prefetch(std::span(&annual, 1));
+    link->sendAhead(std::span(&annual, 1));
     EXPECT_TRUE(link->send({"DR", "@_ANL1", day, "", {}}).ok()) << "answered on a new connection";
     EXPECT_TRUE(logHas("Vorab gestellte Anfragen werden verworfen"));
-    EXPECT_EQ(0u, link->prefetchedCount());
+    EXPECT_EQ(0u, link->sentAheadCount());
 
-    link->prefetch(std::span(&annual, 1));
+    link->sendAhead(std::span(&annual, 1));
     bool done = false;
     pump.hook = [&] {
         if (!done && link->waiting()) done = tickUntilDone() > 0;
@@ -444,6 +412,58 @@ TEST_F(LinkTest, PrefetchIsGivenUpWhenSomethingElseIsAskedOrItTimesOut) {
     ASSERT_TRUE(again.ok()) << ::testing::PrintToString(log.lines());
     EXPECT_EQ(fresh, again.payload);
     EXPECT_FALSE(pump.watchdogFired);
+}
+
+// Requests sent ahead are claimed in turn, by one call or several; a call that
+// asks out of turn gives them up and is answered on a new connection.
+TEST_F(LinkTest, SentAheadRequestsAreClaimedInTurnOrGivenUp) {
+    // Each month file's reply carries its date, so a reply shows which request it answers.
+    auto answerDates = [](PeerConn& conn) {
+        while (auto f = conn.readFrame()) {
+            const std::string& date = f->header.date;
+            conn.send(replyTo(f->header, "OK", "", std::vector<std::uint8_t>(date.begin(), date.end())));
+        }
+    };
+    auto month = [](int m) {
+        return ServerRequest{"RX", "@_ANL1", encodeDate(2012, m, 1), "M" + std::to_string(m) + ".zzz", {}};
+    };
+    auto text = [](const ServerReply& r) { return std::string(r.payload.begin(), r.payload.end()); };
+    struct Case {
+        const char* what;
+        std::vector<int> ahead;
+        std::vector<std::vector<int>> asked;  // one send/sendAll per entry
+        int connections;
+    };
+    const Case cases[] = {
+        {"one, then the rest together", {1, 2, 3}, {{1}, {2, 3}}, 1},
+        {"more than sent ahead", {1, 2}, {{1, 2, 3}}, 1},
+        {"out of turn", {1, 2}, {{2}, {3}}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedPeer peer({answerDates, answerDates});
+        connectTo(peer.port());
+        ASSERT_TRUE(link->send(month(12)).ok());  // connected
+        std::vector<ServerRequest> ahead;
+        for (int m : c.ahead) ahead.push_back(month(m));
+        link->sendAhead(ahead);
+        for (const auto& asked : c.asked) {
+            std::vector<ServerRequest> requests;
+            for (int m : asked) requests.push_back(month(m));
+            const std::vector<ServerReply> replies = link->sendAll(requests);
+            for (std::size_t i = 0; i < replies.size(); ++i) {
+                ASSERT_TRUE(replies[i].ok()) << ::testing::PrintToString(log.lines());
+                EXPECT_EQ(formatDate(requests[i].date), text(replies[i]));
+                EXPECT_EQ(formatDate(requests[i].date), readWholeFile((dir / requests[i].name).string()).bytes);
+            }
+        }
+        EXPECT_EQ(c.connections, peer.connections());
+        EXPECT_EQ(c.connections > 1, logHas("Vorab gestellte Anfragen werden verworfen"));
+        EXPECT_EQ(0u, link->sentAheadCount());
+        EXPECT_FALSE(logHas("passt zu keiner Anfrage"));
+        EXPECT_FALSE(pump.watchdogFired);
+        restart();
+    }
 }
 
 }  // namespace

@@ -33,9 +33,9 @@ protected:
     }
     // Range of plant 1 through "DI".
     DataRange range() {
-        link->ServerBefehl("DI", "@_ANL1", link->journalDate());
-        EXPECT_FALSE(link->errorFlag());
-        return link->dataInfo();
+        const ServerReply reply = link->send({"DI", "@_ANL1", link->journalDate(), {}, {}});
+        EXPECT_FALSE(reply.error);
+        return decodeDataRange(reply.payload).value_or(DataRange{});
     }
     static TestServer* server_;
 };
@@ -49,27 +49,23 @@ TEST_F(RealServerTest, ConnectsFetchesAndReadsADay) {
 
     DataRange info = range();
     EXPECT_EQ(info.lastDate - info.firstDate + 1, info.recordCount);
-    link->setDataRange(info.firstDate, info.lastDate);
-    const double d = encodeDate(2012, 7, 3);
-    link->ServerBefehl("DR", "@_ANL1", d);
-    ASSERT_FALSE(link->errorFlag()) << log.lines().back();
-    EXPECT_EQ(3.0, link->receivedDay()[251]);
-    EXPECT_EQ(7.0, link->receivedDay()[252]);
-    EXPECT_EQ(2012.0, link->receivedDay()[253]);
+    link->session().setDataRange(info.firstDate, info.lastDate);
+    const ServerReply read = link->send({"DR", "@_ANL1", encodeDate(2012, 7, 3), {}, {}});
+    ASSERT_FALSE(read.error) << log.lines().back();
+    EXPECT_EQ(encodeDate(2012, 7, 3), DayRecord::decode(read.payload).dateValue());
 
-    link->setRequestedFile("RECHTE.BDV");
-    link->ServerBefehl("CX", "@_ANL0", link->journalDate());
-    EXPECT_FALSE(link->errorFlag());
+    const ServerReply rights = link->send({"CX", "@_ANL0", link->journalDate(), "RECHTE.BDV", {}});
+    EXPECT_FALSE(rights.error);
     EXPECT_EQ(20u * 32u, fs::file_size(dir / "RECHTE.BDV"));
 }
 
 TEST_F(RealServerTest, LoginSurvivesAServerRestart) {
     connectTo(server_->port());
     DataRange info = range();
-    link->setDataRange(info.firstDate, info.lastDate);
+    link->session().setDataRange(info.firstDate, info.lastDate);
     const double today = info.lastDate;
-    link->setLoginRequest(server_->options().adminName, shifted(server_->options().adminPassword));
-    link->ServerBefehl("PP", "@_ANL0", today);
+    const auto& o = server_->options();
+    ASSERT_TRUE(link->send({"PP", "@_ANL0", today, o.adminName, shifted(o.adminPassword)}).ok());
     ASSERT_TRUE(link->loggedIn());
     ASSERT_EQ(1, link->userLevel());
 
@@ -77,11 +73,11 @@ TEST_F(RealServerTest, LoginSurvivesAServerRestart) {
     pump.runUntil([&] { return !link->connected(); });
 
     // A write needs the login; the new connection must carry it again.
-    link->ServerBefehl("DR", "@_ANL1", today);
-    ASSERT_FALSE(link->errorFlag()) << log.lines().back();
-    link->ServerBefehl("DW", "@_ANL1", today);
-    EXPECT_FALSE(link->errorFlag()) << log.lines().back();
-    EXPECT_EQ("OK", link->lastHeader().status);
+    const ServerReply read = link->send({"DR", "@_ANL1", today, {}, {}});
+    ASSERT_FALSE(read.error) << log.lines().back();
+    const ServerReply written = link->send({"DW", "@_ANL1", today, {}, read.payload});
+    EXPECT_FALSE(written.error) << log.lines().back();
+    EXPECT_EQ("OK", written.status);
 }
 
 // orventix-cli as a user runs it: exit status, stdout and stderr.

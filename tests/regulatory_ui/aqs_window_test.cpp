@@ -39,8 +39,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(connectDemo(encodeDate(2025, 7, 3)));
         ASSERT_NO_FATAL_FAILURE(openPlant1());
         // Storing AQS files needs a login of rights entry 8.
-        link_->setLoginRequest(server_->options().adminName, *encodePassword(server_->options().adminPassword));
-        link_->ServerBefehl("PP", "@_ANL0", link_->journalDate());
+        const auto& o = server_->options();
+        link_->send({"PP", "@_ANL0", link_->journalDate(), o.adminName, *encodePassword(o.adminPassword)});
         ASSERT_TRUE(link_->loggedIn());
     }
 
@@ -360,8 +360,7 @@ TEST_F(AqsWindowTest, TheServerRefusesAUserWithoutTheRight) {
     server_->addUser("PRAKTIKANT", 4, "LERNEN12");
     // A new user reaches the running server within its poll.
     for (int attempt = 0; attempt < 40; ++attempt) {
-        link_->setLoginRequest("PRAKTIKANT", *encodePassword("LERNEN12"));
-        link_->ServerBefehl("PP", "@_ANL0", link_->journalDate());
+        link_->send({"PP", "@_ANL0", link_->journalDate(), "PRAKTIKANT", *encodePassword("LERNEN12")});
         if (link_->loggedIn() && link_->userLevel() == 4) break;
         QThread::msleep(100);
     }

@@ -34,8 +34,8 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(connectDemo(encodeDate(2011, 3, 15)));
         ASSERT_NO_FATAL_FAILURE(openPlant1());
-        link_->setLoginRequest(server_->options().adminName, *encodePassword(server_->options().adminPassword));
-        link_->ServerBefehl("PP", "@_ANL0", link_->journalDate());
+        const auto& o = server_->options();
+        link_->send({"PP", "@_ANL0", link_->journalDate(), o.adminName, *encodePassword(o.adminPassword)});
         ASSERT_TRUE(link_->loggedIn());
     }
 

@@ -67,7 +67,7 @@ int Jahresbericht_anzeigen(const AnnualMenuContext& ctx) {
     const int year = chooseYear(ctx, false);
     if (year < 0) return -1;
     PlantModel& model = *ctx.model;
-    LinkAnnualServer server(*ctx.link, model);
+    LinkAnnualServer server(*ctx.server, model);
     const AnnualRunRequest req = request(ctx, year, true);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     AnnualRunOutcome run = computeAnnualReport(model, server, req);
@@ -107,7 +107,7 @@ int Jahresbericht_tabellarisch(const AnnualMenuContext& ctx) {
     auto last = std::make_shared<std::optional<Built>>();
     auto build = [&ctx, year, last]() -> std::optional<AnnualReportData> {
         PlantModel& model = *ctx.model;
-        LinkAnnualServer server(*ctx.link, model);
+        LinkAnnualServer server(*ctx.server, model);
         const AnnualRunRequest req = request(ctx, year, false);
         AnnualRunOutcome run = computeAnnualReport(model, server, req);
         std::optional<AnnualReportData> data;
@@ -142,11 +142,11 @@ int Jahresbericht_tabellarisch(const AnnualMenuContext& ctx) {
     return 0;
 }
 
-AnnualMenuContext annualMenuContext(const MenuContext& m, ServerLink& link) {
+AnnualMenuContext annualMenuContext(const MenuContext& m, ServerAccess& server) {
     AnnualMenuContext c;
     c.parent = m.window;
     c.model = m.model;
-    c.link = &link;
+    c.server = &server;
     c.prompter = m.prompter;
     c.programIni = &m.config->ini();
     c.exportDir = m.config->settings().exportverzeichnis;
@@ -159,8 +159,8 @@ AnnualMenuContext annualMenuContext(const MenuContext& m, ServerLink& link) {
     return c;
 }
 
-void registerAnnualMenus(const MenuContext& m, ServerLink& link) {
-    auto shared = std::make_shared<AnnualMenuContext>(annualMenuContext(m, link));
+void registerAnnualMenus(const MenuContext& m, ServerAccess& server) {
+    auto shared = std::make_shared<AnnualMenuContext>(annualMenuContext(m, server));
     QMenu* menu = m.menu(QStringLiteral("Berichte/Jahresbericht"));
     QAction* screen = menu->addAction(QStringLiteral("Bildschirmansicht"));
     QObject::connect(screen, &QAction::triggered, m.window, [shared] { Jahresbericht_anzeigen(*shared); });

@@ -18,7 +18,7 @@ struct MenuContext;
 class IniFile;
 class PlantModel;
 class Prompter;
-class ServerLink;
+class ServerAccess;
 struct ProgramSettings;
 }  // namespace orv
 
@@ -32,7 +32,7 @@ class ReportPreview;
 struct AnnualMenuContext {
     QWidget* parent = nullptr;
     PlantModel* model = nullptr;
-    ServerLink* link = nullptr;
+    ServerAccess* server = nullptr;
     Prompter* prompter = nullptr;
     IniFile* programIni = nullptr;
     std::string exportDir;
@@ -66,9 +66,9 @@ int Jahresbericht_anzeigen(const AnnualMenuContext& ctx);
 int Jahresbericht_tabellarisch(const AnnualMenuContext& ctx);
 
 // The flows' context from the main window's.
-AnnualMenuContext annualMenuContext(const MenuContext& m, ServerLink& link);
+AnnualMenuContext annualMenuContext(const MenuContext& m, ServerAccess& server);
 // "Jahresbericht" > "Bildschirmansicht", "Tabellarisch mit Excel-Export";
 // "Berichte" > "Jahresbericht lang", "Jahresbericht tabellarisch", "Jahresbericht kurz".
-void registerAnnualMenus(const MenuContext& m, ServerLink& link);
+void registerAnnualMenus(const MenuContext& m, ServerAccess& server);
 
 }  // namespace orv::ui
