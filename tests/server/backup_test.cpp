@@ -55,7 +55,8 @@ TEST(ServerBackup, BackupWhileWritingHoldsEveryDayAnsweredBeforeIt) {
 
     const std::string restored = (base / "wiederhergestellt").string();
     ASSERT_EQ(runServerBinary({"wiederherstellen", (base / "sicherung.db").string(), restored}, &out), 0) << out;
-    server::Store s(restored);
+    const auto opened = server::openStore({restored, {}});
+    server::Store& s = *opened;
     for (int i = 0; i < before; ++i) {
         const auto day = s.day("@_ANL2", static_cast<std::int64_t>(first) + i);
         ASSERT_TRUE(day) << formatDate(first + i);

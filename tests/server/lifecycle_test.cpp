@@ -68,14 +68,14 @@ TEST(ServerLifecycle, AcknowledgedWritesSurviveSigkill) {
 TEST(ServerLifecycle, JournalIsExtendedToTodayAtStartAndOnDataInfo) {
     TestServer server({.start = false});
     const auto today = static_cast<std::int64_t>(todayDate());
-    server::Store(server.dataDir()).setRange(kPlant, today - 10, today - 3);
+    server::openStore({server.dataDir(), {}})->setRange(kPlant, today - 10, today - 3);
     server.start();
     WireClient a(server.host(), server.port()), b(server.host(), server.port());
     EXPECT_EQ(dataRange(a), std::make_pair(double(today - 10), todayDate()));
 
     // The range falls behind while the server runs (as at midnight): "DI" brings
     // it up to date and the other connection is told.
-    server::Store(server.dataDir()).setRange(kPlant, today - 10, today - 1);
+    server::openStore({server.dataDir(), {}})->setRange(kPlant, today - 10, today - 1);
     EXPECT_EQ(dataRange(a).second, todayDate());
     EXPECT_EQ(nextPush(b, "DATE").header.status, "OK");
     EXPECT_EQ(b.request("DR", kPlant, todayText()).header.name, "10");
