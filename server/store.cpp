@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "pg_store.h"
 #include "sqlite_store.h"
 
 namespace orv::server {
@@ -46,7 +47,7 @@ int upgradeSchema(Store& s, std::span<const std::string_view> steps) {
 namespace {
 
 std::unique_ptr<Store> connect(const StoreLocation& where, bool create) {
-    if (where.postgres()) throw DbError("PostgreSQL wird von diesem Programm nicht unterstützt.");
+    if (where.postgres()) return std::make_unique<PostgresStore>(where.database);
     return std::make_unique<SqliteStore>(where.dir, create);
 }
 

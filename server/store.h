@@ -26,6 +26,11 @@ using Bytes = std::vector<std::uint8_t>;
 struct DbError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+// The database server cannot be reached (restarting, failing over): nothing
+// was done; a later call may succeed.
+struct StoreUnavailable : DbError {
+    using DbError::DbError;
+};
 
 // The scope of server-wide files ("SERVER.INI", "RECHTE.BDV", ...).
 inline constexpr std::string_view kServerScope = "@_ANL0";
