@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(ServerBackup, BackupWhileWritingHoldsEveryDayAnsweredBeforeIt) {
-    TestServer server;
+    TestServer server({.postgres = false});  // the backup of the directory's SQLite
     std::string out;
     ASSERT_EQ(server.admin("anlage", {"anlegen", "Kläranlage Ost", "--ab", "1.1.2020", "--ausbaugroesse", "5000"}, &out),
               0) << out;
