@@ -61,11 +61,12 @@ function(orv_check_logic_libraries)
   endforeach()
 endfunction()
 
-# orv_test_suite(NAME [SERIAL] SOURCES ... DEPS ...)
+# orv_test_suite(NAME [SERIAL] [POSTGRES] SOURCES ... DEPS ...)
 #   One GoogleTest executable per subsystem; each TEST becomes a CTest test.
 #   SERIAL: its tests run alone (they load the machine or judge round trips).
+#   POSTGRES: its tests need the run's PostgreSQL cluster (fixture orv_pg).
 function(orv_test_suite name)
-  cmake_parse_arguments(A "SERIAL" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "SERIAL;POSTGRES" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
@@ -75,15 +76,31 @@ function(orv_test_suite name)
     "QT_QPA_PLATFORM=offscreen"
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0"
     "ORV_BIN_DIR=${CMAKE_BINARY_DIR}/bin"
-    "ORV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+    "ORV_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
+    "ORV_PG_TEST_DIR=${ORV_PG_TEST_DIR}")
   set(serial FALSE)
   if(A_SERIAL)
     set(serial TRUE)
   endif()
+  set(fixtures "")
+  if(A_POSTGRES)
+    set(fixtures orv_pg)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 RUN_SERIAL ${serial})
+    PROPERTIES TIMEOUT 300 RUN_SERIAL ${serial} FIXTURES_REQUIRED "${fixtures}")
+endfunction()
+
+# The throwaway PostgreSQL cluster of a test run (tests/support/pg_cluster.sh):
+# started before the first suite that needs it, stopped after the last. When it
+# cannot start, the tests that need it do not run and the run fails.
+set(ORV_PG_TEST_DIR ${CMAKE_BINARY_DIR}/pg-test)
+function(orv_postgres_fixture)
+  add_test(NAME orv_pg_cluster_start COMMAND ${PROJECT_SOURCE_DIR}/tests/support/pg_cluster.sh start ${ORV_PG_TEST_DIR})
+  set_tests_properties(orv_pg_cluster_start PROPERTIES FIXTURES_SETUP orv_pg TIMEOUT 120)
+  add_test(NAME orv_pg_cluster_stop COMMAND ${PROJECT_SOURCE_DIR}/tests/support/pg_cluster.sh stop ${ORV_PG_TEST_DIR})
+  set_tests_properties(orv_pg_cluster_stop PROPERTIES FIXTURES_CLEANUP orv_pg TIMEOUT 120)
 endfunction()
 
 # orv_benchmark(NAME SOURCES ... DEPS ...)

@@ -8,6 +8,7 @@ packages=(
   build-essential g++ cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-translations-l10n libgl-dev
   libsqlite3-dev sqlite3
+  libpq-dev postgresql
   libasio-dev
   libssl-dev openssl
   libsodium-dev

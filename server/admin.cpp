@@ -107,7 +107,8 @@ int cmdInit(const std::vector<std::string>& args, std::istream& in, std::ostream
     const Args a = parseArgs(args, 1, {"--admin", "--passwort-datei", "--ausbaugroesse", "--name"}, {"--demo"});
     if (a.positional.size() != 1) throw UsageError("init braucht genau ein Datenverzeichnis.");
     const std::string dir = a.positional[0];
-    if (Store::isInitialised(dir)) throw AdminError("Das Datenverzeichnis " + dir + " ist bereits eingerichtet.");
+    const StoreLocation where = storeLocation(a, dir);
+    if (storeInitialised(where)) throw AdminError(where.describe() + " ist bereits eingerichtet.");
     const std::string admin = userName(a.value("--admin").value_or("ADMIN"));
     const std::string pw = obtainPassword(a, in, err, admin);
     const bool demo = a.flag("--demo");
@@ -119,8 +120,9 @@ int cmdInit(const std::vector<std::string>& args, std::istream& in, std::ostream
 
     const std::string hash = hashPassword(pw);
     const std::int64_t today = todaySerial();
-    Store s = Store::create(dir);
-    Transaction tx(s.db());
+    const auto store = createStore(where);
+    Store& s = *store;
+    Transaction tx(s);
     s.putFile(kServerScope, kRightsFile, encodeRights(defaultRights()));
     s.putUser({admin, 1, hash});
     if (demo) {
@@ -131,10 +133,12 @@ int cmdInit(const std::vector<std::string>& args, std::istream& in, std::ostream
         createPlant(s, 1, firstName, false, today, today, capacity);
     }
     s.putMeta("erstellt", dayText(today));
-    s.putMeta("schema", "1");
+    // Last: a store is set up once its version is there.
+    s.putMeta("schema", std::to_string(kSchemaVersion));
     tx.commit();
     const DirectoryIdentity id = ensureDirectoryIdentity(dir);
-    out << "Datenverzeichnis " << dir << " eingerichtet; Administrator " << admin << " (Stufe 1)." << std::endl;
+    out << (where.postgres() ? "Datenbank " + where.database + " und Datenverzeichnis " : "Datenverzeichnis ") << dir
+        << " eingerichtet; Administrator " << admin << " (Stufe 1)." << std::endl;
     out << "Fingerabdruck des Server-Schlüssels: " << id.fingerprint << std::endl;
     return 0;
 }
@@ -145,8 +149,8 @@ int cmdCertificate(const std::vector<std::string>& args, std::ostream& out) {
     const Args a = parseArgs(args, 1, {}, {"--neu"});
     if (a.positional.size() != 1) throw UsageError("zertifikat braucht genau ein Datenverzeichnis.");
     const std::string& dir = a.positional[0];
-    if (!Store::isInitialised(dir))
-        throw AdminError("Das Datenverzeichnis " + dir + " ist nicht eingerichtet.");
+    const StoreLocation where = storeLocation(a, dir);
+    if (!storeInitialised(where)) throw AdminError(notSetUp(where));
     if (!a.flag("--neu")) {
         const DirectoryIdentity id = ensureDirectoryIdentity(dir);
         if (id.created) out << "Neues Schlüsselpaar angelegt." << std::endl;
@@ -172,6 +176,7 @@ int cmdServe(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (a.positional.size() != 1) throw UsageError("serve braucht genau ein Datenverzeichnis.");
     ServeOptions o;
     o.dir = a.positional[0];
+    o.database = storeLocation(a, o.dir).database;
     const auto number = [&](const char* option, int lo, int hi, const char* what, auto& target) {
         if (auto v = a.value(option))
             target = static_cast<std::remove_reference_t<decltype(target)>>(parseInt(*v, lo, hi, what));
@@ -197,7 +202,8 @@ int cmdUsers(const std::vector<std::string>& args, std::istream& in, std::ostrea
     const Args a = parseArgs(args, 1, {"--passwort-datei"}, {});
     const auto& p = a.positional;
     if (p.size() < 2) throw UsageError("benutzer braucht ein Datenverzeichnis und eine Aktion.");
-    Store s = openStore(p[0]);
+    auto store = openStore(a, p[0]);
+    Store& s = *store;
     const std::string& action = p[1];
     const auto admins = [&] {
         int n = 0;
@@ -216,7 +222,7 @@ int cmdUsers(const std::vector<std::string>& args, std::istream& in, std::ostrea
         if (existing) throw AdminError("Der Benutzer " + name + " existiert bereits.");
         const int level = parseInt(p[3], 1, 4, "Die Stufe");
         const std::string hash = hashPassword(obtainPassword(a, in, err, name));
-        Transaction tx(s.db());
+        Transaction tx(s);
         s.putUser({name, level, hash});
         s.addEvent("USER", "");
         tx.commit();
@@ -228,7 +234,7 @@ int cmdUsers(const std::vector<std::string>& args, std::istream& in, std::ostrea
     // server must keep writing.
     std::string newHash;
     if (action == "passwort" || action == "password") newHash = hashPassword(obtainPassword(a, in, err, name));
-    Transaction tx(s.db());
+    Transaction tx(s);
     if (action == "stufe" || action == "level") {
         if (p.size() != 4) throw UsageError("benutzer stufe NAME STUFE");
         const int level = parseInt(p[3], 1, 4, "Die Stufe");
@@ -258,10 +264,11 @@ int cmdRights(const std::vector<std::string>& args, std::ostream& out) {
     const Args a = parseArgs(args, 1, {}, {});
     const auto& p = a.positional;
     if (p.size() != 1 && p.size() != 3) throw UsageError("rechte DIR [EINTRAG STUFE]");
-    Store s = openStore(p[0]);
+    auto store = openStore(a, p[0]);
+    Store& s = *store;
     // Read and write in one transaction: two changes at once both count.
     std::optional<Transaction> tx;
-    if (p.size() == 3) tx.emplace(s.db());
+    if (p.size() == 3) tx.emplace(s);
     auto file = s.file(kServerScope, kRightsFile);
     auto entries = file ? decodeRights(*file) : defaultRights();
     if (entries.size() < static_cast<std::size_t>(kRightsEntries)) entries.resize(kRightsEntries);
@@ -283,12 +290,13 @@ int cmdLock(const std::vector<std::string>& args, bool lock, std::ostream& out) 
     const Args a = parseArgs(args, 1, {}, {});
     const auto& p = a.positional;
     if (p.size() != 4) throw UsageError(std::string(lock ? "sperren" : "entsperren") + " DIR ANLAGE VON BIS");
-    Store s = openStore(p[0]);
+    auto store = openStore(a, p[0]);
+    Store& s = *store;
     const PlantInfo plant = requirePlant(s, p[1]);
     const std::int64_t from = std::max(parseDay(p[2]), plant.firstDay);
     const std::int64_t to = std::min(parseDay(p[3]), plant.lastDay);
     int changed = 0;
-    Transaction tx(s.db());
+    Transaction tx(s);
     for (std::int64_t day = from; day <= to; ++day) {
         const auto bytes = s.day(plant.id, day);
         DayRecord r;
@@ -310,7 +318,8 @@ int cmdImport(const std::vector<std::string>& args, std::ostream& out) {
     const Args a = parseArgs(args, 1, {}, {});
     const auto& p = a.positional;
     if (p.size() != 3) throw UsageError("import DIR ANLAGE DATEI");
-    Store s = openStore(p[0]);
+    auto store = openStore(a, p[0]);
+    Store& s = *store;
     const PlantInfo plant = requirePlant(s, p[1]);
     const std::string text = readWholeFile(p[2]);
     ImportSummary sum;
@@ -328,7 +337,8 @@ int cmdExport(const std::vector<std::string>& args, std::ostream& out) {
     const Args a = parseArgs(args, 1, {}, {});
     const auto& p = a.positional;
     if (p.size() != 3 && p.size() != 5) throw UsageError("export DIR ANLAGE DATEI [VON BIS]");
-    Store s = openStore(p[0]);
+    auto store = openStore(a, p[0]);
+    Store& s = *store;
     const PlantInfo plant = requirePlant(s, p[1]);
     std::int64_t from = plant.firstDay, to = plant.lastDay;
     if (p.size() == 5) {
@@ -370,7 +380,8 @@ int cmdMessage(const std::vector<std::string>& args, std::ostream& out) {
     text = messageText(text);
     if (trim(text).empty() || characterCount(text) > 4000)
         throw AdminError("Die Nachricht muss 1 bis 4000 Zeichen lang sein.");
-    Store s = openStore(p[0]);
+    auto store = openStore(a, p[0]);
+    Store& s = *store;
     s.addEvent("MELDUNG", text);
     out << "Nachricht an die angemeldeten Arbeitsplätze gesendet." << std::endl;
     return 0;
@@ -379,7 +390,9 @@ int cmdMessage(const std::vector<std::string>& args, std::ostream& out) {
 }  // namespace
 
 std::string usageText() {
-    return "Aufruf: orventix-server BEFEHL DATENVERZEICHNIS ...\n"
+    return "Aufruf: orventix-server BEFEHL DATENVERZEICHNIS ... [--db postgresql://BENUTZER@RECHNER/DATENBANK]\n"
+           "  (--db: die Daten in PostgreSQL, das Kennwort aus ~/.pgpass; das Verzeichnis hält dann nur\n"
+           "   Schlüsselpaar und Einstellungen)\n"
            "  init DIR [--demo] [--admin NAME] [--passwort-datei DATEI] [--name ANLAGE] [--ausbaugroesse EW]\n"
            "  serve DIR [--port 28160] [--bind ADRESSE] [--max-verbindungen 256] [--max-pro-adresse 64]\n"
            "            [--rahmen-zeitlimit 30] [--leerlauf-zeitlimit 300]\n"

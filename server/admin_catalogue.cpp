@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include "model/catalogue.h"
 #include "model/catalogue_builder.h"
 #include "model/dayrecord.h"
+#include "sqlite_store.h"
 
 namespace orv::server::admin {
 // ---- catalogue
@@ -81,7 +81,8 @@ int cmdCatalogue(const std::vector<std::string>& args, std::ostream& out) {
     const Args a = parseArgs(rest, 1, {}, {"--werte-verwerfen"});
     const auto& p = a.positional;
     if (p.size() != 4) throw UsageError("katalog DIR ANLAGE export|import VERZ");
-    Store s = openStore(p[0]);
+    auto store = openStore(a, p[0]);
+    Store& s = *store;
     const PlantInfo plant = requirePlant(s, p[1]);
     namespace fs = std::filesystem;
     const fs::path dir = p[3];
@@ -113,7 +114,7 @@ int cmdCatalogue(const std::vector<std::string>& args, std::ostream& out) {
     } catch (const CatalogueError& e) {
         throw AdminError(std::string("Katalog nicht gespeichert. ") + e.what());
     }
-    Transaction tx(s.db());
+    Transaction tx(s);
     // A parameter that goes must not take stored values silently with it.
     const auto kept = journalIndices(files.xnam);
     std::vector<int> gone;
@@ -165,51 +166,18 @@ int cmdCatalogue(const std::vector<std::string>& args, std::ostream& out) {
 
 // ---- backup
 
-// Copies the whole database `from` into a new file `to` with SQLite's online
-// backup: one read transaction, so a running server keeps storing meanwhile and
-// the copy is the state of one moment.
-static void backupDatabase(sqlite3* from, const std::string& to) {
-    const std::string tmp = to + ".tmp~";
-    std::filesystem::remove(tmp);
-    sqlite3* dst = nullptr;
-    if (sqlite3_open_v2(tmp.c_str(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-        sqlite3_close(dst);
-        throw AdminError("Die Datei " + to + " kann nicht angelegt werden.");
-    }
-    sqlite3_backup* b = sqlite3_backup_init(dst, "main", from, "main");
-    int rc = SQLITE_ERROR;
-    if (b) {
-        for (int tries = 0; tries < 600; ++tries) {
-            rc = sqlite3_backup_step(b, -1);
-            if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
-            ::usleep(100000);
-        }
-        sqlite3_backup_finish(b);
-    }
-    const std::string why = sqlite3_errmsg(dst);
-    const bool ok = rc == SQLITE_DONE && sqlite3_errcode(dst) == SQLITE_OK &&
-                    sqlite3_exec(dst, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    sqlite3_close(dst);
-    if (ok) {
-        // On disk before it takes its name.
-        const int fd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
-        const bool synced = fd >= 0 && ::fsync(fd) == 0;
-        if (fd >= 0) ::close(fd);
-        std::error_code ec;
-        if (synced) std::filesystem::rename(tmp, to, ec);
-        if (synced && !ec) return;
-    }
-    std::filesystem::remove(tmp);
-    throw AdminError("Die Sicherung nach " + to + " ist fehlgeschlagen: " + why);
-}
-
 int cmdBackup(const std::vector<std::string>& args, std::ostream& out) {
     const Args a = parseArgs(args, 1, {}, {});
     if (a.positional.size() != 2) throw UsageError("sicherung DIR DATEI");
-    Store s = openStore(a.positional[0]);
+    auto store = openStore(a, a.positional[0]);
+    Store& s = *store;
     const std::string& file = a.positional[1];
     if (std::filesystem::exists(file)) throw AdminError("Die Datei " + file + " gibt es schon; nichts überschrieben.");
-    backupDatabase(s.db().handle(), file);
+    try {
+        s.backupTo(file);
+    } catch (const DbError& e) {
+        throw AdminError(e.what());
+    }
     out << "Datenverzeichnis " << a.positional[0] << " nach " << file << " gesichert." << std::endl;
     return 0;
 }
@@ -219,6 +187,9 @@ int cmdRestore(const std::vector<std::string>& args, std::ostream& out) {
     if (a.positional.size() != 2) throw UsageError("wiederherstellen DATEI DIR");
     const std::string& file = a.positional[0];
     const std::string& dir = a.positional[1];
+    if (a.value("--db"))
+        throw AdminError("Eine PostgreSQL-Datenbank wird mit den Werkzeugen von PostgreSQL wiederhergestellt "
+                         "(pg_restore aus einer pg_dump-Sicherung, oder eine Basissicherung mit WAL-Archiv).");
     if (!std::filesystem::is_regular_file(file)) throw AdminError("Die Sicherung " + file + " gibt es nicht.");
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
@@ -234,31 +205,13 @@ int cmdRestore(const std::vector<std::string>& args, std::ostream& out) {
         int fd;
         ~Unlock() { ::close(fd); }
     } unlock{lock};
-    if (Store::isInitialised(dir))
+    if (storeInitialised({dir, {}}))
         throw AdminError("Das Datenverzeichnis " + dir +
                          " ist bereits eingerichtet; bitte in ein neues Verzeichnis wiederherstellen.");
-    sqlite3* src = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &src, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(src);
-        throw AdminError("Die Sicherung " + file + " kann nicht geöffnet werden.");
-    }
-    struct Close {
-        sqlite3* db;
-        ~Close() { sqlite3_close(db); }
-    } close{src};
-    std::string check;
-    sqlite3_exec(
-        src, "PRAGMA integrity_check",
-        [](void* p, int, char** v, char**) {
-            *static_cast<std::string*>(p) += v[0] ? v[0] : "";
-            return 0;
-        },
-        &check, nullptr);
-    if (check != "ok") throw AdminError("Die Datei " + file + " ist keine unbeschädigte Sicherung.");
-    backupDatabase(src, Store::databasePath(dir));
-    if (!Store::isInitialised(dir)) {
-        std::filesystem::remove(Store::databasePath(dir));
-        throw AdminError("Die Datei " + file + " ist keine Sicherung eines ORVENTIX-Datenverzeichnisses.");
+    try {
+        restoreSqliteBackup(file, dir);
+    } catch (const DbError& e) {
+        throw AdminError(e.what());
     }
     out << "Sicherung " << file << " nach " << dir << " wiederhergestellt." << std::endl;
     return 0;

@@ -16,8 +16,11 @@ Args parseArgs(const std::vector<std::string>& in, std::size_t from, std::initia
                std::initializer_list<std::string_view> flags) {
     const std::span<const std::string> rest =
         std::span<const std::string>(in).subspan(std::min(from, in.size()));
+    // Every command may name a PostgreSQL database.
+    std::vector<std::string_view> withDb(valued.begin(), valued.end());
+    withDb.push_back("--db");
     ArgsProblem problem;
-    Args a = parseArgList(rest, {valued.begin(), valued.size()}, {flags.begin(), flags.size()}, problem);
+    Args a = parseArgList(rest, withDb, {flags.begin(), flags.size()}, problem);
     switch (problem.kind) {
     case ArgsProblem::MissingValue: throw UsageError("Die Option " + problem.option + " braucht einen Wert.");
     case ArgsProblem::UnknownOption: throw UsageError("Unbekannte Option " + problem.option + ".");
@@ -57,11 +60,37 @@ PlantInfo requirePlant(Store& s, const std::string& arg) {
     return *p;
 }
 
-Store openStore(const std::string& dir) {
-    if (!Store::isInitialised(dir))
-        throw AdminError("Das Datenverzeichnis " + dir + " ist nicht eingerichtet. Bitte zuerst \"orventix-server init " +
-                         dir + "\" ausführen.");
-    return Store(dir);
+StoreLocation storeLocation(const Args& a, const std::string& dir) {
+    StoreLocation where{dir, a.value("--db").value_or("")};
+    if (where.postgres()) checkDatabaseUri(where.database);
+    return where;
+}
+
+std::unique_ptr<Store> openStore(const Args& a, const std::string& dir) {
+    const StoreLocation where = storeLocation(a, dir);
+    if (!storeInitialised(where)) throw AdminError(notSetUp(where));
+    return server::openStore(where);
+}
+
+std::string notSetUp(const StoreLocation& where) {
+    return where.describe() + " ist nicht eingerichtet. Bitte zuerst \"orventix-server init " + where.dir +
+           (where.postgres() ? " --db URI" : "") + "\" ausführen.";
+}
+
+void checkDatabaseUri(const std::string& uri) {
+    if (!uri.starts_with("postgresql://") && !uri.starts_with("postgres://"))
+        throw UsageError("--db erwartet eine Verbindungs-URI postgresql://BENUTZER@RECHNER:PORT/DATENBANK.");
+    // The password never goes on a command line (every user of the machine
+    // sees it there): libpq reads it from ~/.pgpass or a service file.
+    const std::string_view rest = std::string_view(uri).substr(uri.find("//") + 2);
+    const std::string_view authority = rest.substr(0, rest.find_first_of("/?"));
+    const auto at = authority.rfind('@');
+    const bool inUserInfo = at != std::string_view::npos && authority.substr(0, at).find(':') != std::string_view::npos;
+    const std::string upper = asciiUpper(uri);
+    const bool inQuery = upper.find("?PASSWORD=") != std::string::npos || upper.find("&PASSWORD=") != std::string::npos;
+    if (inUserInfo || inQuery)
+        throw AdminError("Das Kennwort der Datenbank gehört nicht auf die Befehlszeile: bitte in ~/.pgpass oder "
+                         "einer Dienstdatei (PGSERVICEFILE) hinterlegen.");
 }
 
 std::string readWholeFile(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <iosfwd>
 #include <stdexcept>
 #include <string>
@@ -38,7 +39,13 @@ int parseInt(const std::string& text, int lo, int hi, const std::string& what);
 // "1" or "@_ANL1" -> "@_ANL1".
 std::string plantId(const std::string& arg);
 PlantInfo requirePlant(Store& s, const std::string& arg);
-Store openStore(const std::string& dir);
+// The store of a command: the data directory's, or the database of "--db".
+StoreLocation storeLocation(const Args& a, const std::string& dir);
+// Opens it for a command; refuses one that is not set up or has a newer schema.
+std::unique_ptr<Store> openStore(const Args& a, const std::string& dir);
+std::string notSetUp(const StoreLocation& where);
+// A libpq URI without a password in it (UsageError / AdminError otherwise).
+void checkDatabaseUri(const std::string& uri);
 std::string readWholeFile(const std::string& path);
 std::vector<std::uint8_t> toBytes(std::string_view s);
 // Characters of UTF-8 text.

@@ -85,7 +85,8 @@ int cmdPlant(const std::vector<std::string>& args, std::istream& in, std::ostrea
     const Args a = parseArgs(args, 1, {"--ab", "--ausbaugroesse"}, {"--pumpwerk", "--ja"});
     const auto& p = a.positional;
     if (p.size() < 2) throw UsageError("anlage braucht ein Datenverzeichnis und eine Aktion.");
-    Store s = openStore(p[0]);
+    auto store = openStore(a, p[0]);
+    Store& s = *store;
     const std::string& action = p[1];
     auto plants = s.plants();
     std::sort(plants.begin(), plants.end(),
@@ -116,7 +117,7 @@ int cmdPlant(const std::vector<std::string>& args, std::istream& in, std::ostrea
         if (first > today) throw AdminError("Das Tagebuch kann nicht in der Zukunft beginnen.");
         const bool pump = a.flag("--pumpwerk");
         const std::string capacity = pump ? "0" : designCapacity(a, in, out, err);
-        Transaction tx(s.db());
+        Transaction tx(s);
         createPlant(s, next, name, pump, first, today, capacity);
         announceRestart(s, "Neue Anlage " + std::to_string(next) + " : " + name + ".");
         tx.commit();
@@ -131,7 +132,7 @@ int cmdPlant(const std::vector<std::string>& args, std::istream& in, std::ostrea
     if (action == "umbenennen") {
         if (p.size() != 4) throw UsageError("anlage DIR umbenennen NUMMER NAME");
         const std::string name = plantName(p[3]);
-        Transaction tx(s.db());
+        Transaction tx(s);
         PlantInfo changed = *plant;
         changed.name = name;
         s.putPlant(changed);
@@ -167,7 +168,7 @@ int cmdPlant(const std::vector<std::string>& args, std::istream& in, std::ostrea
             f.flush();
             if (!f) throw AdminError("Die Sicherung " + target.string() + " kann nicht geschrieben werden; nichts entfernt.");
         }
-        Transaction tx(s.db());
+        Transaction tx(s);
         s.removePlant(plant->id);
         s.putFile(kServerScope, kServerIniFile, serverIniWithPlant(s.file(kServerScope, kServerIniFile), n, std::nullopt));
         announceRestart(s, "Die Anlage " + std::to_string(n) + " (" + plant->name + ") wurde entfernt.");
@@ -184,7 +185,8 @@ int cmdFile(const std::vector<std::string>& args, std::ostream& out) {
     const Args a = parseArgs(args, 1, {}, {});
     const auto& p = a.positional;
     if (p.size() != 3) throw UsageError("datei DIR ANLAGE DATEI   (ANLAGE 0 = @_ANL0)");
-    Store s = openStore(p[0]);
+    auto store = openStore(a, p[0]);
+    Store& s = *store;
     const std::string scope = p[1] == "0" || p[1] == kServerScope ? std::string(kServerScope) : requirePlant(s, p[1]).id;
     const std::string name = std::filesystem::path(p[2]).filename().string();
     if (!isPlainFileName(name)) throw AdminError("Der Dateiname \"" + name + "\" ist nicht zulässig.");

@@ -132,7 +132,7 @@ ImportSummary importCsv(Store& store, std::string_view plant, std::string_view t
     }
 
     ImportSummary sum;
-    Transaction tx(store.db());
+    Transaction tx(store);
     for (const Row& row : rows) {
         const bool exists = store.day(plant, row.day).has_value();
         DayRecord rec = recordOf(store, plant, row.day);

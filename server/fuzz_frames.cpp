@@ -9,6 +9,7 @@
 #include "core/dates.h"
 #include "server/protocol.h"
 #include "server/security.h"
+#include "server/sqlite_store.h"
 #include "server/store.h"
 
 namespace {
@@ -21,15 +22,15 @@ struct World {
     World() {
         char tmpl[] = "/tmp/orv-fuzz-XXXXXX";
         dir = ::mkdtemp(tmpl);
-        auto s = orv::server::Store::create(dir);
-        s.db().exec("PRAGMA synchronous=OFF");
+        store = orv::server::createStore({dir, {}});
+        auto& s = *store;
+        dynamic_cast<orv::server::SqliteStore&>(s).database().exec("PRAGMA synchronous=OFF");
         s.putFile(orv::server::kServerScope, orv::server::kRightsFile,
                   orv::server::encodeRights(orv::server::defaultRights()));
         s.putUser({"ADMIN", 1, orv::server::hashPassword("AB")});
         s.putPlant({"@_ANL1", "Test", static_cast<std::int64_t>(orv::encodeDate(2024, 2, 10)),
                     static_cast<std::int64_t>(orv::encodeDate(2024, 3, 10))});
-        s.putMeta("schema", "1");
-        store = std::make_unique<orv::server::Store>(std::move(s));
+        s.putMeta("schema", std::to_string(orv::server::kSchemaVersion));
     }
     ~World() { std::filesystem::remove_all(dir); }
 };

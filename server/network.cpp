@@ -263,17 +263,15 @@ namespace {
 // Days no client can read: their value checksum is not finite. Stored before
 // the server refused such values; logged once at start so they can be mended.
 void reportUnreadableDays(Store& store, std::ostream& err) {
-    auto st = store.db().prepare("SELECT plant, day, data FROM days");
     int found = 0;
-    while (st.step()) {
-        const auto data = st.blob(2);
-        if (data.size() != kDayRecordSize) continue;
+    store.forEachDay([&](std::string_view plant, std::int64_t day, std::span<const std::uint8_t> data) {
+        if (data.size() != kDayRecordSize) return;
         const DayRecord rec = DayRecord::decode(data);
-        if (readableDay(rec.values())) continue;
+        if (readableDay(rec.values())) return;
         if (++found <= 20)
-            logLine(err, "Anlage " + st.text(0) + ", " + formatDate(static_cast<double>(st.int64(1))) +
+            logLine(err, "Anlage " + std::string(plant) + ", " + formatDate(static_cast<double>(day)) +
                              ": Checksumme der Werte nicht endlich, kein Arbeitsplatz kann den Tag lesen.");
-    }
+    });
     if (found > 20) logLine(err, std::to_string(found) + " Tage mit nicht endlicher Checksumme gefunden.");
 }
 
@@ -301,14 +299,21 @@ std::string serverLockPath(std::uint16_t port) {
 }
 
 int serve(const ServeOptions& o, std::ostream& out, std::ostream& err) {
-    if (!Store::isInitialised(o.dir)) {
-        err << "Das Datenverzeichnis " << o.dir
-            << " ist nicht eingerichtet. Bitte zuerst \"orventix-server init " << o.dir
-            << "\" ausführen." << std::endl;
-        return 2;
+    const StoreLocation where{o.dir, o.database};
+    try {
+        if (!storeInitialised(where)) {
+            err << where.describe() << " ist nicht eingerichtet. Bitte zuerst \"orventix-server init " << o.dir
+                << (where.postgres() ? " --db URI" : "") << "\" ausführen." << std::endl;
+            return 2;
+        }
+    } catch (const DbError& ex) {
+        err << "Server konnte nicht gestartet werden: " << ex.what() << std::endl;
+        return 1;
     }
+    // One server per SQLite file; processes sharing a PostgreSQL database may
+    // share the directory too (its key pair and configuration).
     FileLock dirLock, portLock;
-    if (!dirLock.acquire((std::filesystem::path(o.dir) / "orventix-server.lock").string())) {
+    if (!where.postgres() && !dirLock.acquire((std::filesystem::path(o.dir) / "orventix-server.lock").string())) {
         err << "Das Datenverzeichnis " << o.dir << " wird bereits von einem anderen Server benutzt."
             << std::endl;
         return 3;
@@ -321,10 +326,10 @@ int serve(const ServeOptions& o, std::ostream& out, std::ostream& err) {
     ::signal(SIGPIPE, SIG_IGN);
     try {
         asio::ssl::context tls = serverIdentity(o, err);
-        Store store(o.dir);
+        const auto store = openStore(where);
         asio::io_context io(1);  // one thread
-        reportUnreadableDays(store, err);
-        Server server(io, store, o, tls, err);
+        reportUnreadableDays(*store, err);
+        Server server(io, *store, o, tls, err);
         std::error_code ec;
         const auto addr = asio::ip::make_address(o.bind, ec);
         if (ec) {

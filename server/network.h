@@ -12,6 +12,8 @@ namespace orv::server {
 
 struct ServeOptions {
     std::string dir;
+    // A libpq URI: the journals in PostgreSQL, the directory holds the key pair only.
+    std::string database;
     std::uint16_t port = 28160;  // 0: any free port (printed when ready)
     std::string bind = "0.0.0.0";
     // Connections: all together, and from one address (terminal servers put

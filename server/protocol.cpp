@@ -92,6 +92,9 @@ HandleResult Protocol::handle(Session& session, const Frame& frame) {
         HandleResult res = dispatch(session, r);
         res.rangeChanged = grew_;
         return res;
+    } catch (const StoreUnavailable&) {
+        // A database restart or fail-over: refused at once, never left hanging.
+        return r.reply(kRefused, "Datenbank nicht erreichbar !", {});
     } catch (const std::exception&) {
         // Storage trouble: nothing was acknowledged, the client sees a refusal.
         return r.reply(kRefused, "Interner Fehler des Servers !", {});

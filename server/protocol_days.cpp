@@ -48,12 +48,16 @@ HandleResult Protocol::writeDay(Session& s, Request& r) {
     const std::int64_t day = daySerial(*r.date);
     const PlantInfo& p = *r.plant;
     if (!inJournal(p, day, day)) return r.outsideJournal();
+    // The lock is read and the day written in one transaction: a "sperren"
+    // committed in between cannot be overwritten.
+    Transaction tx(store_);
     if (auto old = store_.day(p.id, day);
         old && old->size() == kDayRecordSize && DayRecord::decode(*old).locked())
         return r.refuse("Der Tag " + r.shownDate() + " ist gesperrt !");
     // Locking is the administrator's business (sperren), not a client's.
     if (rec.locked()) return r.refuse("Sperren nur am Server möglich !");
     store_.putDay(p.id, day, payload);
+    tx.commit();
     return r.ok();
 }
 

@@ -110,6 +110,9 @@ HandleResult Protocol::storeFile(Request& r) {
     const std::string scope(r.scope());
     const std::string& name = r.h.name;
     const auto& payload = r.frame.payload;
+    // The list and the quota are read under the write lock, so two writers (two
+    // server processes) cannot both pass the quota or drop each other's entry.
+    Transaction tx(store_);
     // A saved selection appears in the plant's chooser list in the same write:
     // the client fetches the list afresh at every load.
     std::optional<std::pair<std::string, Bytes>> list;
@@ -134,7 +137,6 @@ HandleResult Protocol::storeFile(Request& r) {
     const bool grows = use.count > before.count || use.bytes > before.bytes;
     if (grows && (use.count > limits_.filesPerPlant || use.bytes > limits_.bytesPerPlant))
         return r.refuse("Speicherplatz der Anlage erschöpft !");
-    Transaction tx(store_.db());
     store_.putFile(scope, name, payload);
     if (list) store_.putFile(scope, list->first, list->second);
     tx.commit();

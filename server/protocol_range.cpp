@@ -15,7 +15,7 @@ bool Protocol::extendRanges() {
         // All plants or none; the day counts as extended only once stored, so a
         // failure (database busy, disk full) is retried at the next check. The
         // update itself re-reads the range: an import may have changed it.
-        Transaction tx(store_.db());
+        Transaction tx(store_);
         for (const auto& p : plants) grew = store_.extendRangeTo(p.id, t) || grew;
         tx.commit();
     }

@@ -119,20 +119,4 @@ void Database::exec(std::string_view sql) {
     }
 }
 
-Transaction::Transaction(Database& db) : db_(db) { db_.exec("BEGIN IMMEDIATE"); }
-
-Transaction::~Transaction() {
-    if (open_) {
-        try {
-            db_.exec("ROLLBACK");
-        } catch (...) {
-        }
-    }
-}
-
-void Transaction::commit() {
-    db_.exec("COMMIT");
-    open_ = false;
-}
-
 }  // namespace orv::server

@@ -4,19 +4,16 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "store.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace orv::server {
-
-struct DbError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 class Statement {
 public:
@@ -45,6 +42,7 @@ public:
     std::string text(int col) const;
     std::vector<std::uint8_t> blob(int col) const;
     bool isNull(int col) const;
+    bool prepared() const { return st_ != nullptr; }
 
 private:
     sqlite3* db_ = nullptr;
@@ -67,20 +65,6 @@ public:
 
 private:
     sqlite3* db_ = nullptr;
-};
-
-// BEGIN IMMEDIATE ... COMMIT; rolls back when destroyed without commit().
-class Transaction {
-public:
-    explicit Transaction(Database& db);
-    ~Transaction();
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-    void commit();
-
-private:
-    Database& db_;
-    bool open_ = true;
 };
 
 }  // namespace orv::server

@@ -1,28 +1,39 @@
 #pragma once
-// The server's storage: one SQLite database in the data directory holding the
-// plants with their journal range, the files of every plant and of the server
-// scope, the day records (exact 2024 bytes), stored monthly and annual results,
-// users and the event queue through which admin commands reach a running server.
+// The server's storage, one interface for its two engines: the SQLite database
+// inside the data directory (the embedded default) and a PostgreSQL database
+// (`--db postgresql://...`, several server processes may share it). Either holds
+// the plants with their journal range, the files of every plant and of the
+// server scope, the day records (exact 2024 bytes), stored monthly and annual
+// results, users and the events through which admin commands reach running servers.
 //
-// Durability: WAL with synchronous=FULL, so a committed change survives a kill
-// of the process right after the commit returns.
+// Durability: a change is on disk when the call (or the transaction's commit)
+// returns, so "OK" is only sent for what survives a kill of the process.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "sqlite_db.h"
 
 namespace orv::server {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// A failure of the storage engine (the text is the engine's own, prefixed).
+struct DbError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+// The database server cannot be reached (restarting, failing over): nothing
+// was done; a later call may succeed.
+struct StoreUnavailable : DbError {
+    using DbError::DbError;
+};
+
 // The scope of server-wide files ("SERVER.INI", "RECHTE.BDV", ...).
 inline constexpr std::string_view kServerScope = "@_ANL0";
-inline constexpr const char* kDatabaseFile = "orventix.db";
 
 struct PlantInfo {
     std::string id;       // "@_ANL1"
@@ -46,79 +57,128 @@ struct ServerEvent {
 // Result kinds stored with "WM" / "WJ".
 enum class ResultKind { Month, Year };
 
+// Where a server's data lives: the data directory always (key pair,
+// configuration); the journals in its SQLite database, or with `database` set
+// (a libpq connection URI) in PostgreSQL.
+struct StoreLocation {
+    std::string dir;
+    std::string database;
+    bool postgres() const { return !database.empty(); }
+    // "Das Datenverzeichnis DIR" / "Die Datenbank HOST/NAME", for messages.
+    std::string describe() const;
+};
+
 class Store {
 public:
-    // The path of the database inside a data directory.
-    static std::string databasePath(const std::string& dir);
-    // True when `init` has set the directory up.
-    static bool isInitialised(const std::string& dir);
+    virtual ~Store() = default;
 
-    // Opens an initialised directory (DbError when it is not one).
-    explicit Store(const std::string& dir) : Store(dir, false) {}
-    // Creates the schema in a new database (init).
-    static Store create(const std::string& dir);
+    // ---- transactions: one writer at a time, reads inside see the latest commit
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    // Rolls back when destroyed without commit().
+    class Transaction {
+    public:
+        explicit Transaction(Store& s) : s_(s) { s_.begin(); }
+        ~Transaction() {
+            if (open_) try {
+                    s_.rollback();
+                } catch (...) {
+                }
+        }
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+        void commit() {
+            s_.commit();
+            open_ = false;
+        }
 
-    Store(Store&&) = default;
-
-    Database& db() { return *db_; }
+    private:
+        Store& s_;
+        bool open_ = true;
+    };
 
     // ---- plants
-    std::optional<PlantInfo> plant(std::string_view id);
-    std::vector<PlantInfo> plants();
-    void putPlant(const PlantInfo& p);
+    virtual std::optional<PlantInfo> plant(std::string_view id) = 0;
+    // Ordered by number ("@_ANL2" before "@_ANL10").
+    virtual std::vector<PlantInfo> plants() = 0;
+    virtual void putPlant(const PlantInfo& p) = 0;
     // The plant with its files, days and results.
-    void removePlant(std::string_view id);
-    void setRange(std::string_view id, std::int64_t firstDay, std::int64_t lastDay);
+    virtual void removePlant(std::string_view id) = 0;
+    virtual void setRange(std::string_view id, std::int64_t firstDay, std::int64_t lastDay) = 0;
     // Lets the range reach `day` without shrinking it, whatever another process
-    // stored meanwhile. True when it grew.
-    bool extendRangeTo(std::string_view id, std::int64_t day);
+    // stored meanwhile (one statement). True when it grew.
+    virtual bool extendRangeTo(std::string_view id, std::int64_t day) = 0;
 
     // ---- files, names compared without case
-    std::optional<Bytes> file(std::string_view scope, std::string_view name);
-    void putFile(std::string_view scope, std::string_view name, std::span<const std::uint8_t> data);
+    virtual std::optional<Bytes> file(std::string_view scope, std::string_view name) = 0;
+    virtual void putFile(std::string_view scope, std::string_view name, std::span<const std::uint8_t> data) = 0;
     // Files of a scope and their bytes together.
     struct FileUsage {
         std::int64_t count = 0;
         std::int64_t bytes = 0;
     };
-    FileUsage fileUsage(std::string_view scope);
+    virtual FileUsage fileUsage(std::string_view scope) = 0;
 
     // ---- day records
-    std::optional<Bytes> day(std::string_view plant, std::int64_t day);
-    void putDay(std::string_view plant, std::int64_t day, std::span<const std::uint8_t> data);
+    virtual std::optional<Bytes> day(std::string_view plant, std::int64_t day) = 0;
+    virtual void putDay(std::string_view plant, std::int64_t day, std::span<const std::uint8_t> data) = 0;
     // Stored days from..to (inclusive), ascending; days without a record are absent.
-    std::vector<std::pair<std::int64_t, Bytes>> days(std::string_view plant, std::int64_t from,
-                                                     std::int64_t to);
+    virtual std::vector<std::pair<std::int64_t, Bytes>> days(std::string_view plant, std::int64_t from,
+                                                             std::int64_t to) = 0;
+    // Every stored day of every plant, one at a time (a scan at start).
+    using DayVisitor = std::function<void(std::string_view plant, std::int64_t day, std::span<const std::uint8_t>)>;
+    virtual void forEachDay(const DayVisitor& visit) = 0;
 
     // ---- monthly and annual results; period = year*100+month or year
-    std::optional<Bytes> result(std::string_view plant, ResultKind kind, std::int64_t period);
-    void putResult(std::string_view plant, ResultKind kind, std::int64_t period,
-                   std::span<const std::uint8_t> data);
+    virtual std::optional<Bytes> result(std::string_view plant, ResultKind kind, std::int64_t period) = 0;
+    virtual void putResult(std::string_view plant, ResultKind kind, std::int64_t period,
+                           std::span<const std::uint8_t> data) = 0;
 
     // ---- users
-    std::optional<UserInfo> user(std::string_view name);
-    std::vector<UserInfo> users();
-    void putUser(const UserInfo& u);
-    bool removeUser(std::string_view name);
+    virtual std::optional<UserInfo> user(std::string_view name) = 0;
+    virtual std::vector<UserInfo> users() = 0;
+    virtual void putUser(const UserInfo& u) = 0;
+    virtual bool removeUser(std::string_view name) = 0;
 
-    // ---- events for a running server
-    std::int64_t addEvent(std::string_view kind, std::string_view text);
-    std::vector<ServerEvent> eventsAfter(std::int64_t id);
-    std::int64_t lastEventId();
-    // Changes whenever another connection committed (cheap polling).
-    std::int64_t dataVersion();
+    // ---- events for running servers
+    virtual std::int64_t addEvent(std::string_view kind, std::string_view text) = 0;
+    virtual std::vector<ServerEvent> eventsAfter(std::int64_t id) = 0;
+    virtual std::int64_t lastEventId() = 0;
+    // A cheap value that changes whenever another connection may have added an
+    // event: the poll reads the events only then.
+    virtual std::int64_t dataVersion() = 0;
 
     // ---- meta values
-    std::optional<std::string> meta(std::string_view key);
-    void putMeta(std::string_view key, std::string_view value);
+    virtual std::optional<std::string> meta(std::string_view key) = 0;
+    virtual void putMeta(std::string_view key, std::string_view value) = 0;
 
-private:
-    Store(const std::string& dir, bool create);
-    void prepareStatements();
+    // ---- schema: meta "schema" holds the version; step i of migrations()
+    // brings the schema from version i to i + 1 (step 0 creates version 1).
+    virtual std::span<const std::string_view> migrations() const = 0;
+    virtual void runMigration(std::string_view statements) = 0;
 
-    std::unique_ptr<Database> db_;
-    // Statements of the hot paths, prepared once.
-    Statement getDay_, putDay_, getFile_, getPlant_;
+    // ---- backup: a consistent copy into a new file, while servers keep writing.
+    // PostgreSQL refuses with how its own tools do it.
+    virtual void backupTo(const std::string& file) = 0;
 };
+
+using Transaction = Store::Transaction;
+
+// The schema version this program writes.
+inline constexpr int kSchemaVersion = 1;
+// The version a store carries; 0 for none (not set up).
+int schemaVersion(Store& s);
+// Brings a store of an older version up to the last step of `steps`, all steps
+// in one transaction; a newer version is refused (DbError, German text).
+// Returns the version before.
+int upgradeSchema(Store& s, std::span<const std::string_view> steps);
+
+// True when `init` has set the location up (its schema version is stored).
+bool storeInitialised(const StoreLocation& where);
+// Opens a set-up store, refuses a newer schema and upgrades an older one.
+std::unique_ptr<Store> openStore(const StoreLocation& where);
+// A new store with the current schema (init); the caller stores "schema" last.
+std::unique_ptr<Store> createStore(const StoreLocation& where);
 
 }  // namespace orv::server

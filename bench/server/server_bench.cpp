@@ -95,8 +95,8 @@ BENCHMARK(BM_AllMonthsMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 // The server's own work for one "DR" (no network): what the round trip adds.
 void BM_HandleDayRead(benchmark::State& state) {
     static TestServer copy({.demo = true, .start = false});
-    orv::server::Store store(copy.dataDir());
-    orv::server::Protocol protocol(store, orv::clock());
+    static const auto store = orv::server::openStore({copy.dataDir(), {}});
+    orv::server::Protocol protocol(*store, orv::clock());
     orv::server::Session session;
     const auto bytes = orv::encodeFrame(orv::requestHeader("DR", "@_ANL1", lastYearDay(), {}, {}), {});
     orv::FrameAssembler assembler(orv::kMaxRequestPayload);
@@ -116,8 +116,8 @@ BENCHMARK(BM_HandleDayRead);
 // whole login with the hash, which the I/O thread used to carry.
 void loginBench(benchmark::State& state, bool withHash) {
     static TestServer copy({.start = false});
-    orv::server::Store store(copy.dataDir());
-    orv::server::Protocol protocol(store, orv::clock());
+    static const auto store = orv::server::openStore({copy.dataDir(), {}});
+    orv::server::Protocol protocol(*store, orv::clock());
     const std::string wire = *orv::server::shiftEncode("FALSCH1");
     const std::vector<std::uint8_t> payload(wire.begin(), wire.end());
     int n = 0;

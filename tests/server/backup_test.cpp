@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(ServerBackup, BackupWhileWritingHoldsEveryDayAnsweredBeforeIt) {
-    TestServer server;
+    TestServer server({.postgres = false});  // the backup of the directory's SQLite
     std::string out;
     ASSERT_EQ(server.admin("anlage", {"anlegen", "Kläranlage Ost", "--ab", "1.1.2020", "--ausbaugroesse", "5000"}, &out),
               0) << out;
@@ -55,7 +55,8 @@ TEST(ServerBackup, BackupWhileWritingHoldsEveryDayAnsweredBeforeIt) {
 
     const std::string restored = (base / "wiederhergestellt").string();
     ASSERT_EQ(runServerBinary({"wiederherstellen", (base / "sicherung.db").string(), restored}, &out), 0) << out;
-    server::Store s(restored);
+    const auto opened = server::openStore({restored, {}});
+    server::Store& s = *opened;
     for (int i = 0; i < before; ++i) {
         const auto day = s.day("@_ANL2", static_cast<std::int64_t>(first) + i);
         ASSERT_TRUE(day) << formatDate(first + i);

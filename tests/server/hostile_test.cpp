@@ -258,7 +258,8 @@ TEST_F(ServerHostile, AdministratorSetsPasswordsOfAtLeastEightCharacters) {
 TEST(ServerStartScan, StoredDaysWithAnOverflowingChecksumAreLogged) {
     TestServer server({.start = false});
     {
-        server::Store store(server.dataDir());
+        const auto opened = server::openStore({server.dataDir(), server.database()});
+        server::Store& store = *opened;
         const auto plant = store.plant(kPlant);
         ASSERT_TRUE(plant);
         DayRecord r;

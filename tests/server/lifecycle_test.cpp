@@ -68,14 +68,14 @@ TEST(ServerLifecycle, AcknowledgedWritesSurviveSigkill) {
 TEST(ServerLifecycle, JournalIsExtendedToTodayAtStartAndOnDataInfo) {
     TestServer server({.start = false});
     const auto today = static_cast<std::int64_t>(todayDate());
-    server::Store(server.dataDir()).setRange(kPlant, today - 10, today - 3);
+    server::openStore({server.dataDir(), server.database()})->setRange(kPlant, today - 10, today - 3);
     server.start();
     WireClient a(server.host(), server.port()), b(server.host(), server.port());
     EXPECT_EQ(dataRange(a), std::make_pair(double(today - 10), todayDate()));
 
     // The range falls behind while the server runs (as at midnight): "DI" brings
     // it up to date and the other connection is told.
-    server::Store(server.dataDir()).setRange(kPlant, today - 10, today - 1);
+    server::openStore({server.dataDir(), server.database()})->setRange(kPlant, today - 10, today - 1);
     EXPECT_EQ(dataRange(a).second, todayDate());
     EXPECT_EQ(nextPush(b, "DATE").header.status, "OK");
     EXPECT_EQ(b.request("DR", kPlant, todayText()).header.name, "10");
@@ -91,7 +91,8 @@ TEST(ServerLifecycle, ServeRefusesADirectoryWithoutInit) {
 }
 
 TEST(ServerLifecycle, ServingHoldsThePortLockAndTheDirectory) {
-    TestServer server;
+    // The directory lock guards the SQLite file; processes on one PostgreSQL database share theirs.
+    TestServer server({.postgres = false});
     const std::string lockPath = "/tmp/orventix-server-" + std::to_string(server.port()) + ".lock";
     const int fd = ::open(lockPath.c_str(), O_RDWR);
     ASSERT_GE(fd, 0);
@@ -164,8 +165,12 @@ TEST(ServerLifecycle, ServerKeepsWritingWhileAnAdministratorTypesAPassword) {
         ::close(toAdmin[1]);
         ::close(fromAdmin[0]);
         const std::string bin = TestServer::binary();
-        ::execl(bin.c_str(), bin.c_str(), "benutzer", server.dataDir().c_str(), "passwort", "MEIER",
-                static_cast<char*>(nullptr));
+        if (server.database().empty())
+            ::execl(bin.c_str(), bin.c_str(), "benutzer", server.dataDir().c_str(), "passwort", "MEIER",
+                    static_cast<char*>(nullptr));
+        else
+            ::execl(bin.c_str(), bin.c_str(), "benutzer", server.dataDir().c_str(), "passwort", "MEIER", "--db",
+                    server.database().c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(toAdmin[0]);

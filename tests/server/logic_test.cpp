@@ -15,6 +15,7 @@
 #include "server/handshake_rate.h"
 #include "server/protocol.h"
 #include "server/security.h"
+#include "server/sqlite_store.h"
 #include "server/store.h"
 
 namespace orv::server {
@@ -99,7 +100,7 @@ protected:
     void SetUp() override {
         char tmpl[] = "/tmp/orv-csv-XXXXXX";
         dir_ = ::mkdtemp(tmpl);
-        store_ = std::make_unique<Store>(Store::create(dir_));
+        store_ = createStore({dir_, {}});
         store_->putMeta("schema", "1");
         store_->putPlant({"@_ANL1", "Eins", day(2020, 3, 1), day(2020, 3, 31)});
         store_->putPlant({"@_ANL2", "Zwei", day(2020, 3, 1), day(2020, 3, 31)});
@@ -115,6 +116,8 @@ protected:
         for (auto [i, v] : values) r[i] = v;
         store_->putDay(plant, day(2020, 3, d), r.encode());
     }
+    // The SQLite engine under the store, to make it fail on purpose.
+    Database& sqlite() { return dynamic_cast<SqliteStore&>(*store_).database(); }
     std::string dir_;
     std::unique_ptr<Store> store_;
 };
@@ -178,7 +181,7 @@ TEST_F(ServerJournal, FailedStoringIsNeverAcknowledged) {
     };
     const auto failOn = [&](const char* table, bool fail) {
         const std::string trigger = std::string("fail_") + table;
-        store_->db().exec(fail ? "CREATE TRIGGER " + trigger + " BEFORE INSERT ON " + table +
+        sqlite().exec(fail ? "CREATE TRIGGER " + trigger + " BEFORE INSERT ON " + table +
                                      " BEGIN SELECT RAISE(FAIL, 'database or disk is full'); END"
                                : "DROP TRIGGER " + trigger);
     };
@@ -209,11 +212,11 @@ TEST_F(ServerJournal, FailedStoringIsNeverAcknowledged) {
     EXPECT_TRUE(isMissing(DayRecord::decode(send("DR", "10.03.2020", "", {}).payload)[1]));
     EXPECT_TRUE(send("RM", "01.03.2020", "", {}).payload.empty());
 
-    store_->db().exec("CREATE TRIGGER fail_range BEFORE UPDATE ON plants BEGIN SELECT RAISE(FAIL, 'busy'); END");
+    sqlite().exec("CREATE TRIGGER fail_range BEFORE UPDATE ON plants BEGIN SELECT RAISE(FAIL, 'busy'); END");
     clock.advanceSeconds(86400);
     EXPECT_ANY_THROW(p.extendRanges());
     EXPECT_NE(p.today(), p.extendedDay());
-    store_->db().exec("DROP TRIGGER fail_range");
+    sqlite().exec("DROP TRIGGER fail_range");
     EXPECT_TRUE(p.extendRanges());
     EXPECT_EQ(store_->plant("@_ANL1")->lastDay, day(2020, 4, 1));
 }
@@ -225,7 +228,8 @@ TEST_F(ServerJournal, EveryAnswerFollowsTheLatestWriteOfAnyWriter) {
     FakeClock clock(static_cast<double>(day(2020, 3, 31)) + 0.5);
     Protocol p(*store_, clock);
     Session s;
-    Store other(dir_);
+    const auto otherStore = openStore({dir_, {}});
+    Store& other = *otherStore;
     const auto lockedDay = [](bool locked) {
         DayRecord r;
         r.setDate(2020, 3, 10);

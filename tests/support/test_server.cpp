@@ -81,7 +81,11 @@ int waitExit(pid_t pid) {
 
 // Demo data take a while to generate: one initialised copy per process and admin.
 std::mutex templateMutex;
-std::map<std::string, std::string> demoTemplates;  // admin|password -> template dir
+struct DemoTemplate {
+    std::string dir;
+    std::string database;  // PostgreSQL: the database new ones are copied from
+};
+std::map<std::string, DemoTemplate> demoTemplates;  // program|admin|password|store -> template
 
 void copyDir(const std::string& from, const std::string& to) {
     fs::create_directories(to);
@@ -91,13 +95,21 @@ void copyDir(const std::string& from, const std::string& to) {
 struct TemplateCleanup {
     ~TemplateCleanup() {
         std::error_code ec;
-        for (auto& [k, dir] : demoTemplates) fs::remove_all(fs::path(dir).parent_path(), ec);
+        for (auto& [k, t] : demoTemplates) {
+            fs::remove_all(fs::path(t.dir).parent_path(), ec);
+            try {
+                if (!t.database.empty()) dropTestDatabase(t.database);
+            } catch (const std::exception&) {
+                // The cluster may be gone already; it goes with its directory.
+            }
+        }
     }
 } templateCleanup;
 
-void initDir(const TestServerOptions& o, const std::string& dir, const std::string& pwFile) {
+void initDir(const TestServerOptions& o, const std::string& dir, const std::string& database, const std::string& pwFile) {
     std::vector<std::string> args{"init", dir, "--admin", o.adminName, "--passwort-datei", pwFile};
     if (o.demo) args.push_back("--demo");
+    if (!database.empty()) args.insert(args.end(), {"--db", database});
     std::string out;
     if (runServerBinary(args, &out, o.program) != 0) throw std::runtime_error("orventix-server init failed:\n" + out);
 }
@@ -133,16 +145,20 @@ TestServer::TestServer(TestServerOptions options) : options_(std::move(options))
     writeFile(pwFile, options_.adminPassword + "\n");
     if (options_.demo) {
         std::lock_guard lock(templateMutex);
-        const std::string key = options_.program + "|" + options_.adminName + "|" + options_.adminPassword;
+        const std::string key = options_.program + "|" + options_.adminName + "|" + options_.adminPassword +
+                                (options_.postgres ? "|pg" : "");
         auto it = demoTemplates.find(key);
         if (it == demoTemplates.end()) {
-            const std::string tdir = (fs::path(makeTempDir("orv-demo-template-")) / "daten").string();
-            initDir(options_, tdir, pwFile);
-            it = demoTemplates.emplace(key, tdir).first;
+            DemoTemplate t{(fs::path(makeTempDir("orv-demo-template-")) / "daten").string(),
+                           options_.postgres ? createTestDatabase() : std::string()};
+            initDir(options_, t.dir, t.database, pwFile);
+            it = demoTemplates.emplace(key, t).first;
         }
-        copyDir(it->second, dir_);
+        copyDir(it->second.dir, dir_);
+        if (options_.postgres) database_ = createTestDatabase(it->second.database);
     } else {
-        initDir(options_, dir_, pwFile);
+        if (options_.postgres) database_ = createTestDatabase();
+        initDir(options_, dir_, database_, pwFile);
     }
     if (options_.start) start();
 }
@@ -154,12 +170,18 @@ TestServer::~TestServer() {
     }
     std::error_code ec;
     fs::remove_all(fs::path(dir_).parent_path(), ec);
+    try {
+        if (!database_.empty()) dropTestDatabase(database_);
+    } catch (const std::exception&) {
+        // Left for the cluster's removal at the end of the run.
+    }
 }
 
 void TestServer::start() {
     if (pid_ > 0) return;
     const std::string errPath = (fs::path(dir_).parent_path() / "server.log").string();
     std::vector<std::string> args{"serve", dir_, "--port", std::to_string(port_), "--bind", host_};
+    if (!database_.empty()) args.insert(args.end(), {"--db", database_});
     args.insert(args.end(), options_.serveArgs.begin(), options_.serveArgs.end());
     auto [pid, fd] = spawnServer(args, errPath, options_.program);
     // The server prints one line once it listens: "... bereit auf ADDR:PORT".
@@ -215,6 +237,7 @@ int TestServer::admin(const std::string& command, const std::vector<std::string>
                       std::string* output) const {
     std::vector<std::string> all{command, dir_};
     all.insert(all.end(), args.begin(), args.end());
+    if (!database_.empty()) all.insert(all.end(), {"--db", database_});
     return runServerBinary(all, output, options_.program);
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/test_database.h"
+
 namespace orv::testing {
 
 struct TestServerOptions {
@@ -21,6 +23,9 @@ struct TestServerOptions {
     // The program in ORV_BIN_DIR: bench/net's "orventix-server-plain" is the
     // same server without TLS, for its plain-TCP figure.
     std::string program = "orventix-server";
+    // The journals in a fresh PostgreSQL database (`--db`) instead of the
+    // directory's SQLite; the run's choice unless a test needs one store.
+    bool postgres = postgresByDefault();
 };
 
 class TestServer {
@@ -33,6 +38,8 @@ public:
     const std::string& host() const { return host_; }  // "127.0.0.1"
     std::uint16_t port() const { return port_; }
     const std::string& dataDir() const { return dir_; }
+    // The `--db` URI; empty for the directory's SQLite.
+    const std::string& database() const { return database_; }
     const TestServerOptions& options() const { return options_; }
     bool running() const { return pid_ > 0; }
     int pid() const { return pid_; }  // of the serving process, -1 when stopped
@@ -62,6 +69,7 @@ private:
     TestServerOptions options_;
     std::string host_ = "127.0.0.1";
     std::string dir_;
+    std::string database_;
     std::uint16_t port_ = 0;
     int pid_ = -1;
 };

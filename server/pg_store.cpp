@@ -1,0 +1,355 @@
+#include "pg_store.h"
+
+#include <libpq-fe.h>
+
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <utility>
+
+#include "core/text.h"
+
+namespace orv::server {
+
+namespace {
+
+// Step i brings the schema from version i to i + 1; the same versions as the
+// SQLite store's list.
+constexpr std::string_view kMigrations[] = {
+    R"sql(
+CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS plants(
+  id TEXT PRIMARY KEY, name TEXT NOT NULL,
+  first_day BIGINT NOT NULL, last_day BIGINT NOT NULL);
+CREATE TABLE IF NOT EXISTS files(
+  scope TEXT NOT NULL, name TEXT NOT NULL, data BYTEA NOT NULL,
+  PRIMARY KEY(scope, name));
+CREATE TABLE IF NOT EXISTS days(
+  plant TEXT NOT NULL, day BIGINT NOT NULL, data BYTEA NOT NULL,
+  PRIMARY KEY(plant, day));
+CREATE TABLE IF NOT EXISTS results(
+  plant TEXT NOT NULL, kind BIGINT NOT NULL, period BIGINT NOT NULL, data BYTEA NOT NULL,
+  PRIMARY KEY(plant, kind, period));
+CREATE TABLE IF NOT EXISTS users(
+  name TEXT PRIMARY KEY, level BIGINT NOT NULL, hash TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS events(
+  id BIGSERIAL PRIMARY KEY, kind TEXT NOT NULL, text TEXT NOT NULL);
+)sql",
+};
+static_assert(std::size(kMigrations) == kSchemaVersion);
+
+// The advisory lock every transaction takes: one writer at a time.
+constexpr const char* kBeginWrite = "BEGIN; SELECT pg_advisory_xact_lock(4207452246)";
+
+// Rows of a scan at start fetched at a time.
+constexpr int kScanBatch = 500;
+
+std::string fileKey(std::string_view name) { return asciiUpper(name); }
+
+std::string connectionFault(pg_conn* c) {
+    std::string why = c ? PQerrorMessage(c) : "kein Speicher";
+    while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+    return why;
+}
+
+}  // namespace
+
+// A parameter: text, or bytes sent as they are (bytea). Implicit, so that the
+// calls read like the statement's list of values.
+struct PostgresStore::Param {
+    Param(std::string_view t) : value(t) {}
+    Param(const std::string& t) : value(t) {}
+    Param(const char* t) : value(t) {}
+    Param(std::int64_t v) : value(std::to_string(v)) {}
+    Param(std::span<const std::uint8_t> b) : value(reinterpret_cast<const char*>(b.data()), b.size()), binary(true) {}
+    std::string value;
+    bool binary = false;
+};
+
+// A result in binary form: integers are cast to bigint in the statements.
+class PostgresStore::Result {
+public:
+    explicit Result(PGresult* r) : r_(r) {}
+    ~Result() { PQclear(r_); }
+    Result(Result&& o) noexcept : r_(std::exchange(o.r_, nullptr)) {}
+    Result(const Result&) = delete;
+    Result& operator=(const Result&) = delete;
+    Result& operator=(Result&&) = delete;
+
+    PGresult* raw() const { return r_; }
+    int rows() const { return PQntuples(r_); }
+    // Rows a command changed.
+    int changed() const { return std::atoi(PQcmdTuples(r_)); }
+    std::int64_t int64(int row, int col) const {
+        std::uint64_t v = 0;
+        const auto* p = reinterpret_cast<const unsigned char*>(PQgetvalue(r_, row, col));
+        for (int i = 0; i < 8; ++i) v = (v << 8) | p[i];  // network order
+        return static_cast<std::int64_t>(v);
+    }
+    std::string text(int row, int col) const {
+        return std::string(PQgetvalue(r_, row, col), static_cast<std::size_t>(PQgetlength(r_, row, col)));
+    }
+    Bytes bytes(int row, int col) const {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(PQgetvalue(r_, row, col));
+        return Bytes(p, p + PQgetlength(r_, row, col));
+    }
+
+private:
+    PGresult* r_;
+};
+
+PostgresStore::PostgresStore(const std::string& uri) : uri_(uri) { ensureConnected(); }
+
+PostgresStore::~PostgresStore() { PQfinish(conn_); }
+
+void PostgresStore::ensureConnected() {
+    if (conn_ && PQstatus(conn_) == CONNECTION_OK) return;
+    // A transaction the connection carried is gone with it.
+    inTransaction_ = false;
+    PQfinish(conn_);
+    conn_ = PQconnectdb(uri_.c_str());
+    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
+        const std::string why = connectionFault(conn_);
+        PQfinish(conn_);
+        conn_ = nullptr;
+        throw StoreUnavailable("Keine Verbindung zur Datenbank: " + why);
+    }
+    // "relation already exists, skipping" and the like are no news.
+    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+    // Durable on "OK", whatever the database's default says.
+    PGresult* r = PQexec(conn_, "SET synchronous_commit = on; SET client_min_messages = warning");
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    if (!ok) throw DbError("Datenbank: " + connectionFault(conn_));
+}
+
+PostgresStore::Result PostgresStore::run(std::string_view sql, std::initializer_list<Param> params) {
+    ensureConnected();
+    std::vector<const char*> values;
+    std::vector<int> lengths, formats;
+    for (const Param& p : params) {
+        values.push_back(p.value.data());
+        lengths.push_back(static_cast<int>(p.value.size()));
+        formats.push_back(p.binary ? 1 : 0);
+    }
+    const std::string query(sql);
+    Result r(PQexecParams(conn_, query.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
+                          lengths.data(), formats.data(), 1));
+    const ExecStatusType status = PQresultStatus(r.raw());
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return r;
+    if (PQstatus(conn_) != CONNECTION_OK) {
+        inTransaction_ = false;
+        throw StoreUnavailable("Die Verbindung zur Datenbank ist unterbrochen: " + connectionFault(conn_));
+    }
+    throw DbError("Datenbank: " + connectionFault(conn_));
+}
+
+void PostgresStore::execute(std::string_view sql) {
+    ensureConnected();
+    const std::string s(sql);
+    PGresult* r = PQexec(conn_, s.c_str());
+    const ExecStatusType status = PQresultStatus(r);
+    PQclear(r);
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
+    if (PQstatus(conn_) != CONNECTION_OK) {
+        inTransaction_ = false;
+        throw StoreUnavailable("Die Verbindung zur Datenbank ist unterbrochen: " + connectionFault(conn_));
+    }
+    throw DbError("Datenbank: " + connectionFault(conn_));
+}
+
+void PostgresStore::begin() {
+    if (inTransaction_) throw DbError("Datenbank: Transaktion in einer Transaktion");
+    execute(kBeginWrite);
+    inTransaction_ = true;
+}
+
+void PostgresStore::commit() {
+    // A failed statement leaves the transaction aborted: COMMIT then rolls
+    // back, which must not count as stored.
+    const bool aborted = PQtransactionStatus(conn_) == PQTRANS_INERROR;
+    inTransaction_ = false;
+    execute("COMMIT");
+    if (aborted) throw DbError("Datenbank: die Transaktion wurde abgebrochen");
+}
+
+void PostgresStore::rollback() {
+    inTransaction_ = false;
+    if (conn_ && PQstatus(conn_) == CONNECTION_OK) execute("ROLLBACK");
+}
+
+std::optional<PlantInfo> PostgresStore::plant(std::string_view id) {
+    const auto r = run("SELECT id, name, first_day, last_day FROM plants WHERE id=$1", {id});
+    if (r.rows() == 0) return std::nullopt;
+    return PlantInfo{r.text(0, 0), r.text(0, 1), r.int64(0, 2), r.int64(0, 3)};
+}
+
+std::vector<PlantInfo> PostgresStore::plants() {
+    const auto r = run("SELECT id, name, first_day, last_day FROM plants ORDER BY length(id), id COLLATE \"C\"", {});
+    std::vector<PlantInfo> out;
+    for (int i = 0; i < r.rows(); ++i) out.push_back({r.text(i, 0), r.text(i, 1), r.int64(i, 2), r.int64(i, 3)});
+    return out;
+}
+
+void PostgresStore::putPlant(const PlantInfo& p) {
+    run("INSERT INTO plants(id, name, first_day, last_day) VALUES($1, $2, $3, $4) "
+        "ON CONFLICT (id) DO UPDATE SET name=EXCLUDED.name, first_day=EXCLUDED.first_day, last_day=EXCLUDED.last_day",
+        {p.id, p.name, p.firstDay, p.lastDay});
+}
+
+void PostgresStore::removePlant(std::string_view id) {
+    run("WITH a AS (DELETE FROM plants WHERE id=$1), b AS (DELETE FROM files WHERE scope=$1), "
+        "c AS (DELETE FROM days WHERE plant=$1) DELETE FROM results WHERE plant=$1",
+        {id});
+}
+
+void PostgresStore::setRange(std::string_view id, std::int64_t firstDay, std::int64_t lastDay) {
+    run("UPDATE plants SET first_day=$2, last_day=$3 WHERE id=$1", {id, firstDay, lastDay});
+}
+
+bool PostgresStore::extendRangeTo(std::string_view id, std::int64_t day) {
+    // One statement: a concurrent writer's row is re-read before the condition is decided.
+    return run("UPDATE plants SET first_day=LEAST(first_day, $2::bigint), last_day=$2 WHERE id=$1 AND last_day<$2",
+               {id, day})
+               .changed() > 0;
+}
+
+std::optional<Bytes> PostgresStore::file(std::string_view scope, std::string_view name) {
+    const auto r = run("SELECT data FROM files WHERE scope=$1 AND name=$2", {scope, fileKey(name)});
+    if (r.rows() == 0) return std::nullopt;
+    return r.bytes(0, 0);
+}
+
+void PostgresStore::putFile(std::string_view scope, std::string_view name, std::span<const std::uint8_t> data) {
+    run("INSERT INTO files(scope, name, data) VALUES($1, $2, $3) ON CONFLICT (scope, name) DO UPDATE SET data=EXCLUDED.data",
+        {scope, fileKey(name), data});
+}
+
+Store::FileUsage PostgresStore::fileUsage(std::string_view scope) {
+    const auto r = run("SELECT count(*)::bigint, coalesce(sum(length(data)), 0)::bigint FROM files WHERE scope=$1", {scope});
+    return {r.int64(0, 0), r.int64(0, 1)};
+}
+
+std::optional<Bytes> PostgresStore::day(std::string_view plant, std::int64_t day) {
+    const auto r = run("SELECT data FROM days WHERE plant=$1 AND day=$2", {plant, day});
+    if (r.rows() == 0) return std::nullopt;
+    return r.bytes(0, 0);
+}
+
+void PostgresStore::putDay(std::string_view plant, std::int64_t day, std::span<const std::uint8_t> data) {
+    run("INSERT INTO days(plant, day, data) VALUES($1, $2, $3) ON CONFLICT (plant, day) DO UPDATE SET data=EXCLUDED.data",
+        {plant, day, data});
+}
+
+std::vector<std::pair<std::int64_t, Bytes>> PostgresStore::days(std::string_view plant, std::int64_t from,
+                                                                std::int64_t to) {
+    const auto r = run("SELECT day, data FROM days WHERE plant=$1 AND day BETWEEN $2 AND $3 ORDER BY day",
+                       {plant, from, to});
+    std::vector<std::pair<std::int64_t, Bytes>> out;
+    out.reserve(static_cast<std::size_t>(r.rows()));
+    for (int i = 0; i < r.rows(); ++i) out.emplace_back(r.int64(i, 0), r.bytes(i, 1));
+    return out;
+}
+
+void PostgresStore::forEachDay(const DayVisitor& visit) {
+    // In batches after the last key seen: memory stays flat for any number of days.
+    std::string plant;
+    std::int64_t day = std::numeric_limits<std::int64_t>::min();
+    while (true) {
+        const auto r = run("SELECT plant, day, data FROM days WHERE (plant, day) > ($1, $2) ORDER BY plant, day LIMIT " +
+                               std::to_string(kScanBatch),
+                           {plant, day});
+        for (int i = 0; i < r.rows(); ++i) {
+            plant = r.text(i, 0);
+            day = r.int64(i, 1);
+            visit(plant, day, r.bytes(i, 2));
+        }
+        if (r.rows() < kScanBatch) return;
+    }
+}
+
+std::optional<Bytes> PostgresStore::result(std::string_view plant, ResultKind kind, std::int64_t period) {
+    const auto r = run("SELECT data FROM results WHERE plant=$1 AND kind=$2 AND period=$3",
+                       {plant, static_cast<std::int64_t>(kind), period});
+    if (r.rows() == 0) return std::nullopt;
+    return r.bytes(0, 0);
+}
+
+void PostgresStore::putResult(std::string_view plant, ResultKind kind, std::int64_t period,
+                              std::span<const std::uint8_t> data) {
+    run("INSERT INTO results(plant, kind, period, data) VALUES($1, $2, $3, $4) "
+        "ON CONFLICT (plant, kind, period) DO UPDATE SET data=EXCLUDED.data",
+        {plant, static_cast<std::int64_t>(kind), period, data});
+}
+
+std::optional<UserInfo> PostgresStore::user(std::string_view name) {
+    const auto r = run("SELECT name, level, hash FROM users WHERE name=$1", {name});
+    if (r.rows() == 0) return std::nullopt;
+    return UserInfo{r.text(0, 0), static_cast<int>(r.int64(0, 1)), r.text(0, 2)};
+}
+
+std::vector<UserInfo> PostgresStore::users() {
+    const auto r = run("SELECT name, level, hash FROM users ORDER BY name COLLATE \"C\"", {});
+    std::vector<UserInfo> out;
+    for (int i = 0; i < r.rows(); ++i) out.push_back({r.text(i, 0), static_cast<int>(r.int64(i, 1)), r.text(i, 2)});
+    return out;
+}
+
+void PostgresStore::putUser(const UserInfo& u) {
+    run("INSERT INTO users(name, level, hash) VALUES($1, $2, $3) "
+        "ON CONFLICT (name) DO UPDATE SET level=EXCLUDED.level, hash=EXCLUDED.hash",
+        {u.name, static_cast<std::int64_t>(u.level), u.hash});
+}
+
+bool PostgresStore::removeUser(std::string_view name) {
+    return run("DELETE FROM users WHERE name=$1", {name}).changed() > 0;
+}
+
+std::int64_t PostgresStore::addEvent(std::string_view kind, std::string_view text) {
+    // Under the write lock, so events become visible in the order of their ids:
+    // a reader that has seen id n never finds a smaller one later.
+    const bool own = !inTransaction_;
+    std::optional<Transaction> tx;
+    if (own) tx.emplace(*this);
+    const auto r = run("INSERT INTO events(kind, text) VALUES($1, $2) RETURNING id", {kind, text});
+    const std::int64_t id = r.int64(0, 0);
+    if (tx) tx->commit();
+    return id;
+}
+
+std::vector<ServerEvent> PostgresStore::eventsAfter(std::int64_t id) {
+    const auto r = run("SELECT id, kind, text FROM events WHERE id > $1 ORDER BY id", {id});
+    std::vector<ServerEvent> out;
+    for (int i = 0; i < r.rows(); ++i) out.push_back({r.int64(i, 0), r.text(i, 1), r.text(i, 2)});
+    return out;
+}
+
+std::int64_t PostgresStore::lastEventId() {
+    return run("SELECT coalesce(max(id), 0)::bigint FROM events", {}).int64(0, 0);
+}
+
+// The newest event: cheap with the primary key, and it changes with every event.
+std::int64_t PostgresStore::dataVersion() { return lastEventId(); }
+
+std::optional<std::string> PostgresStore::meta(std::string_view key) {
+    const auto r = run("SELECT value FROM meta WHERE key=$1", {key});
+    if (r.rows() == 0) return std::nullopt;
+    return r.text(0, 0);
+}
+
+void PostgresStore::putMeta(std::string_view key, std::string_view value) {
+    run("INSERT INTO meta(key, value) VALUES($1, $2) ON CONFLICT (key) DO UPDATE SET value=EXCLUDED.value",
+        {key, value});
+}
+
+std::span<const std::string_view> PostgresStore::migrations() const { return kMigrations; }
+
+void PostgresStore::runMigration(std::string_view statements) { execute(statements); }
+
+void PostgresStore::backupTo(const std::string&) {
+    throw DbError(
+        "Eine PostgreSQL-Datenbank sichert PostgreSQL selbst: \"pg_dump -Fc -f DATEI DATENBANK\" für eine "
+        "Sicherung, \"pg_basebackup\" mit WAL-Archivierung für eine Wiederherstellung auf jeden Zeitpunkt.");
+}
+
+}  // namespace orv::server

@@ -1,0 +1,84 @@
+#pragma once
+// The central store: a PostgreSQL database through libpq, shared by any number
+// of server processes and admin commands. Same semantics as the SQLite store:
+// synchronous_commit on, so a commit has reached the disk (WAL) when it
+// returns; transactions take one advisory lock first, so writers follow one
+// another as in SQLite's BEGIN IMMEDIATE and reads inside see the latest commit.
+//
+// A lost connection is re-established at the next call; the call that found it
+// lost fails with StoreUnavailable.
+#include <string>
+
+#include "store.h"
+
+struct pg_conn;
+
+namespace orv::server {
+
+class PostgresStore final : public Store {
+public:
+    // `uri`: a libpq connection URI without a password.
+    explicit PostgresStore(const std::string& uri);
+    ~PostgresStore() override;
+    PostgresStore(const PostgresStore&) = delete;
+    PostgresStore& operator=(const PostgresStore&) = delete;
+
+    // Runs statements as they are (tests that make the database fail on purpose).
+    void execute(std::string_view sql);
+
+    void begin() override;
+    void commit() override;
+    void rollback() override;
+
+    std::optional<PlantInfo> plant(std::string_view id) override;
+    std::vector<PlantInfo> plants() override;
+    void putPlant(const PlantInfo& p) override;
+    void removePlant(std::string_view id) override;
+    void setRange(std::string_view id, std::int64_t firstDay, std::int64_t lastDay) override;
+    bool extendRangeTo(std::string_view id, std::int64_t day) override;
+
+    std::optional<Bytes> file(std::string_view scope, std::string_view name) override;
+    void putFile(std::string_view scope, std::string_view name, std::span<const std::uint8_t> data) override;
+    FileUsage fileUsage(std::string_view scope) override;
+
+    std::optional<Bytes> day(std::string_view plant, std::int64_t day) override;
+    void putDay(std::string_view plant, std::int64_t day, std::span<const std::uint8_t> data) override;
+    std::vector<std::pair<std::int64_t, Bytes>> days(std::string_view plant, std::int64_t from,
+                                                     std::int64_t to) override;
+    void forEachDay(const DayVisitor& visit) override;
+
+    std::optional<Bytes> result(std::string_view plant, ResultKind kind, std::int64_t period) override;
+    void putResult(std::string_view plant, ResultKind kind, std::int64_t period,
+                   std::span<const std::uint8_t> data) override;
+
+    std::optional<UserInfo> user(std::string_view name) override;
+    std::vector<UserInfo> users() override;
+    void putUser(const UserInfo& u) override;
+    bool removeUser(std::string_view name) override;
+
+    std::int64_t addEvent(std::string_view kind, std::string_view text) override;
+    std::vector<ServerEvent> eventsAfter(std::int64_t id) override;
+    std::int64_t lastEventId() override;
+    std::int64_t dataVersion() override;
+
+    std::optional<std::string> meta(std::string_view key) override;
+    void putMeta(std::string_view key, std::string_view value) override;
+
+    std::span<const std::string_view> migrations() const override;
+    void runMigration(std::string_view statements) override;
+
+    void backupTo(const std::string& file) override;
+
+private:
+    class Result;
+    struct Param;
+    Result run(std::string_view sql, std::initializer_list<Param> params);
+    // Connects (again) when there is no working connection.
+    void ensureConnected();
+
+    std::string uri_;
+    pg_conn* conn_ = nullptr;
+    bool inTransaction_ = false;
+};
+
+}  // namespace orv::server

@@ -1,0 +1,305 @@
+#include "sqlite_store.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "core/text.h"
+
+namespace orv::server {
+
+namespace {
+
+// Step i brings the schema from version i to i + 1.
+constexpr std::string_view kMigrations[] = {
+    R"sql(
+CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS plants(
+  id TEXT PRIMARY KEY, name TEXT NOT NULL,
+  first_day INTEGER NOT NULL, last_day INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS files(
+  scope TEXT NOT NULL, name TEXT NOT NULL, data BLOB NOT NULL,
+  PRIMARY KEY(scope, name));
+CREATE TABLE IF NOT EXISTS days(
+  plant TEXT NOT NULL, day INTEGER NOT NULL, data BLOB NOT NULL,
+  PRIMARY KEY(plant, day));
+CREATE TABLE IF NOT EXISTS results(
+  plant TEXT NOT NULL, kind INTEGER NOT NULL, period INTEGER NOT NULL, data BLOB NOT NULL,
+  PRIMARY KEY(plant, kind, period));
+CREATE TABLE IF NOT EXISTS users(
+  name TEXT PRIMARY KEY, level INTEGER NOT NULL, hash TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS events(
+  id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL, text TEXT NOT NULL);
+)sql",
+};
+static_assert(std::size(kMigrations) == kSchemaVersion);
+
+// Names are stored upper-cased, so equality is without case.
+std::string fileKey(std::string_view name) { return asciiUpper(name); }
+
+Statement& prepared(Database& db, Statement& st, std::string_view sql) {
+    if (!st.prepared()) st = db.prepare(sql);
+    return st;
+}
+
+// Copies the whole database `from` into a new file `to` with SQLite's online
+// backup: one read transaction, so a running server keeps storing meanwhile and
+// the copy is the state of one moment. On disk before it takes its name.
+void copyDatabase(sqlite3* from, const std::string& to) {
+    const std::string tmp = to + ".tmp~";
+    std::filesystem::remove(tmp);
+    sqlite3* dst = nullptr;
+    if (sqlite3_open_v2(tmp.c_str(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        sqlite3_close(dst);
+        throw DbError("Die Datei " + to + " kann nicht angelegt werden.");
+    }
+    sqlite3_backup* b = sqlite3_backup_init(dst, "main", from, "main");
+    int rc = SQLITE_ERROR;
+    if (b) {
+        for (int tries = 0; tries < 600; ++tries) {
+            rc = sqlite3_backup_step(b, -1);
+            if (rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
+            ::usleep(100000);
+        }
+        sqlite3_backup_finish(b);
+    }
+    const std::string why = sqlite3_errmsg(dst);
+    const bool ok = rc == SQLITE_DONE && sqlite3_errcode(dst) == SQLITE_OK &&
+                    sqlite3_exec(dst, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(dst);
+    if (ok) {
+        const int fd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool synced = fd >= 0 && ::fsync(fd) == 0;
+        if (fd >= 0) ::close(fd);
+        std::error_code ec;
+        if (synced) std::filesystem::rename(tmp, to, ec);
+        if (synced && !ec) return;
+    }
+    std::filesystem::remove(tmp);
+    throw DbError("Die Sicherung nach " + to + " ist fehlgeschlagen: " + why);
+}
+
+}  // namespace
+
+std::string SqliteStore::databasePath(const std::string& dir) {
+    return (std::filesystem::path(dir) / kDatabaseFile).string();
+}
+
+SqliteStore::SqliteStore(const std::string& dir, bool create)
+    : db_(std::make_unique<Database>(databasePath(dir), create)) {
+    db_->exec("PRAGMA journal_mode=WAL");
+    // Every commit reaches the disk before the caller answers "OK".
+    db_->exec("PRAGMA synchronous=FULL");
+    db_->exec("PRAGMA foreign_keys=ON");
+    // Keep the page cache small: memory stays flat however long the journals are.
+    db_->exec("PRAGMA cache_size=-4000");
+}
+
+void SqliteStore::begin() { db_->exec("BEGIN IMMEDIATE"); }
+void SqliteStore::commit() { db_->exec("COMMIT"); }
+void SqliteStore::rollback() { db_->exec("ROLLBACK"); }
+
+std::optional<PlantInfo> SqliteStore::plant(std::string_view id) {
+    auto& st = prepared(*db_, getPlant_, "SELECT id, name, first_day, last_day FROM plants WHERE id=?1");
+    st.bind(1, id);
+    std::optional<PlantInfo> p;
+    if (st.step()) p = PlantInfo{st.text(0), st.text(1), st.int64(2), st.int64(3)};
+    st.reset();
+    return p;
+}
+
+std::vector<PlantInfo> SqliteStore::plants() {
+    auto st = db_->prepare("SELECT id, name, first_day, last_day FROM plants ORDER BY length(id), id");
+    std::vector<PlantInfo> out;
+    while (st.step()) out.push_back({st.text(0), st.text(1), st.int64(2), st.int64(3)});
+    return out;
+}
+
+void SqliteStore::removePlant(std::string_view id) {
+    for (const char* sql : {"DELETE FROM plants WHERE id = ?1", "DELETE FROM files WHERE scope = ?1",
+                            "DELETE FROM days WHERE plant = ?1", "DELETE FROM results WHERE plant = ?1"})
+        db_->prepare(sql).bind(1, id).run();
+}
+
+void SqliteStore::putPlant(const PlantInfo& p) {
+    db_->prepare("INSERT OR REPLACE INTO plants(id, name, first_day, last_day) VALUES(?1,?2,?3,?4)")
+        .bind(1, p.id).bind(2, p.name).bind(3, p.firstDay).bind(4, p.lastDay).run();
+}
+
+void SqliteStore::setRange(std::string_view id, std::int64_t firstDay, std::int64_t lastDay) {
+    db_->prepare("UPDATE plants SET first_day=?2, last_day=?3 WHERE id=?1")
+        .bind(1, id).bind(2, firstDay).bind(3, lastDay).run();
+}
+
+bool SqliteStore::extendRangeTo(std::string_view id, std::int64_t day) {
+    db_->prepare("UPDATE plants SET first_day=min(first_day, ?2), last_day=?2 WHERE id=?1 AND last_day<?2")
+        .bind(1, id).bind(2, day).run();
+    return db_->changes() > 0;
+}
+
+std::optional<Bytes> SqliteStore::file(std::string_view scope, std::string_view name) {
+    auto& st = prepared(*db_, getFile_, "SELECT data FROM files WHERE scope=?1 AND name=?2");
+    st.bind(1, scope).bind(2, fileKey(name));
+    std::optional<Bytes> out;
+    if (st.step()) out = st.blob(0);
+    st.reset();
+    return out;
+}
+
+void SqliteStore::putFile(std::string_view scope, std::string_view name, std::span<const std::uint8_t> data) {
+    db_->prepare("INSERT OR REPLACE INTO files(scope, name, data) VALUES(?1, ?2, ?3)")
+        .bind(1, scope).bind(2, fileKey(name)).bindBlob(3, data).run();
+}
+
+Store::FileUsage SqliteStore::fileUsage(std::string_view scope) {
+    auto st = db_->prepare("SELECT count(*), coalesce(sum(length(data)), 0) FROM files WHERE scope=?1");
+    st.bind(1, scope);
+    FileUsage u;
+    if (st.step()) u = {st.int64(0), st.int64(1)};
+    return u;
+}
+
+std::optional<Bytes> SqliteStore::day(std::string_view plant, std::int64_t day) {
+    auto& st = prepared(*db_, getDay_, "SELECT data FROM days WHERE plant=?1 AND day=?2");
+    st.bind(1, plant).bind(2, day);
+    std::optional<Bytes> out;
+    if (st.step()) out = st.blob(0);
+    st.reset();
+    return out;
+}
+
+void SqliteStore::putDay(std::string_view plant, std::int64_t day, std::span<const std::uint8_t> data) {
+    prepared(*db_, putDay_, "INSERT OR REPLACE INTO days(plant, day, data) VALUES(?1, ?2, ?3)")
+        .bind(1, plant).bind(2, day).bindBlob(3, data).run();
+}
+
+std::vector<std::pair<std::int64_t, Bytes>> SqliteStore::days(std::string_view plant, std::int64_t from,
+                                                              std::int64_t to) {
+    auto st = db_->prepare("SELECT day, data FROM days WHERE plant=?1 AND day BETWEEN ?2 AND ?3 ORDER BY day");
+    st.bind(1, plant).bind(2, from).bind(3, to);
+    std::vector<std::pair<std::int64_t, Bytes>> out;
+    while (st.step()) out.emplace_back(st.int64(0), st.blob(1));
+    return out;
+}
+
+void SqliteStore::forEachDay(const DayVisitor& visit) {
+    auto st = db_->prepare("SELECT plant, day, data FROM days ORDER BY plant, day");
+    while (st.step()) visit(st.text(0), st.int64(1), st.blob(2));
+}
+
+std::optional<Bytes> SqliteStore::result(std::string_view plant, ResultKind kind, std::int64_t period) {
+    auto st = db_->prepare("SELECT data FROM results WHERE plant=?1 AND kind=?2 AND period=?3");
+    st.bind(1, plant).bind(2, static_cast<std::int64_t>(kind)).bind(3, period);
+    if (st.step()) return st.blob(0);
+    return std::nullopt;
+}
+
+void SqliteStore::putResult(std::string_view plant, ResultKind kind, std::int64_t period,
+                            std::span<const std::uint8_t> data) {
+    db_->prepare("INSERT OR REPLACE INTO results(plant, kind, period, data) VALUES(?1,?2,?3,?4)")
+        .bind(1, plant).bind(2, static_cast<std::int64_t>(kind)).bind(3, period).bindBlob(4, data).run();
+}
+
+std::optional<UserInfo> SqliteStore::user(std::string_view name) {
+    auto st = db_->prepare("SELECT name, level, hash FROM users WHERE name=?1");
+    st.bind(1, name);
+    if (st.step()) return UserInfo{st.text(0), static_cast<int>(st.int64(1)), st.text(2)};
+    return std::nullopt;
+}
+
+std::vector<UserInfo> SqliteStore::users() {
+    auto st = db_->prepare("SELECT name, level, hash FROM users ORDER BY name");
+    std::vector<UserInfo> out;
+    while (st.step()) out.push_back({st.text(0), static_cast<int>(st.int64(1)), st.text(2)});
+    return out;
+}
+
+void SqliteStore::putUser(const UserInfo& u) {
+    db_->prepare("INSERT OR REPLACE INTO users(name, level, hash) VALUES(?1, ?2, ?3)")
+        .bind(1, u.name).bind(2, static_cast<std::int64_t>(u.level)).bind(3, u.hash).run();
+}
+
+bool SqliteStore::removeUser(std::string_view name) {
+    db_->prepare("DELETE FROM users WHERE name=?1").bind(1, name).run();
+    return db_->changes() > 0;
+}
+
+std::int64_t SqliteStore::addEvent(std::string_view kind, std::string_view text) {
+    auto st = db_->prepare("INSERT INTO events(kind, text) VALUES(?1, ?2) RETURNING id");
+    st.bind(1, kind).bind(2, text);
+    const std::int64_t id = st.step() ? st.int64(0) : 0;
+    st.run();
+    return id;
+}
+
+std::vector<ServerEvent> SqliteStore::eventsAfter(std::int64_t id) {
+    auto st = db_->prepare("SELECT id, kind, text FROM events WHERE id > ?1 ORDER BY id");
+    st.bind(1, id);
+    std::vector<ServerEvent> out;
+    while (st.step()) out.push_back({st.int64(0), st.text(1), st.text(2)});
+    return out;
+}
+
+std::int64_t SqliteStore::lastEventId() {
+    auto st = db_->prepare("SELECT coalesce(max(id), 0) FROM events");
+    return st.step() ? st.int64(0) : 0;
+}
+
+std::int64_t SqliteStore::dataVersion() {
+    auto st = db_->prepare("PRAGMA data_version");
+    return st.step() ? st.int64(0) : 0;
+}
+
+std::optional<std::string> SqliteStore::meta(std::string_view key) {
+    auto st = db_->prepare("SELECT value FROM meta WHERE key=?1");
+    st.bind(1, key);
+    if (st.step()) return st.text(0);
+    return std::nullopt;
+}
+
+void SqliteStore::putMeta(std::string_view key, std::string_view value) {
+    db_->prepare("INSERT OR REPLACE INTO meta(key, value) VALUES(?1, ?2)").bind(1, key).bind(2, value).run();
+}
+
+std::span<const std::string_view> SqliteStore::migrations() const { return kMigrations; }
+
+void SqliteStore::runMigration(std::string_view statements) {
+    // Prepared statements may name what the step changes.
+    getDay_ = {};
+    putDay_ = {};
+    getFile_ = {};
+    getPlant_ = {};
+    db_->exec(statements);
+}
+
+void SqliteStore::backupTo(const std::string& file) { copyDatabase(db_->handle(), file); }
+
+void restoreSqliteBackup(const std::string& file, const std::string& dir) {
+    sqlite3* src = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &src, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(src);
+        throw DbError("Die Sicherung " + file + " kann nicht geöffnet werden.");
+    }
+    struct Close {
+        sqlite3* db;
+        ~Close() { sqlite3_close(db); }
+    } close{src};
+    std::string check;
+    sqlite3_exec(
+        src, "PRAGMA integrity_check",
+        [](void* p, int, char** v, char**) {
+            *static_cast<std::string*>(p) += v[0] ? v[0] : "";
+            return 0;
+        },
+        &check, nullptr);
+    if (check != "ok") throw DbError("Die Datei " + file + " ist keine unbeschädigte Sicherung.");
+    copyDatabase(src, SqliteStore::databasePath(dir));
+    if (!storeInitialised({dir, {}})) {
+        std::filesystem::remove(SqliteStore::databasePath(dir));
+        throw DbError("Die Datei " + file + " ist keine Sicherung eines ORVENTIX-Datenverzeichnisses.");
+    }
+}
+
+}  // namespace orv::server
