@@ -156,6 +156,11 @@ std::string writePlainText(const RtfDocument& doc) {
 
 namespace {
 
+// Deeper nesting than any editor writes ends the reading (the text so far is kept).
+constexpr std::size_t kMaxGroupDepth = 200;
+// Windows' LF_FACESIZE less its terminator; longer font names are cut.
+constexpr std::size_t kMaxFontName = 31;
+
 class RtfReader {
 public:
     RtfReader(std::string_view in, MessageLog* log) : in_(in), log_(log) {}
@@ -168,6 +173,13 @@ public:
             if (c == '{') {
                 ++pos_;
                 flushBytes();
+                // Each open group holds a copy of the state: the depth is bounded.
+                if (stack_.size() > kMaxGroupDepth) {
+                    if (log_)
+                        log_->info("RTF: mehr als " + std::to_string(kMaxGroupDepth) +
+                                   " Gruppen geschachtelt, Rest der Datei übersprungen");
+                    break;
+                }
                 stack_.push_back(stack_.back());
                 stack_.back().groupStart = true;
                 stack_.back().starred = false;
@@ -194,7 +206,9 @@ public:
                     if (c == ';') {
                         fonts_[fontNo_] = fontName_;
                         fontName_.clear();
-                    } else if (c != ' ' || !fontName_.empty()) {
+                    } else if ((c != ' ' || !fontName_.empty()) && fontName_.size() < kMaxFontName) {
+                        // Every run and open group copies its font's name: a name
+                        // longer than any real one is cut.
                         fontName_ += c;
                     }
                 } else if (d == Dest::ColourTable && c == ';') {

@@ -311,24 +311,11 @@ bool ServerLink::writeProgramFile(const std::string& name, std::span<const std::
         storedFile_ = path;
         return true;
     }
-    const std::string tmp = path + ".tmp~";
-    bool ok = false;
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (out) {
-            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-            out.close();
-            ok = !out.fail();
-        }
-    }
     std::error_code ec;
-    const bool existed = ok && fs::exists(path, ec);
-    if (ok) {
-        fs::rename(tmp, path, ec);
-        ok = !ec;
-    }
-    if (!ok) {
-        fs::remove(tmp, ec);
+    const bool existed = fs::exists(path, ec);
+    // A cache of the server's file: fetched again after a crash, so not flushed.
+    if (!writeFileAtomic(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), nullptr,
+                         {.mode = std::nullopt, .durable = false})) {
         fail(name + " : Fehler bei mStream.SaveToFile !");
         return false;
     }
