@@ -19,7 +19,7 @@ struct TableFileOptions {
     bool skipEmptyRows = false;    // save: rows without text; load: blank lines
     bool grow = false;             // load: add rows (and columns) until every line fits
     std::size_t columns = 0;       // load: columns to fill; 0 = the width of the row (or of row 0)
-    std::optional<unsigned> mode;  // save: the file's permission bits (unset: see writeFileAtomic)
+    std::optional<unsigned> mode = std::nullopt;  // save: the file's permission bits (unset: see writeFileAtomic)
 };
 
 // Failures show "Kann Daten nicht in >" + path + "< speichern !" through `prompter`
