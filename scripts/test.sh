@@ -38,7 +38,7 @@ if [ "${ORV_SKIP_FUZZ:-0}" != "1" ]; then
     ./build/fuzz/bin/"$t" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=10 \
       -artifact_prefix="$findings/" "$corpus" >"$out" 2>&1 || status=$?
     # libFuzzer's last status line: "#runs DONE cov: c ft: f corp: ... exec/s: e rss: r".
-    done_line=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$out" | tail -n 1 || true)
+    done_line=$(grep -aE '^#[0-9]+[[:space:]]+DONE' "$out" | tail -n 1 || true)
     cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$done_line")
     execs=$(sed -n 's/.* exec\/s: \([0-9]*\).*/\1/p' <<<"$done_line")
     if [ "$status" -eq 0 ]; then
