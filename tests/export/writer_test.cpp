@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -201,21 +203,24 @@ TEST(CrashSafeWrites, AWriterStoppedBeforeTheRenameLeavesTheOldFile) {
     struct Case {
         const char* name;
         std::function<bool(const std::string&)> write;
+        unsigned mode;  // of the new file; the old one is 0644
     };
     const Case cases[] = {
-        {"grid.csv", [&](const std::string& p) { return writeGridCsv(grid, p); }},
-        {"grid.xls", [&](const std::string& p) { return writeGridSpreadsheet(grid, p, nullptr); }},
-        {"grid.xlsx", [&](const std::string& p) { return writeGridSpreadsheet(grid, p, nullptr); }},
+        {"grid.csv", [&](const std::string& p) { return writeGridCsv(grid, p); }, 0644},
+        {"grid.xls", [&](const std::string& p) { return writeGridSpreadsheet(grid, p, nullptr); }, 0644},
+        {"grid.xlsx", [&](const std::string& p) { return writeGridSpreadsheet(grid, p, nullptr); }, 0644},
         {"SERVERS.BDV", [](const std::string& p) {
              ServerList list;
              list.setRow(0, {"Klärwerk", "extern", "", "10.0.0.5", "28160", "ADMIN", "geheim", ""});
              return list.save(p);
-         }},
+         },
+         0600},  // it holds a password
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         dir.write(c.name, "alter Inhalt");
+        ::chmod(dir.file(c.name).c_str(), 0644);
         seenAtStop.clear();
         setAtomicWriteHookForTests(stopBeforeRename);
         const bool ok = c.write(dir.file(c.name));
@@ -229,6 +234,9 @@ TEST(CrashSafeWrites, AWriterStoppedBeforeTheRenameLeavesTheOldFile) {
         // Unstopped, the same writer replaces the file.
         EXPECT_TRUE(c.write(dir.file(c.name)));
         EXPECT_NE(dir.read(c.name), "alter Inhalt");
+        struct stat st {};
+        ASSERT_EQ(::stat(dir.file(c.name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
     }
 }
 
