@@ -284,16 +284,12 @@ AnnualRunOutcome computeAnnualReport(PlantModel& model, AnnualServer& server, co
         r.out = Jahr_berechnen(in, io);
     }
     if (!r.out.abort) {
-        // A scratch file, renamed at the end: written plainly, as a new file (no flush to disk).
-        // The months are assembled in one buffer and go out in one write.
+        // A scratch file, renamed at the end: written whole but not flushed to disk
+        // (the run makes it again). The months are assembled in one buffer.
         ByteWriter months(r.out.months.size() * kJahrProtoSize);
         for (const AnnualMonth& m : r.out.months) writeJahrProto(months, m.proto);
-        std::error_code ec;
-        fs::remove(temp, ec);
-        std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(months.data().data()), static_cast<std::streamsize>(months.size()));
-        file.close();
-        if (!file) {
+        if (!writeFileAtomic(temp, std::string_view(reinterpret_cast<const char*>(months.data().data()), months.size()),
+                             nullptr, {.mode = std::nullopt, .durable = false})) {
             io.box("Kann temporäre Jahresdatei nicht erzeugen !");
             r.out.abort = true;
         }

@@ -2,8 +2,6 @@
 // layout of `orventix-server export`, or fed back from such a file and saved
 // through Monat_Schreiben.
 #include <cstring>
-#include <fstream>
-#include <map>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -14,6 +12,8 @@
 #include "core/dates.h"
 #include "core/numtext.h"
 #include "core/text.h"
+#include "core/files.h"
+#include "journal/quick_csv.h"
 #include "journal/quick_entry.h"
 #include "journal/rights.h"
 #include "model/month_cache.h"
@@ -30,21 +30,6 @@ constexpr const char* kSynopsis =
 std::string shortDate(double date) {
     const CivilDate d = decodeDate(date);
     return std::to_string(d.day) + "." + std::to_string(d.month) + "." + std::to_string(d.year);
-}
-
-std::vector<std::string> splitFields(const std::string& line) {
-    std::vector<std::string> out;
-    std::string field;
-    for (char c : line) {
-        if (c == ';') {
-            out.push_back(field);
-            field.clear();
-        } else {
-            field += c;
-        }
-    }
-    out.push_back(field);
-    return out;
 }
 
 void printMonth(CliContext& ctx, const QuickMonth& m, int plant) {
@@ -88,61 +73,29 @@ struct FieldFault {
 // Reads the file into the month's cells. Throws CliError (nothing done) when a
 // column is no row of the grid or a line no day of the month.
 std::vector<FieldFault> applyCsv(QuickMonth& m, const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw CliError("Datei " + path + " konnte nicht gelesen werden !");
-    std::map<int, int> rowOf;
-    for (std::size_t i = 0; i < m.rows().size(); ++i) rowOf[m.rows()[i]] = static_cast<int>(i);
-    std::string line;
-    std::vector<int> columns;  // grid row per column
-    std::vector<int> indices;
+    const FileContents file = readWholeFile(path);
+    if (file.status != FileStatus::Ok) throw CliError("Datei " + path + " konnte nicht gelesen werden !");
+    if (file.bytes.empty()) throw CliError("Datei " + path + " ist leer.");
+    std::vector<QuickCsvCell> cells;
+    try {
+        cells = parseQuickCsv(file.bytes, {m.rows(), m.month(), m.year(), m.firstDay(), m.lastDay()});
+    } catch (const QuickCsvError& e) {
+        throw CliError(e.what());
+    }
     std::vector<FieldFault> faults;
-    struct Pending {
-        int row, day;
-        std::string text;
-    };
-    std::vector<Pending> pending;
-    int lineNo = 0;
-    while (std::getline(in, line)) {
-        ++lineNo;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (lineNo == 1) {
-            const auto f = splitFields(line);
-            if (f.empty() || trim(f[0]) != "Datum") throw CliError("Zeile 1 muss mit \"Datum\" beginnen.");
-            for (std::size_t i = 1; i < f.size(); ++i) {
-                const auto index = parseNumber(f[i]);
-                const int idx = index ? static_cast<int>(*index) : -1;
-                if (!index || *index != idx || !rowOf.count(idx))
-                    throw CliError("Spalte \"" + f[i] + "\" ist kein Parameter der Schnelleingabe.");
-                columns.push_back(rowOf[idx]);
-                indices.push_back(idx);
-            }
+    std::vector<const QuickCsvCell*> pending;
+    for (const QuickCsvCell& c : cells) {
+        const auto v = quickCellValue(c.text);
+        const double old = m.readValue(c.row, c.day);
+        if (v && std::memcmp(&*v, &old, sizeof old) == 0) continue;
+        if (m.locked(c.day)) {
+            faults.push_back({c.day, c.index, "Tag gesperrt"});
             continue;
         }
-        if (trim(line).empty()) continue;
-        const auto f = splitFields(line);
-        const auto date = parseDate(trim(f[0]));
-        const CivilDate d = date ? decodeDate(*date) : CivilDate{};
-        if (!date || d.month != m.month() || d.year != m.year() || !m.hasDay(d.day))
-            throw CliError("Zeile " + std::to_string(lineNo) + " : \"" + f[0] + "\" ist kein Tag der Schnelleingabe.");
-        if (f.size() > columns.size() + 1)
-            throw CliError("Zeile " + std::to_string(lineNo) + " hat mehr Felder als Spalten.");
-        for (std::size_t i = 1; i < f.size(); ++i) {
-            const std::string text = trim(f[i]);
-            if (text.empty()) continue;  // an empty field keeps the value
-            const int row = columns[i - 1];
-            const auto v = quickCellValue(text);
-            const double old = m.readValue(row, d.day);
-            if (v && std::memcmp(&*v, &old, sizeof old) == 0) continue;
-            if (m.locked(d.day)) {
-                faults.push_back({d.day, indices[i - 1], "Tag gesperrt"});
-                continue;
-            }
-            if (!v) faults.push_back({d.day, indices[i - 1], text});
-            pending.push_back({row, d.day, text});
-        }
+        if (!v) faults.push_back({c.day, c.index, c.text});
+        pending.push_back(&c);
     }
-    if (lineNo == 0) throw CliError("Datei " + path + " ist leer.");
-    for (const Pending& p : pending) m.setCell(p.row, p.day, p.text);
+    for (const QuickCsvCell* c : pending) m.setCell(c->row, c->day, c->text);
     return faults;
 }
 

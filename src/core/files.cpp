@@ -44,7 +44,11 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+AtomicWriteHook atomicWriteHook = nullptr;
+
 }  // namespace
+
+void setAtomicWriteHookForTests(AtomicWriteHook hook) { atomicWriteHook = hook; }
 
 FileContents readWholeFile(const std::string& path) {
     FileContents out;
@@ -80,32 +84,36 @@ FileContents readWholeFile(const std::string& path) {
     return out;
 }
 
-bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string* error,
-                     const FileWriteOptions& options) {
-    std::string tmpl = path + ".XXXXXX";
-    int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) {
-        if (error) *error = sysError();
-        return false;
-    }
+namespace {
+
+// The part every atomic write shares once the temporary file `tmp` (open as
+// `fd`) is written (`writeError` empty) or failed: mode, flush, close, rename,
+// then the directory flushed. On failure the temporary file is removed and the
+// old file stays.
+bool finishAtomic(int fd, const std::string& writeError, const std::string& tmp, const std::string& path, std::string* error,
+                  const FileWriteOptions& options) {
     // mkstemp creates 0600: give the file the mode asked for, else keep the
     // permissions of the file being replaced.
     struct stat st {};
     mode_t mode = 0644;
     if (options.mode) mode = static_cast<mode_t>(*options.mode & 07777);
     else if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes) && (!options.durable || ::fsync(fd) == 0);
-    std::string why = ok ? std::string() : sysError();
+    bool ok = writeError.empty() && ::fchmod(fd, mode) == 0 && (!options.durable || ::fsync(fd) == 0);
+    std::string why = writeError.empty() ? (ok ? std::string() : sysError()) : writeError;
     if (::close(fd) != 0 && ok) {
         ok = false;
         why = sysError();
     }
-    if (ok && ::rename(tmpl.c_str(), path.c_str()) != 0) {
+    if (ok && atomicWriteHook && !atomicWriteHook(path)) {
+        ok = false;
+        why = "unterbrochen";
+    }
+    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
         ok = false;
         why = sysError();
     }
     if (!ok) {
-        ::unlink(tmpl.c_str());
+        ::unlink(tmp.c_str());
         if (error) *error = why;
         return false;
     }
@@ -118,6 +126,43 @@ bool writeFileAtomic(const std::string& path, std::string_view bytes, std::strin
         ::close(dfd);
     }
     return true;
+}
+
+}  // namespace
+
+bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string* error,
+                     const FileWriteOptions& options) {
+    std::string tmpl = path + ".XXXXXX";
+    int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) {
+        if (error) *error = sysError();
+        return false;
+    }
+    // The write's reason is taken before anything else can change errno.
+    const std::string writeError = writeAll(fd, bytes) ? std::string() : sysError();
+    return finishAtomic(fd, writeError, tmpl, path, error, options);
+}
+
+std::optional<std::string> createStagedFile(const std::string& path, std::string* error) {
+    std::string tmpl = path + ".XXXXXX";
+    int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) {
+        if (error) *error = sysError();
+        return std::nullopt;
+    }
+    ::close(fd);
+    return tmpl;
+}
+
+bool commitStagedFile(const std::string& staged, const std::string& path, std::string* error,
+                      const FileWriteOptions& options) {
+    int fd = ::open(staged.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (error) *error = sysError();
+        ::unlink(staged.c_str());
+        return false;
+    }
+    return finishAtomic(fd, {}, staged, path, error, options);
 }
 
 bool fileExists(const std::string& path) {

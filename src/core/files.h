@@ -39,6 +39,20 @@ struct FileWriteOptions {
 bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr,
                      const FileWriteOptions& options = {});
 
+// For writers that stream into a file themselves (a library, a long export): a
+// new empty temporary file beside `path` to write into, then commitStagedFile()
+// puts it in place as writeFileAtomic does (the staged file is gone afterwards,
+// also on failure). A writer that gives up removes it with removeFile().
+std::optional<std::string> createStagedFile(const std::string& path, std::string* error = nullptr);
+bool commitStagedFile(const std::string& staged, const std::string& path, std::string* error = nullptr,
+                      const FileWriteOptions& options = {});
+
+// Tests only: called after the temporary file is written and closed, before the
+// rename, with the target's path. Returning false stops the write there, as a
+// crash would (the temporary file is removed, the old file stays). nullptr = none.
+using AtomicWriteHook = bool (*)(const std::string& path);
+void setAtomicWriteHookForTests(AtomicWriteHook hook);
+
 bool fileExists(const std::string& path);
 bool directoryExists(const std::string& path);
 // Creates one directory level (the parent must exist). True when it exists afterwards.

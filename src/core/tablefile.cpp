@@ -35,7 +35,7 @@ bool saveTable(const TextTable& table, const std::string& path, const TableFileO
     }
     bool lossy = false;
     std::string bytes = utf8ToCp1252(out, &lossy);
-    if (!writeFileAtomic(path, bytes)) {
+    if (!writeFileAtomic(path, bytes, nullptr, {.mode = opt.mode, .durable = true})) {
         tell(prompter, "Kann Daten nicht in >" + path + "< speichern !");
         return false;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Delimited table files: a table of text cells as a Windows-1252 text file, one
 // line per row, cells joined by a separator, no separator after the last cell.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct TableFileOptions {
     bool skipEmptyRows = false;    // save: rows without text; load: blank lines
     bool grow = false;             // load: add rows (and columns) until every line fits
     std::size_t columns = 0;       // load: columns to fill; 0 = the width of the row (or of row 0)
+    std::optional<unsigned> mode = std::nullopt;  // save: the file's permission bits (unset: see writeFileAtomic)
 };
 
 // Failures show "Kann Daten nicht in >" + path + "< speichern !" through `prompter`

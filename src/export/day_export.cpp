@@ -115,9 +115,22 @@ public:
 
 class TextSink : public Sink {
 public:
+    // Written beside the target and put in place by close(): a crash or a full
+    // disk leaves the old file.
     bool open(const std::string& path) override {
-        out_.open(path, std::ios::binary | std::ios::trunc);
+        const auto staged = createStagedFile(path);
+        if (!staged) return false;
+        path_ = path;
+        staged_ = *staged;
+        out_.open(staged_, std::ios::binary | std::ios::trunc);
+        if (!out_.is_open()) removeFile(staged_);
         return out_.is_open();
+    }
+    ~TextSink() override {
+        if (out_.is_open()) {
+            out_.close();
+            removeFile(staged_);
+        }
     }
     bool heading(const ExportJob& job) override {
         std::string line = job.options.dateColumn ? "Datum;" : "";
@@ -144,7 +157,11 @@ public:
     bool close() override {
         if (!out_.is_open()) return false;
         out_.close();
-        return !out_.fail();
+        if (out_.fail()) {
+            removeFile(staged_);
+            return false;
+        }
+        return commitStagedFile(staged_, path_);
     }
 
 protected:
@@ -157,6 +174,7 @@ protected:
         return static_cast<bool>(out_);
     }
     std::ofstream out_;
+    std::string path_, staged_;
 };
 
 // The lossless form: always "Datum" and the indices, shortest exact values,

@@ -2,8 +2,8 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
 
+#include "core/files.h"
 #include "core/prompter.h"
 #include "core/text.h"
 #include "export/xls_writer.h"
@@ -148,21 +148,15 @@ std::string csvField(std::string_view utf8) {
 }
 
 bool writeGridCsv(const TextTable& table, const std::string& path) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    std::string line;
+    std::string text;
     for (const auto& row : table) {
-        line.clear();
         for (std::size_t c = 0; c < row.size(); ++c) {
-            if (c) line += ';';
-            line += csvField(row[c]);
+            if (c) text += ';';
+            text += csvField(row[c]);
         }
-        line += kCrLf;
-        const std::string bytes = utf8ToCp1252(line);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        text += kCrLf;
     }
-    out.close();
-    return !out.fail();
+    return writeFileAtomic(path, utf8ToCp1252(text));
 }
 
 }  // namespace orv

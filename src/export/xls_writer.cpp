@@ -1,6 +1,7 @@
 #include "export/xls_writer.h"
 
 #include "core/bytes.h"
+#include "core/files.h"
 #include "core/text.h"
 
 namespace orv {
@@ -118,15 +119,29 @@ XlsBytes xlsEndRecord() {
 }
 
 XlsWriter::~XlsWriter() {
-    if (out_.is_open()) end();
+    // A sheet never ended (an exception on the way) leaves the old file.
+    if (out_.is_open()) {
+        out_.close();
+        removeFile(staged_);
+    }
 }
 
 bool XlsWriter::begin(const std::string& path) {
-    if (out_.is_open()) out_.close();
+    if (out_.is_open()) {
+        out_.close();
+        removeFile(staged_);
+    }
     buffer_.clear();
-    out_.open(path, std::ios::binary | std::ios::trunc);
+    path_ = path;
+    const auto staged = createStagedFile(path);
+    if (!staged) return ok_ = false;
+    staged_ = *staged;
+    out_.open(staged_, std::ios::binary | std::ios::trunc);
     ok_ = out_.is_open();
-    if (!ok_) return false;
+    if (!ok_) {
+        removeFile(staged_);
+        return false;
+    }
     appendBegin(buffer_);
     appendCodepage(buffer_);
     return flush();
@@ -177,7 +192,12 @@ bool XlsWriter::end() {
     appendEnd(buffer_);
     flush();
     out_.close();
-    ok_ = before && ok_ && !out_.fail();
+    // Put in place whole when the stream was written: a crash or a full disk
+    // leaves the old file (a refused cell does not stop the rest).
+    bool placed = false;
+    if (ok_ && !out_.fail()) placed = commitStagedFile(staged_, path_);
+    else removeFile(staged_);
+    ok_ = before && placed;
     return ok_;
 }
 

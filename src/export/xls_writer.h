@@ -44,7 +44,8 @@ public:
     XlsWriter& operator=(const XlsWriter&) = delete;
     ~XlsWriter();
 
-    // Creates (overwrites) the file and writes the beginning of file and the code page.
+    // Starts the file (a temporary file beside `path`, put in place whole by
+    // end()) with the beginning of file and the code page.
     bool begin(const std::string& path);
     bool text(int row, int column, std::string_view utf8);
     bool number(int row, int column, double value);
@@ -61,6 +62,7 @@ private:
     bool flush();
 
     std::ofstream out_;
+    std::string path_, staged_;  // written into staged_, put in place at end()
     XlsBytes buffer_;
     bool ok_ = false;
 };

@@ -4,8 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-
+#include "core/files.h"
 #include "core/text.h"
 
 namespace orv {
@@ -17,12 +16,18 @@ XlsxWriter::~XlsxWriter() {
 bool XlsxWriter::begin(const std::string& path) {
     if (book_) end();
     // The library only finds out at the end that the file cannot be created (and
-    // says so on stderr); find out first.
-    if (!std::ofstream(path, std::ios::binary | std::ios::trunc)) return ok_ = false;
+    // says so on stderr); creating the temporary file finds out first.
+    path_ = path;
+    const auto staged = createStagedFile(path);
+    if (!staged) return ok_ = false;
+    tmp_ = *staged;
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    book_ = workbook_new_opt(path.c_str(), &options);
-    if (!book_) return ok_ = false;
+    book_ = workbook_new_opt(tmp_.c_str(), &options);
+    if (!book_) {
+        removeFile(tmp_);
+        return ok_ = false;
+    }
     sheet_ = workbook_add_worksheet(book_, "Tabelle1");
     bold_ = workbook_add_format(book_);
     date_ = workbook_add_format(book_);
@@ -78,6 +83,9 @@ bool XlsxWriter::end() {
     book_ = nullptr;
     sheet_ = nullptr;
     ok_ = ok_ && err == LXW_NO_ERROR;
+    // Put in place whole: a crash or a full disk leaves the old file.
+    if (ok_) ok_ = commitStagedFile(tmp_, path_);
+    else removeFile(tmp_);
     return ok_;
 }
 

@@ -18,7 +18,8 @@ public:
     XlsxWriter& operator=(const XlsxWriter&) = delete;
     ~XlsxWriter();
 
-    // Creates the workbook (overwritten on close) with one sheet "Tabelle1".
+    // Creates the workbook with one sheet "Tabelle1". The library writes it to a
+    // temporary file beside `path`; end() puts it in place whole.
     bool begin(const std::string& path);
     bool text(int row, int column, std::string_view utf8);
     bool number(int row, int column, double value);
@@ -32,6 +33,7 @@ public:
 private:
     lxw_format* formatFor(int row) const;
 
+    std::string path_, tmp_;
     lxw_workbook* book_ = nullptr;
     lxw_worksheet* sheet_ = nullptr;
     lxw_format* bold_ = nullptr;

@@ -222,6 +222,9 @@ private:
         }
     }
 
+    // Recurses once per nesting level through evaluate(). The bound is the
+    // formula field: at most 50 characters (XNAM32.BDV, the catalogue import),
+    // so at most 25 levels.
     void resolveParentheses(std::string& text) {
         for (std::size_t open; (open = text.find('(')) != std::string::npos;) {
             int depth = 0;

@@ -156,6 +156,18 @@ std::string writePlainText(const RtfDocument& doc) {
 
 namespace {
 
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Deeper nesting than any editor writes ends the reading (the text so far is kept).
+constexpr std::size_t kMaxGroupDepth = 200;
+// Windows' LF_FACESIZE less its terminator; longer font names are cut.
+constexpr std::size_t kMaxFontName = 31;
+
 class RtfReader {
 public:
     RtfReader(std::string_view in, MessageLog* log) : in_(in), log_(log) {}
@@ -168,6 +180,13 @@ public:
             if (c == '{') {
                 ++pos_;
                 flushBytes();
+                // Each open group holds a copy of the state: the depth is bounded.
+                if (stack_.size() > kMaxGroupDepth) {
+                    if (log_)
+                        log_->info("RTF: mehr als " + std::to_string(kMaxGroupDepth) +
+                                   " Gruppen geschachtelt, Rest der Datei übersprungen");
+                    break;
+                }
                 stack_.push_back(stack_.back());
                 stack_.back().groupStart = true;
                 stack_.back().starred = false;
@@ -194,7 +213,9 @@ public:
                     if (c == ';') {
                         fonts_[fontNo_] = fontName_;
                         fontName_.clear();
-                    } else if (c != ' ' || !fontName_.empty()) {
+                    } else if ((c != ' ' || !fontName_.empty()) && fontName_.size() < kMaxFontName) {
+                        // Every run and open group copies its font's name: a name
+                        // longer than any real one is cut.
                         fontName_ += c;
                     }
                 } else if (d == Dest::ColourTable && c == ';') {
@@ -275,8 +296,11 @@ private:
                     if (!skipping()) bytes_ += c;
                     break;
                 case '\'': {
-                    if (pos_ + 2 <= in_.size()) {
-                        const int v = std::stoi(std::string(in_.substr(pos_, 2)), nullptr, 16);
+                    // Exactly two hex digits; anything else is no character and is left as text.
+                    const int high = pos_ + 2 <= in_.size() ? hexDigit(in_[pos_]) : -1;
+                    const int low = high >= 0 ? hexDigit(in_[pos_ + 1]) : -1;
+                    if (low >= 0) {
+                        const int v = high * 16 + low;
                         pos_ += 2;
                         if (!skipping()) {
                             if (stack_.back().skipChars > 0)

@@ -1,6 +1,7 @@
 #include "model/intvar_record.h"
 
 #include "core/bytes.h"
+#include "core/log.h"
 #include "core/text.h"
 #include "model/catalogue_files.h"
 
@@ -49,9 +50,16 @@ std::vector<std::uint8_t> encodeIntVarFile(const IntVarTable& table) {
 std::optional<IntVarTable> decodeIntVarFile(std::span<const std::uint8_t> bytes) {
     if (bytes.size() != kIntVarFileSize) return std::nullopt;
     IntVarTable t;
-    for (int i = 0; i < kIntVarCount; ++i)
-        t[static_cast<std::size_t>(i)] =
-            decodeIntVarRecord(bytes.subspan(static_cast<std::size_t>(i) * kIntVarRecordSize, kIntVarRecordSize));
+    for (int i = 0; i < kIntVarCount; ++i) {
+        try {
+            t[static_cast<std::size_t>(i)] =
+                decodeIntVarRecord(bytes.subspan(static_cast<std::size_t>(i) * kIntVarRecordSize, kIntVarRecordSize));
+        } catch (const RecordFormatError& e) {
+            messageLog().timestamped("Interne Variablen: Satz " + std::to_string(i + 1) + " fehlerhaft (" +
+                                     e.what() + ")");
+            return std::nullopt;
+        }
+    }
     return t;
 }
 

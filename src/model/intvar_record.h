@@ -40,7 +40,8 @@ void encodeIntVarRecord(const IntVarRecord& r, std::vector<std::uint8_t>& out);
 std::string intVarFileName(std::string_view plant, int month, int year);
 // Always 4600 bytes.
 std::vector<std::uint8_t> encodeIntVarFile(const IntVarTable& table);
-// Exactly 4600 bytes, else nullopt.
+// Exactly 4600 bytes of records that fit their fields, else nullopt (a damaged
+// record is named in the message log).
 std::optional<IntVarTable> decodeIntVarFile(std::span<const std::uint8_t> bytes);
 
 }  // namespace orv

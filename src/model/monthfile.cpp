@@ -127,10 +127,10 @@ MappedRecordFile::~MappedRecordFile() {
 bool writeDayRecordFile(const std::filesystem::path& path, const std::vector<DayRecord>& records) {
     std::vector<std::uint8_t> buf(records.size() * kDayRecordSize);
     for (std::size_t i = 0; i < records.size(); ++i) records[i].encodeTo(buf.data() + i * kDayRecordSize);
-    FilePtr f(std::fopen(path.c_str(), "wb"));
-    if (!f) return false;
-    if (!buf.empty() && std::fwrite(buf.data(), 1, buf.size(), f.get()) != buf.size()) return false;
-    return std::fflush(f.get()) == 0;
+    // A copy of the server's records: fetched again after a crash, so not flushed.
+    return writeFileAtomic(path.string(),
+                           std::string_view(reinterpret_cast<const char*>(buf.data()), buf.size()), nullptr,
+                           {.mode = std::nullopt, .durable = false});
 }
 
 }  // namespace orv

@@ -81,9 +81,10 @@ bool applyReportSelection(const ModelEnv& env, const std::string& plant, const s
         env.prompter->message("Fehler beim Lesen der Auswahl !", MessageKind::Error);
         return false;
     }
-    if (f.bytes.size() != kReportSelectionSize) return false;
-    for (std::size_t i = 1; i <= kReportSelectionSize; ++i)
-        flags[i] = static_cast<std::uint8_t>(f.bytes[i - 1]) == 1 ? 1 : 0;
+    if (!decodeReportSelection(f.bytes, flags)) {
+        env.prompter->message("Fehler beim Lesen der Auswahl !", MessageKind::Error);
+        return false;
+    }
     return true;
 }
 
@@ -108,15 +109,9 @@ bool applyGraphSelection(const ModelEnv& env, const std::string& plant, const st
         env.prompter->message("Grafik-Auswahl existiert nicht !", MessageKind::Error);
         return false;
     }
-    if (f.status != FileStatus::Ok || f.bytes.size() != kGraphSelectionSize) {
+    if (f.status != FileStatus::Ok || !decodeGraphSelection(f.bytes, records)) {
         env.prompter->message("Fehler beim Lesen der Grafik-Auswahl !", MessageKind::Error);
         return false;
-    }
-    ByteReader r(f.bytes.data(), f.bytes.size());
-    for (std::size_t i = 1; i <= kDayValues; ++i) {
-        records[i].selection = r.i32();
-        const auto rest = r.bytes(kGraphRecordSize - 4);
-        std::copy(rest.begin(), rest.end(), records[i].settings.begin());
     }
     return true;
 }
@@ -154,6 +149,24 @@ bool storeReportSelection(const ModelEnv& env, const std::string& plant, const s
         stored = true;
     });
     return stored;
+}
+
+bool decodeReportSelection(std::string_view bytes, ReportFlags& flags) {
+    if (bytes.size() != kReportSelectionSize) return false;
+    for (std::size_t i = 1; i <= kReportSelectionSize; ++i)
+        flags[i] = static_cast<std::uint8_t>(bytes[i - 1]) == 1 ? 1 : 0;
+    return true;
+}
+
+bool decodeGraphSelection(std::string_view bytes, GraphRecords& records) {
+    if (bytes.size() != kGraphSelectionSize) return false;
+    ByteReader r(bytes.data(), bytes.size());
+    for (std::size_t i = 1; i <= kDayValues; ++i) {
+        records[i].selection = r.i32();
+        const auto rest = r.bytes(kGraphRecordSize - 4);
+        std::copy(rest.begin(), rest.end(), records[i].settings.begin());
+    }
+    return true;
 }
 
 std::vector<std::uint8_t> encodeReportSelection(const ReportFlags& flags) {

@@ -55,6 +55,12 @@ bool applyGraphSelection(const ModelEnv& env, const std::string& plant, const st
 bool storeReportSelection(const ModelEnv& env, const std::string& plant, const std::string& name,
                           const ReportFlags& flags);
 
+// A ".CxP" file's bytes into the flags (1 = selected); false, flags untouched,
+// unless the file has exactly one byte per index.
+bool decodeReportSelection(std::string_view bytes, ReportFlags& flags);
+// A ".CxG" file's bytes into the records; false, records untouched, unless the
+// file has exactly one record per index.
+bool decodeGraphSelection(std::string_view bytes, GraphRecords& records);
 std::vector<std::uint8_t> encodeReportSelection(const ReportFlags& flags);
 std::vector<std::uint8_t> encodeGraphSelection(const GraphRecords& records);
 

@@ -1,8 +1,5 @@
 #include "net/server_list.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "core/text.h"
 
@@ -47,16 +44,11 @@ bool ServerList::load(const std::string& path, Prompter* prompter) {
 }
 
 bool ServerList::save(const std::string& path, Prompter* prompter) const {
-    // The list holds a password: the file is created (or narrowed) to its owner
-    // before anything is written; the atomic replace keeps that mode.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::fchmod(fd, 0600);
-        ::close(fd);
-    }
+    // The list holds a password: readable by its owner only, whatever the old file allowed.
     TableFileOptions opt;
     opt.separator = '\t';
     opt.firstRow = 1;
+    opt.mode = 0600;
     return saveTable(table_, path, opt, prompter);
 }
 

@@ -1,10 +1,10 @@
 #include "reportdesigner/job_schemas.h"
 
 #include <filesystem>
-#include <fstream>
 #include <set>
 
 #include "core/config.h"
+#include "core/files.h"
 #include "core/log.h"
 
 namespace orv::rd {
@@ -260,11 +260,7 @@ std::string ensureTemplate(const std::string& programDir, const std::string& fil
     if (p.is_relative()) p = fs::path(programDir) / p;
     std::error_code ec;
     if (fs::exists(p, ec)) return p.string();
-    const std::string_view text = defaultTemplateText(schema);
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (out) log.info("Vorlage " + p.filename().string() + " fehlte, die mitgelieferte Vorlage wurde angelegt.");
+    if (writeFileAtomic(p.string(), defaultTemplateText(schema))) log.info("Vorlage " + p.filename().string() + " fehlte, die mitgelieferte Vorlage wurde angelegt.");
     else log.info("Vorlage " + p.filename().string() + " konnte nicht angelegt werden !");
     return p.string();
 }

@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/files.h"
+
 namespace orv::rd {
 
 using nlohmann::json;
@@ -434,17 +436,7 @@ std::string writeTemplate(const ReportTemplate& t) {
 }
 
 bool writeTemplateFile(const ReportTemplate& tpl, const std::string& path) {
-    const std::string tmp = path + ".neu";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << writeTemplate(tpl);
-        if (!out.flush()) return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) std::filesystem::remove(tmp, ec);
-    return !ec;
+    return writeFileAtomic(path, writeTemplate(tpl));
 }
 
 std::vector<std::string> textReferences(std::string_view text) {

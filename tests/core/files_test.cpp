@@ -59,5 +59,27 @@ TEST(WriteFileAtomic, FailedRenameSaysWhyAndLeavesNoTemporaryFile) {
     EXPECT_EQ(entries, 1);
 }
 
+
+// The test hook stops a write where a crash could: the new bytes are on disk
+// under a temporary name, the rename has not happened.
+bool stopWrite(const std::string&) { return false; }
+
+TEST(WriteFileAtomic, StoppedBeforeTheRenameTheOldFileStaysAndTheWriteFails) {
+    testing::TempDir dir;
+    dir.write("DATEI.TXT", "alt");
+    std::string error;
+    setAtomicWriteHookForTests(stopWrite);
+    EXPECT_FALSE(writeFileAtomic(dir.file("DATEI.TXT"), "neu", &error));
+    const auto staged = createStagedFile(dir.file("DATEI.TXT"));
+    ASSERT_TRUE(staged);
+    EXPECT_FALSE(commitStagedFile(*staged, dir.file("DATEI.TXT")));
+    setAtomicWriteHookForTests(nullptr);
+    EXPECT_EQ(error, "unterbrochen");
+    EXPECT_EQ(dir.read("DATEI.TXT"), "alt");
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.root())) ++entries;
+    EXPECT_EQ(entries, 1);
+}
+
 }  // namespace
 }  // namespace orv

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +13,9 @@
 #include "support/temp_dir.h"
 #include "export/grid_export.h"
 #include "export/xls_writer.h"
+#include "export/xlsx_writer.h"
+#include "core/files.h"
+#include "net/server_list.h"
 #include "sheet_reader.h"
 
 namespace orv::testing {
@@ -179,6 +186,58 @@ TEST(GridCsv, SemicolonsWindows1252CrLfAndQuoting) {
     EXPECT_EQ(dir.read("t.csv"),
               "Name;Wert\r\n\"a;b\";F\xFCllstand m\xB3\r\n\"sagt \"\"ja\"\"\";\"zwei\r\nZeilen\"\r\n;12,5\r\n");
     EXPECT_FALSE(writeGridCsv(t, dir.file("nope/t.csv")));
+}
+
+
+// A writer stopped between writing its new file and putting it in place, as a
+// crash there would stop it: the old file is whole, the writer says it failed,
+// and nothing of the new file is left beside it.
+std::string seenAtStop;
+bool stopBeforeRename(const std::string& path) {
+    seenAtStop = readWholeFile(path).bytes;
+    return false;
+}
+
+TEST(CrashSafeWrites, AWriterStoppedBeforeTheRenameLeavesTheOldFile) {
+    const TextTable grid{{"Datum", "Zulauf"}, {"1.3.2024", "12,5"}};
+    struct Case {
+        const char* name;
+        std::function<bool(const std::string&)> write;
+        unsigned mode;  // of the new file; the old one is 0644
+    };
+    const Case cases[] = {
+        {"grid.csv", [&](const std::string& p) { return writeGridCsv(grid, p); }, 0644},
+        {"grid.xls", [&](const std::string& p) { return writeGridSpreadsheet(grid, p, nullptr); }, 0644},
+        {"grid.xlsx", [&](const std::string& p) { return writeGridSpreadsheet(grid, p, nullptr); }, 0644},
+        {"SERVERS.BDV", [](const std::string& p) {
+             ServerList list;
+             list.setRow(0, {"Klärwerk", "extern", "", "10.0.0.5", "28160", "ADMIN", "geheim", ""});
+             return list.save(p);
+         },
+         0600},  // it holds a password
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.write(c.name, "alter Inhalt");
+        ::chmod(dir.file(c.name).c_str(), 0644);
+        seenAtStop.clear();
+        setAtomicWriteHookForTests(stopBeforeRename);
+        const bool ok = c.write(dir.file(c.name));
+        setAtomicWriteHookForTests(nullptr);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(seenAtStop, "alter Inhalt");  // the new file was complete, the old still in place
+        EXPECT_EQ(dir.read(c.name), "alter Inhalt");
+        int entries = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.root())) ++entries;
+        EXPECT_EQ(entries, 1);
+        // Unstopped, the same writer replaces the file.
+        EXPECT_TRUE(c.write(dir.file(c.name)));
+        EXPECT_NE(dir.read(c.name), "alter Inhalt");
+        struct stat st {};
+        ASSERT_EQ(::stat(dir.file(c.name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+    }
 }
 
 }  // namespace

@@ -85,5 +85,27 @@ TEST(Rtf, AFileWithoutTheRtfMarkIsPlainText) {
     EXPECT_EQ(writePlainText(d), utf8ToCp1252("Zeile eins\r\nGrüße {x}\r\n"));
 }
 
+
+// Damaged or hostile files: a bad escape stays text, nesting and font names are
+// bounded, and the text before a stop is kept.
+TEST(Rtf, DamagedFilesGiveTheirTextWithinBounds) {
+    MessageLog log;
+    EXPECT_EQ(readRtf("{\\rtf1 Ma\\'zz\\'4 und \\'e4\\par}", &log).plainText(), "Mazz4 und ä");
+
+    std::string deep = "{\\rtf1 vorher\\par";
+    for (int i = 0; i < 100000; ++i) deep += '{';
+    deep += "nachher";
+    const RtfDocument d = readRtf(deep, &log);
+    EXPECT_EQ(d.plainText(), "vorher");
+    ASSERT_FALSE(log.lines().empty());
+    EXPECT_NE(log.lines().back().find("mehr als 200 Gruppen geschachtelt"), std::string::npos);
+
+    const std::string longFont = "{\\rtf1{\\fonttbl{\\f0 " + std::string(5000, 'A') + ";}}\\f0 Text\\par}";
+    const RtfDocument f = readRtf(longFont, &log);
+    ASSERT_FALSE(f.paragraphs.empty());
+    ASSERT_FALSE(f.paragraphs[0].runs.empty());
+    EXPECT_EQ(f.paragraphs[0].runs[0].format.font, std::string(31, 'A'));
+}
+
 }  // namespace
 }  // namespace orv
