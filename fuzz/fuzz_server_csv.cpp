@@ -6,6 +6,7 @@
 #include "core/dates.h"
 #include "fuzz_support.h"
 #include "server/csv.h"
+#include "server/sqlite_store.h"
 #include "server/store.h"
 
 namespace {
@@ -18,12 +19,12 @@ struct World {
     }
     World() {
         std::filesystem::create_directories(dir);
-        auto s = orv::server::Store::create(dir);
-        s.db().exec("PRAGMA synchronous=OFF");
-        s.putPlant(plant());
-        s.putMeta("schema", "1");
-        store = std::make_unique<orv::server::Store>(std::move(s));
+        store = orv::server::createStore({dir, {}});
+        database().exec("PRAGMA synchronous=OFF");
+        store->putPlant(plant());
+        store->putMeta("schema", std::to_string(orv::server::kSchemaVersion));
     }
+    orv::server::Database& database() { return dynamic_cast<orv::server::SqliteStore&>(*store).database(); }
 };
 }  // namespace
 
@@ -35,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const orv::server::CsvError&) {
         // The refusal the administrator sees.
     }
-    world.store->db().exec("DELETE FROM days");
-    world.store->db().exec("DELETE FROM events");
+    world.database().exec("DELETE FROM days");
+    world.database().exec("DELETE FROM events");
     world.store->putPlant(World::plant());
     return 0;
 }
