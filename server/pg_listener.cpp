@@ -1,0 +1,107 @@
+#include "pg_listener.h"
+
+#include <libpq-fe.h>
+
+#include <chrono>
+
+#include "pg_store.h"
+
+namespace orv::server {
+
+namespace {
+
+constexpr auto kRetryInterval = std::chrono::seconds(1);
+
+std::string faultOf(pg_conn* c) {
+    std::string why = c ? PQerrorMessage(c) : "kein Speicher";
+    while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+    return why;
+}
+
+}  // namespace
+
+EventListener::EventListener(asio::io_context& io, std::string uri, std::function<void()> catchUp,
+                             std::function<void(const std::string&)> log)
+    : uri_(std::move(uri)), catchUp_(std::move(catchUp)), log_(std::move(log)), socket_(io), retry_(io) {}
+
+EventListener::~EventListener() { disconnect(); }
+
+void EventListener::start() {
+    stopped_ = false;
+    if (!connect()) retryLater();
+}
+
+void EventListener::stop() {
+    stopped_ = true;
+    retry_.cancel();
+    disconnect();
+}
+
+void EventListener::disconnect() {
+    // The descriptor belongs to libpq: Asio lets go of it before PQfinish closes it.
+    if (socket_.is_open()) {
+        std::error_code ec;
+        socket_.cancel(ec);
+        socket_.release();
+    }
+    PQfinish(conn_);
+    conn_ = nullptr;
+}
+
+bool EventListener::connect() {
+    disconnect();
+    conn_ = PQconnectdb(uri_.c_str());
+    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
+        lost(faultOf(conn_));
+        return false;
+    }
+    PGresult* r = PQexec(conn_, (std::string("LISTEN ") + kEventChannel).c_str());
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    if (!ok || PQsetnonblocking(conn_, 1) != 0) {
+        lost(faultOf(conn_));
+        return false;
+    }
+    socket_.assign(PQsocket(conn_));
+    if (reportedLoss_) log_("Benachrichtigungen der Datenbank wieder verbunden.");
+    reportedLoss_ = false;
+    // Listening first, then reading the table: an event committed in between
+    // is found by the read or announced by a notification, never lost.
+    catchUp_();
+    watch();
+    return true;
+}
+
+void EventListener::watch() {
+    socket_.async_wait(asio::posix::stream_descriptor::wait_read, [this](std::error_code ec) {
+        if (ec == asio::error::operation_aborted || stopped_) return;
+        if (ec || PQconsumeInput(conn_) == 0) {
+            lost(ec ? ec.message() : faultOf(conn_));
+            retryLater();
+            return;
+        }
+        bool any = false;
+        while (PGnotify* n = PQnotifies(conn_)) {
+            PQfreemem(n);
+            any = true;
+        }
+        if (any) catchUp_();
+        watch();
+    });
+}
+
+void EventListener::lost(const std::string& why) {
+    if (!reportedLoss_) log_("Benachrichtigungen der Datenbank unterbrochen: " + why);
+    reportedLoss_ = true;
+}
+
+void EventListener::retryLater() {
+    if (stopped_) return;
+    retry_.expires_after(kRetryInterval);
+    retry_.async_wait([this](std::error_code ec) {
+        if (ec || stopped_) return;
+        if (!connect()) retryLater();
+    });
+}
+
+}  // namespace orv::server
