@@ -82,7 +82,7 @@ void Server::listen(const tcp::endpoint& ep) {
     accept();
     if (!options_.database.empty()) {
         events_.emplace(
-            io_, options_.database, [this] { pushNewEvents(); }, [this](const std::string& text) { logLine(err_, text); });
+            io_, options_.database, [this] { return pushNewEvents(); }, [this](const std::string& text) { logLine(err_, text); });
         events_->start();
     }
     poll();
@@ -214,10 +214,8 @@ void Server::poll() {
                 pushAll(protocol_.pushFrame("DATE", {}));
             if (!events_) {
                 const auto v = store_.dataVersion();
-                if (v != dataVersion_) {
-                    dataVersion_ = v;
-                    pushNewEvents();
-                }
+                // Read again at the next tick when the table could not be read.
+                if (v != dataVersion_ && pushNewEvents()) dataVersion_ = v;
             }
         } catch (const std::exception& ex) {
             logLine(err_, std::string("Fehler beim Abfragen der Datenbank: ") + ex.what());
@@ -226,15 +224,19 @@ void Server::poll() {
     });
 }
 
-void Server::pushNewEvents() {
+bool Server::pushNewEvents() {
+    std::vector<ServerEvent> events;
     try {
-        for (const auto& e : store_.eventsAfter(lastEvent_)) {
-            lastEvent_ = e.id;
-            pushAll(protocol_.pushFrame(e.kind, e.kind == "MELDUNG" ? e.text : std::string()));
-        }
+        events = store_.eventsAfter(lastEvent_);
     } catch (const std::exception& ex) {
         logLine(err_, std::string("Fehler beim Lesen der Ereignisse: ") + ex.what());
+        return false;
     }
+    for (const auto& e : events) {
+        lastEvent_ = e.id;
+        pushAll(protocol_.pushFrame(e.kind, e.kind == "MELDUNG" ? e.text : std::string()));
+    }
+    return true;
 }
 
 // Connection timers: a handshake or a frame begun and not finished in time,

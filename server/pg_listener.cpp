@@ -12,15 +12,21 @@ namespace {
 
 constexpr auto kRetryInterval = std::chrono::seconds(1);
 
+// libpq's message on one log line.
 std::string faultOf(pg_conn* c) {
-    std::string why = c ? PQerrorMessage(c) : "kein Speicher";
-    while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+    std::string why;
+    for (const char* p = c ? PQerrorMessage(c) : "kein Speicher"; *p; ++p) {
+        const bool space = *p == '\n' || *p == '\t' || *p == ' ';
+        if (!space) why += *p;
+        else if (!why.empty() && why.back() != ' ') why += ' ';
+    }
+    while (!why.empty() && why.back() == ' ') why.pop_back();
     return why;
 }
 
 }  // namespace
 
-EventListener::EventListener(asio::io_context& io, std::string uri, std::function<void()> catchUp,
+EventListener::EventListener(asio::io_context& io, std::string uri, std::function<bool()> catchUp,
                              std::function<void(const std::string&)> log)
     : uri_(std::move(uri)), catchUp_(std::move(catchUp)), log_(std::move(log)), socket_(io), retry_(io) {}
 
@@ -50,11 +56,17 @@ void EventListener::disconnect() {
 
 bool EventListener::connect() {
     disconnect();
-    conn_ = PQconnectdb(uri_.c_str());
+    // A bound on the wait for an unreachable host (the URI's own value wins):
+    // the connect runs on the I/O thread.
+    const char* const keys[] = {"connect_timeout", "dbname", nullptr};
+    const char* const values[] = {"5", uri_.c_str(), nullptr};
+    conn_ = PQconnectdbParams(keys, values, 1);
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
         lost(faultOf(conn_));
         return false;
     }
+    // The server's farewell on a terminated connection is reported by lost().
+    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
     PGresult* r = PQexec(conn_, (std::string("LISTEN ") + kEventChannel).c_str());
     const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
     PQclear(r);
@@ -67,7 +79,7 @@ bool EventListener::connect() {
     reportedLoss_ = false;
     // Listening first, then reading the table: an event committed in between
     // is found by the read or announced by a notification, never lost.
-    catchUp_();
+    catchUp();
     watch();
     return true;
 }
@@ -85,8 +97,17 @@ void EventListener::watch() {
             PQfreemem(n);
             any = true;
         }
-        if (any) catchUp_();
+        if (any) catchUp();
         watch();
+    });
+}
+
+void EventListener::catchUp() {
+    if (catchUp_()) return;
+    // A reconnect cancels this: it catches up itself.
+    retry_.expires_after(kRetryInterval);
+    retry_.async_wait([this](std::error_code ec) {
+        if (!ec && !stopped_) catchUp();
     });
 }
 

@@ -19,8 +19,10 @@ namespace orv::server {
 class EventListener {
 public:
     // `catchUp` runs on the I/O thread after (re)connecting and whenever a
-    // notification arrived; `log` reports a lost or failed connection.
-    EventListener(asio::io_context& io, std::string uri, std::function<void()> catchUp,
+    // notification arrived; false: it could not read the table (the store's
+    // own connection was lost too) and is tried again shortly. `log` reports
+    // a lost or failed connection.
+    EventListener(asio::io_context& io, std::string uri, std::function<bool()> catchUp,
                   std::function<void(const std::string&)> log);
     ~EventListener();
     EventListener(const EventListener&) = delete;
@@ -33,12 +35,13 @@ public:
 private:
     bool connect();
     void watch();
+    void catchUp();
     void lost(const std::string& why);
     void retryLater();
     void disconnect();
 
     std::string uri_;
-    std::function<void()> catchUp_;
+    std::function<bool()> catchUp_;
     std::function<void(const std::string&)> log_;
     pg_conn* conn_ = nullptr;
     asio::posix::stream_descriptor socket_;

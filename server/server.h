@@ -72,8 +72,9 @@ private:
     void noteRefusal();
     void logRefusals(SteadyClock::time_point now);
     void poll();
-    // Pushes the events after the last one pushed (from the table, the record).
-    void pushNewEvents();
+    // Pushes the events after the last one pushed (from the table, the record);
+    // false when the table could not be read.
+    bool pushNewEvents();
     void sweep();
 
     asio::io_context& io_;

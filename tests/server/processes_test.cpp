@@ -56,16 +56,21 @@ TEST_F(TwoProcesses, AdminChangesReachTheClientsOfEveryProcess) {
 }
 
 // An event added while a process was away from the database is caught up
-// from the table once its listening connection is back.
+// from the table once it is back: only the listening connection cut, or every
+// connection of the processes (as in a database restart, where the store's own
+// connection fails its first call after the reconnect).
 TEST_F(TwoProcesses, EventsMissedWhileDisconnectedArriveAfterTheReconnect) {
     WireClient onB(b.host(), b.port());
-    execOnDatabase(a.database(),
-                   "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                   "WHERE datname = current_database() AND pid <> pg_backend_pid() AND query LIKE 'LISTEN%'");
-    std::string out;
-    ASSERT_EQ(a.admin("nachricht", {"Nach der Unterbrechung"}, &out), 0) << out;
-    const Frame msg = nextPush(onB, "MELDUNG");
-    EXPECT_EQ(cp1252ToUtf8(std::string(msg.payload.begin(), msg.payload.end())), "Nach der Unterbrechung");
+    const std::string others = "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                               "WHERE datname = current_database() AND pid <> pg_backend_pid()";
+    for (const std::string& cut : {others + " AND query LIKE 'LISTEN%'", others}) {
+        SCOPED_TRACE(cut);
+        execOnDatabase(a.database(), cut);
+        std::string out;
+        ASSERT_EQ(a.admin("nachricht", {"Nach der Unterbrechung"}, &out), 0) << out;
+        const Frame msg = nextPush(onB, "MELDUNG");
+        EXPECT_EQ(cp1252ToUtf8(std::string(msg.payload.begin(), msg.payload.end())), "Nach der Unterbrechung");
+    }
 }
 
 }  // namespace
