@@ -61,12 +61,13 @@ function(orv_check_logic_libraries)
   endforeach()
 endfunction()
 
-# orv_test_suite(NAME [SERIAL] [POSTGRES] SOURCES ... DEPS ...)
+# orv_test_suite(NAME [SERIAL] [POSTGRES] [FILTER gtest-filter] SOURCES ... DEPS ...)
 #   One GoogleTest executable per subsystem; each TEST becomes a CTest test.
 #   SERIAL: its tests run alone (they load the machine or judge round trips).
 #   POSTGRES: its tests need the run's PostgreSQL cluster (fixture orv_pg).
+#   FILTER: only these cases under their plain names (the rest registered otherwise).
 function(orv_test_suite name)
-  cmake_parse_arguments(A "SERIAL;POSTGRES" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "SERIAL;POSTGRES" "FILTER" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
@@ -86,9 +87,14 @@ function(orv_test_suite name)
   if(A_POSTGRES)
     set(fixtures orv_pg)
   endif()
+  set(filter "")
+  if(A_FILTER)
+    set(filter TEST_FILTER "${A_FILTER}")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
+    ${filter}
     PROPERTIES TIMEOUT 300 RUN_SERIAL ${serial} FIXTURES_REQUIRED "${fixtures}")
 endfunction()
 

@@ -80,6 +80,11 @@ void Server::listen(const tcp::endpoint& ep) {
     dataVersion_ = store_.dataVersion();
     protocol_.extendRanges();
     accept();
+    if (!options_.database.empty()) {
+        events_.emplace(
+            io_, options_.database, [this] { return pushNewEvents(); }, [this](const std::string& text) { logLine(err_, text); });
+        events_->start();
+    }
     poll();
     sweep();
 }
@@ -98,6 +103,7 @@ void Server::stop() {
     acceptor_.close();
     poll_.cancel();
     sweep_.cancel();
+    if (events_) events_->stop();
     for (auto& c : std::list<std::shared_ptr<Connection>>(connections_)) c->close();
 }
 
@@ -197,7 +203,8 @@ void Server::logRefusals(SteadyClock::time_point now) {
     refusedPerAddress_ = refusedFull_ = evicted_ = evictedPerAddress_ = 0;
 }
 
-// Admin commands write events into the database; a new day extends the journals.
+// A new day extends the journals; on SQLite, admin commands' events are read
+// here too (PostgreSQL notifies the listener instead).
 void Server::poll() {
     poll_.expires_after(kPollInterval);
     poll_.async_wait([this](std::error_code ec) {
@@ -205,19 +212,31 @@ void Server::poll() {
         try {
             if (protocol_.today() != protocol_.extendedDay() && protocol_.extendRanges())
                 pushAll(protocol_.pushFrame("DATE", {}));
-            const auto v = store_.dataVersion();
-            if (v != dataVersion_) {
-                dataVersion_ = v;
-                for (const auto& e : store_.eventsAfter(lastEvent_)) {
-                    lastEvent_ = e.id;
-                    pushAll(protocol_.pushFrame(e.kind, e.kind == "MELDUNG" ? e.text : std::string()));
-                }
+            if (!events_) {
+                const auto v = store_.dataVersion();
+                // Read again at the next tick when the table could not be read.
+                if (v != dataVersion_ && pushNewEvents()) dataVersion_ = v;
             }
         } catch (const std::exception& ex) {
             logLine(err_, std::string("Fehler beim Abfragen der Datenbank: ") + ex.what());
         }
         poll();
     });
+}
+
+bool Server::pushNewEvents() {
+    std::vector<ServerEvent> events;
+    try {
+        events = store_.eventsAfter(lastEvent_);
+    } catch (const std::exception& ex) {
+        logLine(err_, std::string("Fehler beim Lesen der Ereignisse: ") + ex.what());
+        return false;
+    }
+    for (const auto& e : events) {
+        lastEvent_ = e.id;
+        pushAll(protocol_.pushFrame(e.kind, e.kind == "MELDUNG" ? e.text : std::string()));
+    }
+    return true;
 }
 
 // Connection timers: a handshake or a frame begun and not finished in time,

@@ -313,6 +313,9 @@ std::int64_t PostgresStore::addEvent(std::string_view kind, std::string_view tex
     if (own) tx.emplace(*this);
     const auto r = run("INSERT INTO events(kind, text) VALUES($1, $2) RETURNING id", {kind, text});
     const std::int64_t id = r.int64(0, 0);
+    // Delivered at commit to every listening server process; only the id, as a
+    // payload is limited to 8000 bytes and a message may be longer.
+    run("SELECT pg_notify($1, $2)", {kEventChannel, id});
     if (tx) tx->commit();
     return id;
 }

@@ -15,6 +15,9 @@ struct pg_conn;
 
 namespace orv::server {
 
+// The channel addEvent notifies with the new event's id (server/pg_listener.h).
+inline constexpr const char* kEventChannel = "orventix_events";
+
 class PostgresStore final : public Store {
 public:
     // `uri`: a libpq connection URI without a password.

@@ -1,6 +1,7 @@
 #pragma once
 // The listening side of `serve`: accepting under the connection limits, the
-// registry of connections, pushes, and the timers (database poll, sweep).
+// registry of connections, pushes (SQLite: polled; PostgreSQL: notified), and
+// the timers (new day, sweep).
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/ssl/context.hpp>
@@ -19,6 +20,7 @@
 #include "handshake_rate.h"
 #include "hash_worker.h"
 #include "network.h"
+#include "pg_listener.h"
 #include "protocol.h"
 #include "store.h"
 
@@ -70,6 +72,9 @@ private:
     void noteRefusal();
     void logRefusals(SteadyClock::time_point now);
     void poll();
+    // Pushes the events after the last one pushed (from the table, the record);
+    // false when the table could not be read.
+    bool pushNewEvents();
     void sweep();
 
     asio::io_context& io_;
@@ -81,6 +86,8 @@ private:
     asio::ip::tcp::acceptor acceptor_;
     asio::steady_timer poll_;
     asio::steady_timer sweep_;
+    // On PostgreSQL: notifications instead of polling the events table.
+    std::optional<EventListener> events_;
     HashWorker hasher_;
     HandshakeRate handshakes_{kHandshakesPerSecond, kHandshakeBurst};
     std::list<std::shared_ptr<Connection>> connections_;

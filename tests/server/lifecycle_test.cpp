@@ -28,22 +28,6 @@ std::pair<double, double> dataRange(WireClient& c) {
     return {first, last};
 }
 
-// The next pushed frame of the given kind (skipping replies that were not asked for).
-Frame nextPush(WireClient& c, const std::string& kind) {
-    for (auto it = c.pushed.begin(); it != c.pushed.end(); ++it) {
-        if (it->header.name == kind) {
-            Frame f = std::move(*it);
-            c.pushed.erase(it);
-            return f;
-        }
-    }
-    while (true) {
-        auto f = c.readFrame();
-        if (!f) throw std::runtime_error("connection closed while waiting for " + kind);
-        if (f->header.command == "XX" && f->header.name == kind) return *f;
-    }
-}
-
 TEST(ServerLifecycle, AcknowledgedWritesSurviveSigkill) {
     TestServer server;
     const auto day = dayBytes(static_cast<int>(decodeDate(todayDate()).year), decodeDate(todayDate()).month,

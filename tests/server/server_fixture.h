@@ -3,6 +3,7 @@
 #include <cmath>
 #include <chrono>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +42,22 @@ inline bool waitForPlant(WireClient& c, const std::string& plant, const std::str
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     return false;
+}
+
+// The next frame the server pushed of the given kind (skipping replies that were not asked for).
+inline Frame nextPush(WireClient& c, const std::string& kind) {
+    for (auto it = c.pushed.begin(); it != c.pushed.end(); ++it) {
+        if (it->header.name == kind) {
+            Frame f = std::move(*it);
+            c.pushed.erase(it);
+            return f;
+        }
+    }
+    while (true) {
+        auto f = c.readFrame();
+        if (!f) throw std::runtime_error("connection closed while waiting for " + kind);
+        if (f->header.command == "XX" && f->header.name == kind) return *f;
+    }
 }
 
 }  // namespace orv::testing

@@ -139,7 +139,16 @@ int runServerBinary(const std::vector<std::string>& args, std::string* output, c
 }
 
 TestServer::TestServer(TestServerOptions options) : options_(std::move(options)) {
+    if (const TestServer* other = options_.sameStoreAs) {
+        dir_ = other->dir_;
+        database_ = other->database_;
+        shared_ = true;
+        log_ = (fs::path(makeTempDir("orv-test-server-")) / "server.log").string();
+        if (options_.start) start();
+        return;
+    }
     const std::string root = makeTempDir("orv-test-server-");
+    log_ = (fs::path(root) / "server.log").string();
     dir_ = (fs::path(root) / "daten").string();
     const std::string pwFile = (fs::path(root) / "kennwort").string();
     writeFile(pwFile, options_.adminPassword + "\n");
@@ -169,6 +178,10 @@ TestServer::~TestServer() {
     } catch (...) {
     }
     std::error_code ec;
+    if (shared_) {
+        fs::remove_all(fs::path(log_).parent_path(), ec);
+        return;
+    }
     fs::remove_all(fs::path(dir_).parent_path(), ec);
     try {
         if (!database_.empty()) dropTestDatabase(database_);
@@ -179,7 +192,7 @@ TestServer::~TestServer() {
 
 void TestServer::start() {
     if (pid_ > 0) return;
-    const std::string errPath = (fs::path(dir_).parent_path() / "server.log").string();
+    const std::string& errPath = log_;
     std::vector<std::string> args{"serve", dir_, "--port", std::to_string(port_), "--bind", host_};
     if (!database_.empty()) args.insert(args.end(), {"--db", database_});
     args.insert(args.end(), options_.serveArgs.begin(), options_.serveArgs.end());

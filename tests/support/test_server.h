@@ -14,6 +14,8 @@
 
 namespace orv::testing {
 
+class TestServer;
+
 struct TestServerOptions {
     bool demo = false;                       // init --demo: the two demo plants
     std::string adminName = "ADMIN";         // the first administrator, level 1
@@ -26,6 +28,10 @@ struct TestServerOptions {
     // The journals in a fresh PostgreSQL database (`--db`) instead of the
     // directory's SQLite; the run's choice unless a test needs one store.
     bool postgres = postgresByDefault();
+    // Another serve process on that server's database and data directory
+    // (PostgreSQL: several processes share one database); nothing is set up,
+    // and both stay until that server goes.
+    const TestServer* sameStoreAs = nullptr;
 };
 
 class TestServer {
@@ -70,6 +76,8 @@ private:
     std::string host_ = "127.0.0.1";
     std::string dir_;
     std::string database_;
+    std::string log_;
+    bool shared_ = false;
     std::uint16_t port_ = 0;
     int pid_ = -1;
 };
