@@ -372,11 +372,8 @@ bool TForm1::choosePlant(int number) {
     bool ok = false;
     guarded("Anlage_wechseln", [&] {
         initialised_ = false;
+        // The journal page (with the view) and the page "Auswahl" follow Session::plantSwitched.
         const int status = model_.Anlage_wechseln(number);
-        link_.setCurrentPlant(model_.plant());
-        journalPage_->fillGroups();
-        view_.plantChanged();
-        auswahlPage_->reload();
         initialised_ = true;
         ok = status == 0;
     });
