@@ -15,9 +15,38 @@ function(orv_logic_library name)
   set_property(GLOBAL APPEND PROPERTY ORV_LOGIC_LIBRARIES ${name})
 endfunction()
 
+# The folder says the layer: under src/, every library outside a ui/ folder,
+# src/platform, src/shell and src/app is a logic library. A plain add_library
+# there (which could link Qt unchecked) is refused.
+function(orv_check_folder_layers dir)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/src ${dir})
+  get_property(libs GLOBAL PROPERTY ORV_LOGIC_LIBRARIES)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  if(NOT rel MATCHES "(^|/)ui(/|$)|^(platform|shell|app)(/|$)")
+    foreach(t IN LISTS targets)
+      get_target_property(type ${t} TYPE)
+      if(type MATCHES "LIBRARY$" AND NOT t IN_LIST libs)
+        message(FATAL_ERROR "${t} lives in the logic folder src/${rel}: declare it with orv_logic_library,"
+                            " or move it to a ui/ folder, src/platform or src/shell if it needs Qt")
+      endif()
+    endforeach()
+  endif()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    orv_check_folder_layers(${sub})
+  endforeach()
+endfunction()
+
 # Called once every target exists: no logic library may reach Qt through any
-# of its dependencies, direct or further down.
+# of its dependencies, direct or further down; no library in a logic folder
+# escapes that check.
 function(orv_check_logic_libraries)
+  get_property(top DIRECTORY ${PROJECT_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
+  foreach(dir IN LISTS top)
+    if(dir MATCHES "^${PROJECT_SOURCE_DIR}/src/")
+      orv_check_folder_layers(${dir})
+    endif()
+  endforeach()
   get_property(libs GLOBAL PROPERTY ORV_LOGIC_LIBRARIES)
   foreach(lib IN LISTS libs)
     set(seen "")

@@ -20,8 +20,8 @@
 #include "app/app_options.h"
 #include "app/systemparameter_page.h"
 #include "core/dates.h"
-#include "core/ui/fo_meldungen.h"
-#include "core/ui/geometry.h"
+#include "shell/fo_meldungen.h"
+#include "shell/geometry.h"
 #include "core/log.h"
 #include "core/prompter.h"
 #include "export/ui/export_run.h"
@@ -374,11 +374,8 @@ bool TForm1::choosePlant(int number) {
     bool ok = false;
     guarded("Anlage_wechseln", [&] {
         initialised_ = false;
+        // The journal page (with the view) and the page "Auswahl" follow Session::plantSwitched.
         const int status = model_.Anlage_wechseln(number);
-        link_.setCurrentPlant(model_.plant());
-        journalPage_->fillGroups();
-        view_.plantChanged();
-        auswahlPage_->reload();
         initialised_ = true;
         ok = status == 0;
     });

@@ -17,7 +17,7 @@
 #include "journal/rights.h"
 #include "model/intvar_record.h"
 #include "model/plant_model.h"
-#include "model/ui/menu_context.h"
+#include "shell/menu_context.h"
 #include "net/link.h"
 #include "platform/qt_link.h"
 

@@ -15,9 +15,9 @@
 #include "app/form1.h"
 #include "core/log.h"
 #include "core/prompter.h"
-#include "core/ui/fo_drucker.h"
-#include "core/ui/fo_formate.h"
-#include "core/ui/fo_meldungen.h"
+#include "shell/fo_drucker.h"
+#include "shell/fo_formate.h"
+#include "shell/fo_meldungen.h"
 #include "journal/ui/journal_page.h"
 #include "model/ui/auswahl_page.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/help_index.h"
-#include "core/ui/report_choice.h"
+#include "shell/report_choice.h"
 
 class QLabel;
 class QListWidget;

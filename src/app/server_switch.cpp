@@ -93,10 +93,9 @@ bool TForm1::Server_umschalten(const std::string& address, const std::string& po
         link_.logout();
         link_.closeConnection();
         pauseMs(500);
-        // 3. The new server; month file names follow its address (the model reads the Session).
+        // 3. The new server; month file names follow its address (the model reads the Session)
+        // and the model lets go of the plant it loaded from the old one.
         link_.useServer(newAddress, *newPort);
-        // The plant loaded now belongs to the old server: nothing of it may be saved to the new one.
-        model_.catalogue().clear();
         // 4. Connect, or end the program orderly.
         while (link_.ConnectToServer(2) != 0) {
             if (!prompter_.askYesNo("Noch einmal versuchen ?")) {

@@ -3,9 +3,9 @@
 #include <QLabel>
 
 #include "app/form1.h"
-#include "core/ui/fo_drucker.h"
-#include "core/ui/fo_tips.h"
-#include "core/ui/geometry.h"
+#include "shell/fo_drucker.h"
+#include "shell/fo_tips.h"
+#include "shell/geometry.h"
 #include "core/dates.h"
 #include "core/files.h"
 #include "core/log.h"

@@ -20,7 +20,7 @@
 #include "net/link.h"
 #include "platform/gui_app.h"
 #include "platform/pdf_document.h"
-#include "reportdesigner/annual_short_report.h"
+#include "reports/annual_short_report.h"
 
 namespace orv::cli {
 namespace {

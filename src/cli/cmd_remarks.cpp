@@ -7,7 +7,7 @@
 #include "cli/command_support.h"
 #include "cli/context.h"
 #include "core/dates.h"
-#include "journal/print/remarks_print.h"
+#include "journal/ui/print/remarks_print.h"
 #include "journal/remarks.h"
 #include "platform/gui_app.h"
 

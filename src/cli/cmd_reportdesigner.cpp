@@ -6,9 +6,9 @@
 #include "core/config.h"
 #include "platform/gui_app.h"
 #include "platform/pdf_document.h"
-#include "reportdesigner/annual_short_report.h"
+#include "reports/annual_short_report.h"
 #include "reportdesigner/job_schemas.h"
-#include "reportdesigner/month_short_report.h"
+#include "reports/month_short_report.h"
 #include "reportdesigner/report_job.h"
 
 namespace orv::cli {

@@ -29,7 +29,7 @@
 #include "cli/report_jobs.h"
 #include "reportdesigner/job_schemas.h"
 #include "reportdesigner/report_job.h"
-#include "reportdesigner/stats_jobs.h"
+#include "reports/stats_jobs.h"
 
 namespace orv::cli {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // The period and start-date choices: results and the clamping of every date
-// control into the plant's data range. The dialogs (core/ui/fo_datum.h) only
+// control into the plant's data range. The dialogs (shell/fo_datum.h) only
 // show what these functions decide.
 #include <cstdint>
 

@@ -27,6 +27,8 @@ PlantModel::PlantModel(ModelEnv env)
     rangeOutdated_ = env_.session->dataRangeOutdated.connect([this] {
         if (canEdit()) refreshDataRange();
     });
+    // The plant loaded belongs to the server left: nothing of it may be saved to the new one.
+    serverSwitched_ = env_.session->serverSwitched.connect([this](const std::string&, std::uint16_t) { catalogue_.clear(); });
 }
 
 bool PlantModel::refreshDataRange() {
@@ -105,7 +107,6 @@ bool PlantModel::saveLimitsToServer() {
         req.payload.assign(f.bytes.begin(), f.bytes.end());
         if (env_.server->send(req).error) return fail("Übertragungsfehler");
         limitsBaseline_ = f.bytes;
-        if (env_.session) env_.session->settingsSaved.notify();
     });
     return ok;
 }
@@ -252,7 +253,6 @@ int PlantModel::Anlage_wechseln(int number) {
         // The range of the plant left must not hold back this plant's requests.
         env_.session->clearDataRange();
         status = Init_Names_und_Groups();
-        env_.session->catalogueLoaded.notify(status);
         if (status > 0) {
             env_.prompter->message("Fehler bei Initialisierung !  Status=" + std::to_string(status),
                                    MessageKind::Error);
@@ -262,6 +262,8 @@ int PlantModel::Anlage_wechseln(int number) {
         reportFlags_[0] = 0;
         refreshDataRange();
     });
+    // Outside the guard: a failing listener reaches the caller, as a window's own call would.
+    env_.session->plantSwitched.notify(plant_);
     return status;
 }
 

@@ -2,7 +2,8 @@
 // The data model of the current plant: catalogue, settings, role indices, data
 // range, day buffers and selections, and the loads and save points that keep
 // them in step with the server. A plant switch is told through the Session of
-// env() (plantSwitched, catalogueLoaded, dataRangeChanged, settingsSaved).
+// env(): dataRangeChanged, then plantSwitched once the switch is done. A server
+// switch clears the catalogue: the plant loaded belongs to the server left.
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,7 +43,7 @@ public:
     const ModelEnv& env() const { return env_; }
     PlantHooks& hooks() { return hooks_; }
 
-    // plantId(number); the Session follows.
+    // plantId(number); the Session follows, without an event (start-up, tools).
     void setPlant(int number);
     const std::string& plant() const { return plant_; }
     int plantNumber() const { return plantNumber_; }
@@ -51,7 +52,9 @@ public:
     // and then the catalogue is empty and canEdit() is false.
     int Init_Names_und_Groups();
     // Switches to plant `number`: saves the settings of the plant left, loads
-    // the catalogue and, when that worked, the data range. Returns the load status.
+    // the catalogue and, when that worked, the data range. Then announces
+    // Session::plantSwitched once, also when the load failed (the windows show
+    // the empty plant) or the same plant was loaded again. Returns the load status.
     int Anlage_wechseln(int number);
     // Values may be edited and saved only for a plant whose catalogue loaded.
     bool canEdit() const { return catalogue_.loaded(); }
@@ -99,6 +102,7 @@ private:
     std::unique_ptr<Session> ownSession_;  // only when the environment brought none
     ModelEnv env_;
     ScopedConnection rangeOutdated_;
+    ScopedConnection serverSwitched_;
     PlantHooks hooks_;
     std::string plant_ = "@_ANL1";
     int plantNumber_ = 1;

@@ -28,12 +28,6 @@ int Session::plantNumber() const {
     return ec == std::errc() && end == last && n > 0 ? n : 0;
 }
 
-void Session::setPlant(std::string plant) {
-    if (plant == plant_) return;
-    plant_ = std::move(plant);
-    plantSwitched.notify(plant_);
-}
-
 void Session::setLogin(std::string user, int level) {
     if (loggedIn_ && user == userName_ && level == userLevel_) return;
     userName_ = std::move(user);

@@ -41,8 +41,9 @@ public:
     const std::string& plant() const { return plant_; }
     // 1..n for a plant, 0 for the server scope or an id of another form.
     int plantNumber() const;
-    // plantSwitched when the plant differs from the current one.
-    void setPlant(std::string plant);
+    // No event: the plant's data is not loaded yet. PlantModel::Anlage_wechseln
+    // announces plantSwitched once the switch is done.
+    void setPlant(std::string plant) { plant_ = std::move(plant); }
     double journalDate() const { return journalDate_; }
     void setJournalDate(double date) { journalDate_ = date; }
 
@@ -74,15 +75,15 @@ public:
 
     // ---- change notifications -------------------------------------------------
     Signal<const std::string&, std::uint16_t> serverSwitched;  // address, port
+    // A plant switch is done (catalogue and range loaded, or the load failed):
+    // the one event every window showing plant data follows.
     Signal<const std::string&> plantSwitched;                  // the new plant id
-    Signal<int> catalogueLoaded;    // the load status of Init_Names_und_Groups (0 = loaded)
     Signal<> dataRangeChanged;      // firstDate()/lastDate()/hasDataRange() changed
     Signal<> dataRangeOutdated;     // the server says the range changed: read it again
     Signal<bool> shownDayChanged;   // true: read again because the server has new data
     Signal<> rightsChanged;         // the server changed the rights table
     Signal<> loginChanged;          // user, level or logged-in state
     Signal<const std::string&> serverMessage;  // a message pushed by the server
-    Signal<> settingsSaved;         // the plant's settings went to the server
 
 private:
     std::string server_ = "localhost";

@@ -12,7 +12,7 @@
 #include "core/files.h"
 #include "core/log.h"
 #include "core/prompter.h"
-#include "core/ui/geometry.h"
+#include "shell/geometry.h"
 #include "platform/pdf_document.h"
 
 namespace orv::ui {

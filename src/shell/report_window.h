@@ -13,7 +13,7 @@
 #include <string>
 
 #include "core/canvas.h"
-#include "core/ui/print_job.h"
+#include "shell/print_job.h"
 
 class QComboBox;
 class QHBoxLayout;

@@ -33,9 +33,9 @@
 #include "core/prompter.h"
 #include "journal/ui/journal_page.h"
 #include "journal/ui/password_dlg.h"
-#include "core/ui/date_controls.h"
-#include "core/ui/fo_datum.h"
-#include "core/ui/report_choice.h"
+#include "shell/date_controls.h"
+#include "shell/fo_datum.h"
+#include "shell/report_choice.h"
 #include "export/ui/export_dialog.h"
 #include "model/ui/auswahl_page.h"
 #include "monthly/ui/run_dialog.h"
@@ -190,8 +190,13 @@ TEST_F(Form1Test, StartsOnTodayMinusShiftWithBothPlants) {
     EXPECT_FALSE(page().valueField()->isEnabled());
     testing::saveScreenshot(form_.get(), "journal_read_mode");
 
-    // The pumping station has its own journal.
+    // The pumping station has its own journal: one switch, one event, and the
+    // journal, its groups and the page "Auswahl" follow it.
+    int switches = 0;
+    ScopedConnection counted = form_->model().env().session->plantSwitched.connect([&](const std::string&) { ++switches; });
     ASSERT_TRUE(form_->choosePlant(2));
+    EXPECT_EQ(switches, 1);
+    EXPECT_EQ(page().groupChooser()->count(), static_cast<int>(form_->model().catalogue().groupList().size()));
     EXPECT_EQ(page().list()->count(), static_cast<int>(form_->model().catalogue().displayOrder().size()));
     expectListShowsTheLines();
     EXPECT_EQ(form_->view().selectedDate(), dateOnly(clock().now()) - 1);

@@ -20,7 +20,7 @@
 #include "journal/journal_fixture.h"
 #include "journal/remarks.h"
 #include "journal/ui/journal_page.h"
-#include "model/ui/menu_context.h"
+#include "shell/menu_context.h"
 #include "support/gui_helpers.h"
 
 namespace orv {

@@ -143,7 +143,6 @@ struct EventLog {
         connections += s.serverSwitched.connect(
             [this](const std::string& a, std::uint16_t) { seen.push_back("server " + a); });
         connections += s.plantSwitched.connect([this](const std::string& p) { seen.push_back("plant " + p); });
-        connections += s.catalogueLoaded.connect([this](int st) { seen.push_back("catalogue " + std::to_string(st)); });
         connections += s.dataRangeChanged.connect([this, &s] { seen.push_back(s.hasDataRange() ? "range" : "no range"); });
         connections += s.loginChanged.connect(
             [this, &s] { seen.push_back(s.loggedIn() ? "login " + std::to_string(s.userLevel()) : "logout"); });
@@ -160,8 +159,8 @@ TEST_F(DemoServerTest, PlantSwitchTellsEveryListenerOnceInOrder) {
 
     ASSERT_EQ(model_->Anlage_wechseln(1), catalogue_status::kOk);
     ASSERT_EQ(model_->Anlage_wechseln(2), catalogue_status::kOk);
-    const std::vector<std::string> expected = {"plant @_ANL1", "catalogue 0", "range",
-                                               "plant @_ANL2", "no range", "catalogue 0", "range"};
+    // The switch is announced once it is done: the listeners find the new plant loaded.
+    const std::vector<std::string> expected = {"range", "plant @_ANL1", "no range", "range", "plant @_ANL2"};
     EXPECT_EQ(a.seen, expected);
     EXPECT_EQ(b.seen, expected);
     EXPECT_TRUE(gone.seen.empty());
@@ -171,9 +170,12 @@ TEST_F(DemoServerTest, PlantSwitchTellsEveryListenerOnceInOrder) {
 }
 
 // After a server switch every copy of the model's environment names the new
-// server: month files and requests never name the previous one.
+// server: month files and requests never name the previous one, and the plant
+// loaded from the old server can no longer be edited (or saved to the new one).
 TEST_F(DemoServerTest, ServerSwitchReachesTheModelAndForgetsTheLogin) {
     Session& session = link_->session();
+    ASSERT_EQ(model_->Anlage_wechseln(1), catalogue_status::kOk);
+    ASSERT_TRUE(model_->canEdit());
     EventLog a, b, gone;
     a.listen(session);
     b.listen(session);
@@ -193,6 +195,7 @@ TEST_F(DemoServerTest, ServerSwitchReachesTheModelAndForgetsTheLogin) {
     EXPECT_EQ(b.seen, expected);
     EXPECT_TRUE(gone.seen.empty());
     EXPECT_FALSE(link_->loggedIn());
+    EXPECT_FALSE(model_->canEdit());
 
     // The model's copies of the environment read the switched session.
     EXPECT_EQ(model_->env().serverName(), "localhost");

@@ -18,7 +18,7 @@
 
 #include "core/config.h"
 #include "core/dates.h"
-#include "model/ui/menu_context.h"
+#include "shell/menu_context.h"
 #include "core/ini.h"
 #include "core/log.h"
 #include "core/prompter.h"

@@ -9,12 +9,12 @@
 #include "core/config.h"
 #include "core/dates.h"
 #include "export/export_selection.h"
-#include "core/ui/fo_datum.h"
+#include "shell/fo_datum.h"
 #include "export/ui/export_dialog.h"
 #include "model/catalogue.h"
 #include "model/plant_model.h"
 #include "model/ui/auswahl_page.h"
-#include "model/ui/menu_context.h"
+#include "shell/menu_context.h"
 
 namespace orv::ui {
 

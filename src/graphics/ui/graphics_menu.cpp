@@ -17,7 +17,7 @@
 #include "core/prompter.h"
 #include "core/screen_fit.h"
 #include "core/text.h"
-#include "core/ui/fo_datum.h"
+#include "shell/fo_datum.h"
 #include "export/export_selection.h"
 #include "graphics/ganglinie.h"
 #include "graphics/graph_selection.h"

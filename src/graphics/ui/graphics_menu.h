@@ -3,7 +3,7 @@
 // "Percentil (Summenhäufigkeit)", "Ganglinie"; "Tagebuch" > "Ganglinien
 // eingeben"; "Einstellungen" > "Berichte" > "Summenhäufigkeit" ("Anzahl der
 // Intervalle", "Percentil 1"); and "Auswahl für" = "Grafik" on the page "Auswahl".
-#include "model/ui/menu_context.h"
+#include "shell/menu_context.h"
 
 namespace orv::ui {
 

@@ -29,11 +29,11 @@
 #include "core/log.h"
 #include "core/prompter.h"
 #include "journal/journal_view.h"
-#include "journal/print/remarks_print.h"
+#include "journal/ui/print/remarks_print.h"
 #include "journal/remarks.h"
 #include "journal/ui/journal_page.h"
 #include "model/plant_model.h"
-#include "model/ui/menu_context.h"
+#include "shell/menu_context.h"
 
 namespace orv {
 

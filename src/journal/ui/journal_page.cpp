@@ -275,6 +275,11 @@ JournalPage::JournalPage(JournalView& view, PlantModel& model, QWidget* parent)
     applyModeToWidgets();
     // The page follows the view: every operation on it announces its change once.
     viewChanged_ = view_.changed.connect([this] { showView(); });
+    // Another plant: its groups, and the journal in read mode on the kept (clamped) date.
+    plantSwitched_ = model_.env().session->plantSwitched.connect([this](const std::string&) {
+        fillGroups();
+        view_.plantChanged();
+    });
 }
 
 void JournalPage::setColours(const JournalColours& c) {

@@ -90,6 +90,7 @@ private:
     JournalView& view_;
     PlantModel& model_;
     ScopedConnection viewChanged_;
+    ScopedConnection plantSwitched_;
     JournalColours colours_;
     QCalendarWidget* calendar_;
     QToolButton* prev_;

@@ -64,6 +64,8 @@ AuswahlPage::AuswahlPage(PlantModel& model, QWidget* parent) : QWidget(parent), 
     };
     connect(purpose_, &QComboBox::currentIndexChanged, this, editState);
     connect(list_, &QListWidget::itemSelectionChanged, this, editState);
+    // Another plant, other selections.
+    plantSwitched_ = model_.env().session->plantSwitched.connect([this](const std::string&) { reload(); });
 }
 
 AuswahlPage::Purpose AuswahlPage::reportPurpose() {

@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "core/signal.h"
+
 class QComboBox;
 class QListWidget;
 class QPushButton;
@@ -78,6 +80,7 @@ private:
     QPushButton* save_;
     QPushButton* edit_;
     bool updating_ = false;
+    ScopedConnection plantSwitched_;
 };
 
 }  // namespace orv

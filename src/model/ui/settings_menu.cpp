@@ -9,7 +9,7 @@
 #include "model/ui/fo_ind.h"
 #include "model/ui/fo_ini2.h"
 #include "model/ui/fo_intvar.h"
-#include "model/ui/menu_context.h"
+#include "shell/menu_context.h"
 
 namespace orv::ui {
 namespace {

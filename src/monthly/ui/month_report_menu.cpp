@@ -10,8 +10,8 @@
 #include "core/config.h"
 #include "core/dates.h"
 #include "core/report_formats.h"
-#include "core/ui/report_choice.h"
-#include "model/ui/menu_context.h"
+#include "shell/report_choice.h"
+#include "shell/menu_context.h"
 #include "monthly/ui/run_dialog.h"
 #include "monthly/ui/tfo_fremd.h"
 #include "core/files.h"
@@ -21,7 +21,7 @@
 #include "monthly/ui/settings_dialog.h"
 #include "journal/rights.h"
 #include "reportdesigner/job_schemas.h"
-#include "reportdesigner/month_short_report.h"
+#include "reports/month_short_report.h"
 
 namespace orv::ui {
 

@@ -8,7 +8,7 @@
 #include "core/config.h"
 #include "core/prompter.h"
 #include "model/plant_model.h"
-#include "model/ui/menu_context.h"
+#include "shell/menu_context.h"
 #include "monthly/report_source.h"
 #include "regulatory/aqs_print.h"
 #include "regulatory/ui/aqs_window.h"

@@ -4,7 +4,7 @@
 // the printout and where the printer and the spreadsheet files go.
 #include <string>
 
-#include "core/ui/print_job.h"
+#include "shell/print_job.h"
 #include "model/model_env.h"
 
 class QWidget;

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "core/config.h"
-#include "core/ui/report_choice.h"
-#include "model/ui/menu_context.h"
+#include "shell/report_choice.h"
+#include "shell/menu_context.h"
 
 namespace orv::ui {
 

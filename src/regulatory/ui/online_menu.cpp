@@ -13,7 +13,7 @@
 #include "core/log.h"
 #include "core/prompter.h"
 #include "model/plant_model.h"
-#include "model/ui/menu_context.h"
+#include "shell/menu_context.h"
 #include "platform/process_start.h"
 #include "regulatory/dabay.h"
 #include "regulatory/ui/tfo_eigenueberwachung.h"

@@ -5,7 +5,7 @@
 
 #include "core/config.h"
 #include "core/log.h"
-#include "model/ui/menu_context.h"
+#include "shell/menu_context.h"
 #include "reportdesigner/job_schemas.h"
 #include "reportdesigner/ui/report_designer.h"
 

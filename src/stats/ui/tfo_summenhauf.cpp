@@ -13,7 +13,7 @@
 #include "export/grid_export.h"
 #include "reportdesigner/job_schemas.h"
 #include "reportdesigner/report_job.h"
-#include "reportdesigner/stats_jobs.h"
+#include "reports/stats_jobs.h"
 #include "reportdesigner/ui/report_designer.h"
 #include "reportdesigner/ui/report_preview.h"
 #include "reportdesigner/ui/report_run.h"

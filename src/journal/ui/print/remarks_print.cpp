@@ -1,4 +1,4 @@
-#include "journal/print/remarks_print.h"
+#include "journal/ui/print/remarks_print.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>

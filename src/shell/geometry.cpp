@@ -1,4 +1,4 @@
-#include "core/ui/geometry.h"
+#include "shell/geometry.h"
 
 #include <QGuiApplication>
 #include <QScreen>

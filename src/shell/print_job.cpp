@@ -1,4 +1,4 @@
-#include "core/ui/print_job.h"
+#include "shell/print_job.h"
 
 #include <QPrinter>
 

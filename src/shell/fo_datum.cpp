@@ -1,4 +1,4 @@
-#include "core/ui/fo_datum.h"
+#include "shell/fo_datum.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/prompter.h"
-#include "core/ui/date_controls.h"
+#include "shell/date_controls.h"
 
 namespace orv::ui {
 

@@ -1,4 +1,4 @@
-#include "reportdesigner/annual_short_report.h"
+#include "reports/annual_short_report.h"
 
 #include "annual/annual_pages.h"
 #include "annual/annual_run.h"
@@ -13,7 +13,7 @@
 #include "model/plant_settings.h"
 #include "reportdesigner/job_schemas.h"
 #include "reportdesigner/report_job.h"
-#include "reportdesigner/report_variables.h"
+#include "reports/report_variables.h"
 
 namespace orv::rd {
 

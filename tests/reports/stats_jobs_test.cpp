@@ -7,7 +7,7 @@
 #include "core/log.h"
 #include "reportdesigner/job_schemas.h"
 #include "reportdesigner/report_job.h"
-#include "reportdesigner/stats_jobs.h"
+#include "reports/stats_jobs.h"
 #include "stats/day_protocol.h"
 #include "stats/sum_hauf_report.h"
 

@@ -1,4 +1,4 @@
-#include "reportdesigner/report_variables.h"
+#include "reports/report_variables.h"
 
 #include "annual/annual_pages.h"
 #include "core/numtext.h"

@@ -1,4 +1,4 @@
-#include "reportdesigner/month_short_report.h"
+#include "reports/month_short_report.h"
 
 #include "annual/annual_pages.h"
 #include "core/dates.h"
@@ -9,7 +9,7 @@
 #include "model/plant_model.h"
 #include "monthly/report_source.h"
 #include "reportdesigner/report_job.h"
-#include "reportdesigner/report_variables.h"
+#include "reports/report_variables.h"
 
 namespace orv::rd {
 

@@ -1,4 +1,4 @@
-#include "core/ui/fo_msg.h"
+#include "shell/fo_msg.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "core/config.h"
-#include "core/ui/window_font.h"
+#include "shell/window_font.h"
 
 namespace orv::ui {
 

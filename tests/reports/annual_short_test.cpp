@@ -10,7 +10,7 @@
 #include "annual/annual_pages.h"
 #include "annual/jahr_berechnen.h"
 #include "model/plant_settings.h"
-#include "reportdesigner/annual_short_report.h"
+#include "reports/annual_short_report.h"
 #include "reportdesigner/job_schemas.h"
 #include "reportdesigner/report_job.h"
 #include "reportdesigner/report_template.h"

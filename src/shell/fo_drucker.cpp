@@ -1,4 +1,4 @@
-#include "core/ui/fo_drucker.h"
+#include "shell/fo_drucker.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,7 +11,7 @@
 #include "core/config.h"
 #include "core/prompter.h"
 #include "core/report_formats.h"
-#include "core/ui/geometry.h"
+#include "shell/geometry.h"
 
 namespace orv::ui {
 

@@ -1,4 +1,4 @@
-#include "core/ui/date_controls.h"
+#include "shell/date_controls.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>

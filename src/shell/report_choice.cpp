@@ -1,4 +1,4 @@
-#include "core/ui/report_choice.h"
+#include "shell/report_choice.h"
 
 namespace orv::ui {
 

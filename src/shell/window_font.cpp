@@ -1,4 +1,4 @@
-#include "core/ui/window_font.h"
+#include "shell/window_font.h"
 
 #include <QFont>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "core/ui/fo_tips.h"
+#include "shell/fo_tips.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "core/ui/fo_meldungen.h"
+#include "shell/fo_meldungen.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/log.h"
-#include "core/ui/geometry.h"
+#include "shell/geometry.h"
 
 namespace orv::ui {
 

@@ -1,4 +1,4 @@
-#include "core/ui/fo_formate.h"
+#include "shell/fo_formate.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -11,7 +11,7 @@
 
 #include "core/ini.h"
 #include "core/prompter.h"
-#include "core/ui/geometry.h"
+#include "shell/geometry.h"
 
 namespace orv::ui {
 

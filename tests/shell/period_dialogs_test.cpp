@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "core/prompter.h"
-#include "core/ui/date_controls.h"
-#include "core/ui/fo_datum.h"
+#include "shell/date_controls.h"
+#include "shell/fo_datum.h"
 #include "platform/widgets/german_ui.h"
 #include "support/gui_helpers.h"
 

@@ -1,4 +1,4 @@
-#include "reportdesigner/stats_jobs.h"
+#include "reports/stats_jobs.h"
 
 #include <exception>
 
