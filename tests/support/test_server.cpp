@@ -249,8 +249,10 @@ void TestServer::restart() {
 int TestServer::admin(const std::string& command, const std::vector<std::string>& args,
                       std::string* output) const {
     std::vector<std::string> all{command, dir_};
-    all.insert(all.end(), args.begin(), args.end());
+    // Right after the directory: a test's last option left without its value
+    // ("--ab") must not take "--db" for it.
     if (!database_.empty()) all.insert(all.end(), {"--db", database_});
+    all.insert(all.end(), args.begin(), args.end());
     return runServerBinary(all, output, options_.program);
 }
 
