@@ -130,7 +130,12 @@ endfunction()
 # The throwaway PostgreSQL cluster of a test run (tests/support/pg_cluster.sh):
 # started before the first suite that needs it, stopped after the last. When it
 # cannot start, the tests that need it do not run and the run fails.
-set(ORV_PG_TEST_DIR ${CMAKE_BINARY_DIR}/pg-test)
+# Below /tmp, not in the build tree: the cluster runs as the user postgres, who
+# may not be able to enter a checkout in a private home directory, and a Unix
+# socket path must stay under 108 characters. One directory per build tree.
+string(MD5 ORV_BUILD_TREE_HASH "${CMAKE_BINARY_DIR}")
+string(SUBSTRING "${ORV_BUILD_TREE_HASH}" 0 12 ORV_BUILD_TREE_HASH)
+set(ORV_PG_TEST_DIR /tmp/orv-pg-test-${ORV_BUILD_TREE_HASH})
 function(orv_postgres_fixture)
   add_test(NAME orv_pg_cluster_start COMMAND ${PROJECT_SOURCE_DIR}/tests/support/pg_cluster.sh start ${ORV_PG_TEST_DIR})
   set_tests_properties(orv_pg_cluster_start PROPERTIES FIXTURES_SETUP orv_pg TIMEOUT 120)
