@@ -203,6 +203,7 @@ void TForm1::registerSubsystemMenus() {
     menus_.editLocked = [this](QAction* a) { registerEditLocked(a); };
     menus_.checkRight = [this](int entry) { return login_.checkRight(entry); };
     menus_.journalDate = [this] { return view_.selectedDate(); };
+    menus_.setDateField = [this](const std::string& text) { view_.setDateLabel(text); };
     menus_.whiteBackground = [this] { return whiteBackground_ && whiteBackground_->isChecked(); };
     menus_.auswahlInFront = [this] { return pages_->currentWidget() == auswahlPage_; };
     menus_.showAuswahl = [this] { pages_->setCurrentWidget(auswahlPage_); };

@@ -100,6 +100,11 @@ bool JournalView::Lies_und_aktualisiere_ListBox() {
     return shown;
 }
 
+void JournalView::setDateLabel(std::string text) {
+    const ChangeScope scope(*this);
+    dateLabel_ = std::move(text);
+}
+
 void JournalView::evaluateFormulas() {
     const Catalogue& c = model_.catalogue();
     DayRecord& day = model_.days().shown;

@@ -116,6 +116,9 @@ public:
     // Selects the first line of a group (the list is not filtered).
     void selectGroup(int group);
     const std::string& dateLabel() const { return dateLabel_; }
+    // Another text in the date label (a window opened from the journal points
+    // at its day); reading the next day replaces it.
+    void setDateLabel(std::string text);
     const std::string& modeLabel() const { return modeLabel_; }
     int modeColour() const { return modeColour_; }
     bool locked() const { return locked_; }

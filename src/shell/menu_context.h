@@ -5,6 +5,7 @@
 // exist before the registrations run, in the order the operators know.
 #include <QString>
 #include <functional>
+#include <string>
 
 class QAction;
 class QMenu;
@@ -33,6 +34,8 @@ struct MenuContext {
     std::function<bool(int entry)> checkRight;
     // The day the journal shows (a date Double).
     std::function<double()> journalDate;
+    // Puts a text into the main window's date field; reading the next day replaces it.
+    std::function<void(const std::string&)> setDateField;
     // View option "Grafikhintergrund weiß".
     std::function<bool()> whiteBackground;
     // The page "Auswahl" is the one in front.

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -29,6 +30,8 @@ ReportWindow::ReportWindow(Prompter& prompter, IniFile* programIni, std::string 
 }
 
 ReportWindow::~ReportWindow() = default;
+
+void ReportWindow::setMenuRow(QMenuBar* bar) { box_->setMenuBar(bar); }
 
 QPushButton* ReportWindow::addButton(const QString& text, const QString& hint) {
     auto* b = new QPushButton(text, this);

@@ -18,8 +18,8 @@
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
+class QMenuBar;
 class QPushButton;
-
 class QVBoxLayout;
 
 namespace orv {
@@ -55,6 +55,8 @@ public:
     virtual void choosePage(const QString& item) { (void)item; }
 
 protected:
+    // A menu bar above the tool row, for windows whose commands are menus.
+    void setMenuRow(QMenuBar* bar);
     // Tool row: widgets in the order they are added.
     QHBoxLayout* tools() const { return tools_; }
     // A button in the tool row; its object name is the text without '&' and blanks around it.

@@ -1,7 +1,8 @@
 // The graph windows against a real server with the demo plant, offscreen:
 // TFo_JGraf draws a month, keeps working after a failed fetch, zooms, pans and
 // resets, names the right day in its tooltip; TFo_Multigrafik with its
-// settings checks and the cumulative view; the intraday editor and display.
+// settings checks and the cumulative view; the intraday editor and display;
+// what the three put out through the report window they are built on.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -239,6 +240,36 @@ TEST_F(GraphWindows, MultiGraphSettingsAndCumulativeView) {
     saveScreenshot(&w, "multi_zehn_jahre");
 }
 
+// Each graph goes to paper as one page, and "PDF speichern" names the file
+// after the graph's period in the export directory.
+TEST_F(GraphWindows, GraphsPrintOnePageAndSaveTheirPdfInTheExportDirectory) {
+    ui::JGrafOptions o;
+    o.report.exportDir = (dir_ / "export").string();
+    ui::TFo_JGraf w(*model_, prompter_, *ini_, {61}, encodeDate(2012, 5, 31), o);
+    w.setPrintToFile((dir_ / "jgraf_druck.pdf").string());
+    w.show();
+    QApplication::processEvents();
+    w.findChild<QPushButton*>("Drucken")->click();
+    EXPECT_EQ(pdfPageCount((dir_ / "jgraf_druck.pdf").string()), 1);
+    w.findChild<QPushButton*>("PDF speichern")->click();
+    const fs::path pdf = dir_ / "export" / "Jahresgrafik_2012-05.pdf";
+    EXPECT_EQ(pdfPageCount(pdf.string()), 1);
+    EXPECT_EQ(prompter_.messages().back(), "Die Grafik wurde als " + pdf.string() + " gespeichert.");
+
+    ui::MultiOptions mo;
+    mo.report.exportDir = o.report.exportDir;
+    ui::TFo_Multigrafik multi(*model_, prompter_, *ini_, {61, 42}, {}, encodeDate(2012, 5, 31), mo);
+    multi.show();
+    for (QAction* a : multi.findChildren<QAction*>())
+        if (a->text() == "PDF speichern") a->trigger();
+    EXPECT_EQ(pdfPageCount((dir_ / "export" / "Multigrafik_01.05.2012-31.05.2012.pdf").string()), 1);
+
+    ui::TFo_Ganglinie curves(prompter_, *ini_, dir_.string() + "/", "Musterstadt", {});
+    curves.setPrintToFile((dir_ / "gang_druck.pdf").string());
+    curves.findChild<QPushButton*>("Drucken")->click();
+    EXPECT_EQ(pdfPageCount((dir_ / "gang_druck.pdf").string()), 1);
+}
+
 TEST_F(GraphWindows, IntradayEditorAndDisplay) {
     ui::TFo_Gangwerte ed(prompter_, dir_.string() + "/", "NH4-N/Ablauf", "mg/l", encodeDate(2012, 7, 3));
     EXPECT_EQ(ed.fileName(), "Ganglinie_NH4_N_Ablauf_201207.txt");
@@ -385,6 +416,8 @@ TEST_F(GraphWindows, MenusAndTheGraphSelectionPage) {
     ctx.editLocked = [](QAction*) {};
     ctx.checkRight = [](int) { return true; };
     ctx.journalDate = [] { return encodeDate(2012, 5, 31); };
+    std::string dateField;
+    ctx.setDateField = [&dateField](const std::string& text) { dateField = text; };
     ctx.whiteBackground = [] { return true; };
     ctx.auswahlInFront = [] { return true; };
     ctx.showAuswahl = [] {};
@@ -399,6 +432,14 @@ TEST_F(GraphWindows, MenusAndTheGraphSelectionPage) {
     for (const char* t : {"Einzelwert-Grafik", "Multi-Grafik", "Percentil (Summenhäufigkeit)", "Ganglinie",
                           "Ganglinien eingeben", "Anzahl der Intervalle = 16", "Percentil 1 = 90 %"})
         EXPECT_NE(action(t), nullptr) << t;
+
+    // Closing the annual graph points the main window's date field at the journal's day.
+    onNextModal([](QWidget* w) {
+        ASSERT_NE(dynamic_cast<ui::TFo_JGraf*>(w), nullptr);
+        w->close();
+    });
+    action("Einzelwert-Grafik")->trigger();
+    EXPECT_EQ(dateField, "--> 31.5.2012");
 
     action("Percentil (Summenhäufigkeit)")->trigger();
     EXPECT_EQ(prompter_.messages().back().rfind("Diese Funktion erreichen Sie über die Multi-Grafik.\r\n", 0), 0u);

@@ -7,9 +7,6 @@
 #include <QComboBox>
 #include <QPushButton>
 
-#include <fstream>
-#include <regex>
-#include <sstream>
 
 #include "core/ini.h"
 #include "core/prompter.h"
@@ -77,15 +74,6 @@ private:
     int lines_;
 };
 
-int pdfPages(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string s = ss.str();
-    const std::regex page(R"(/Type\s*/Page[^s])");
-    return static_cast<int>(std::distance(std::sregex_iterator(s.begin(), s.end(), page), std::sregex_iterator()));
-}
-
 class ReportWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -119,7 +107,7 @@ TEST_F(ReportWindowTest, PageChooserShowsAPageAndAllPrintsThePagesTheQuestionNam
     ASSERT_EQ(prompter_.asked.size(), 1u);
     EXPECT_EQ(prompter_.asked[0].text, "3 Seiten ?");
     EXPECT_EQ(w.askedPages, 3);
-    EXPECT_EQ(pdfPages(dir_.file("druck.pdf")), 3);
+    EXPECT_EQ(testing::pdfPageCount(dir_.file("druck.pdf")), 3);
 }
 
 TEST_F(ReportWindowTest, PdfGoesIntoTheExportDirectoryAndAFailureIsShown) {
@@ -127,7 +115,7 @@ TEST_F(ReportWindowTest, PdfGoesIntoTheExportDirectoryAndAFailureIsShown) {
     const auto path = w.savePdf();
     ASSERT_TRUE(path);
     EXPECT_EQ(*path, dir_.file("export") + "/Zeilen.pdf");
-    EXPECT_EQ(pdfPages(*path), 2);
+    EXPECT_EQ(testing::pdfPageCount(*path), 2);
     EXPECT_TRUE(prompter_.messages().empty());
 
     LinesReport empty(0, prompter_, &ini_, options());

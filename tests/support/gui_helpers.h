@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the GUI tests (header-only, Qt Widgets): screenshots when
-// ORV_SCREENSHOTS=DIR is set, and answering modal dialogs a test opens.
+// ORV_SCREENSHOTS=DIR is set, answering modal dialogs a test opens, and the
+// page count of a PDF a window wrote.
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
@@ -8,8 +9,12 @@
 #include <QWidget>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
 
 namespace orv::testing {
@@ -40,6 +45,16 @@ inline void onNextModal(std::function<void(QWidget*)> act, int maxPolls = 2000) 
         }
     });
     timer->start();
+}
+
+// The pages of a PDF file (0 when it cannot be read).
+inline int pdfPageCount(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string s = ss.str();
+    const std::regex page(R"(/Type\s*/Page[^s])");
+    return static_cast<int>(std::distance(std::sregex_iterator(s.begin(), s.end(), page), std::sregex_iterator()));
 }
 
 }  // namespace orv::testing

@@ -4,13 +4,12 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPrinter>
 #include <QToolTip>
 #include <QWheelEvent>
 
+#include "core/files.h"
 #include "core/prompter.h"
 #include "platform/image_export.h"
-#include "platform/pdf_document.h"
 #include "platform/qt_canvas.h"
 
 namespace orv::ui {
@@ -94,68 +93,59 @@ bool GraphArea::event(QEvent* e) {
     return QWidget::event(e);
 }
 
-bool saveGraphPdf(const std::string& path, const GraphOutput& out, Prompter& prompter, const GraphArea::Draw& draw) {
-    platform::PdfDocument pdf(path, Orientation::Landscape, out.title);
-    Canvas& c = pdf.canvas();
-    c.setBaseFont(out.reportFont, out.printFontSize);
-    c.beginPage();
-    draw(c);
-    c.endPage();
-    if (auto failure = pdf.finish()) {
-        prompter.message(*failure);
-        return false;
-    }
-    return true;
+GraphWindow::GraphWindow(Prompter& prompter, IniFile* programIni, std::string geometryName,
+                         ReportWindowOptions options, QWidget* parent)
+    : ReportWindow(prompter, programIni, std::move(geometryName), std::move(options), parent) {
+    area_ = new GraphArea(this);
+    area_->setBaseFont(this->options().reportFont, kPaperFontSize);
+    area_->setWhiteBackground(whiteBackground());
+    setBody(area_);
+    hideStatusLine();
 }
 
-bool printGraph(const GraphOutput& out, Prompter& prompter, const GraphArea::Draw& draw) {
-    if (!out.printFile.empty()) return saveGraphPdf(out.printFile, out, prompter, draw);
-    QPrinter printer(QPrinter::HighResolution);
-    if (!out.printerName.empty()) printer.setPrinterName(QString::fromStdString(out.printerName));
-    printer.setPageOrientation(QPageLayout::Landscape);
-    printer.setDocName(QString::fromStdString(out.title));
-    if (!printer.isValid()) {
-        prompter.message("Fehler beim Druckbefehl !");
-        return false;
-    }
-    platform::QtPainterCanvas canvas(printer);
-    canvas.setBaseFont(out.reportFont, out.printFontSize);
+void GraphWindow::whiteBackgroundChanged() { area_->setWhiteBackground(whiteBackground()); }
+
+void GraphWindow::drawPage(Canvas& canvas) {
     canvas.beginPage();
-    draw(canvas);
+    drawPaper(canvas);
     canvas.endPage();
-    if (!canvas.finish() || printer.printerState() == QPrinter::Error) {
-        prompter.message("Fehler beim Druckbefehl !");
-        return false;
-    }
-    return true;
 }
 
-bool saveGraphImage(const std::string& path, const GraphOutput& out, Prompter& prompter, const GraphArea::Draw& draw) {
-    const bool svg = path.size() >= 4 && (path.substr(path.size() - 4) == ".svg" || path.substr(path.size() - 4) == ".SVG");
-    const auto failure = svg ? platform::writeSvgPage(path, kGraphPage, out.title, draw, out.printFontSize)
-                             : platform::writePngPage(path, kGraphPage, 150, draw, out.printFontSize);
+bool GraphWindow::print() {
+    return hasGraph() &&
+           printJob(Orientation::Landscape, documentTitle(), kPaperFontSize, [this](Canvas& c) { drawPage(c); });
+}
+
+std::optional<std::string> GraphWindow::savePdf() {
+    if (!hasGraph()) return std::nullopt;
+    return writePdf(fileStem() + ".pdf", Orientation::Landscape, documentTitle(), kPaperFontSize,
+                    [this](Canvas& c) { drawPage(c); });
+}
+
+bool GraphWindow::saveImage(const std::string& path) {
+    if (!hasGraph()) return false;
+    const auto draw = [this](Canvas& c) { drawPaper(c); };
+    const bool svg = QString::fromStdString(path).endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive);
+    const auto failure = svg ? platform::writeSvgPage(path, kGraphPage, documentTitle(), draw, kPaperFontSize)
+                             : platform::writePngPage(path, kGraphPage, 150, draw, kPaperFontSize);
     if (failure) {
-        prompter.message(*failure);
+        prompter().message(*failure);
         return false;
     }
     return true;
 }
 
-bool GraphExport::print() const { return printGraph(output_(), prompter_, draw_); }
-bool GraphExport::saveImage(const std::string& path) const { return saveGraphImage(path, output_(), prompter_, draw_); }
-bool GraphExport::savePdf(const std::string& path) const { return saveGraphPdf(path, output_(), prompter_, draw_); }
-
-void GraphExport::askImage(QWidget* parent, const std::string& proposed) const {
-    const QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Bild speichern"),
+void GraphWindow::askImage() {
+    if (!hasGraph()) return;
+    const std::string proposed = joinPath(options().exportDir, fileStem() + ".png");
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Bild speichern"),
                                                       QString::fromStdString(proposed),
                                                       QStringLiteral("PNG-Bild (*.png);;SVG-Grafik (*.svg)"));
     if (!path.isEmpty()) saveImage(path.toStdString());
 }
 
-void GraphExport::askPdf(QWidget* parent, const std::string& proposed) const {
-    const QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("PDF speichern"),
-                                                      QString::fromStdString(proposed), QStringLiteral("PDF (*.pdf)"));
-    if (!path.isEmpty()) savePdf(path.toStdString());
+void GraphWindow::savePdfAndTell() {
+    if (auto path = savePdf()) prompter().message("Die Grafik wurde als " + *path + " gespeichert.");
 }
 
 }  // namespace orv::ui

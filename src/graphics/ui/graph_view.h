@@ -1,8 +1,9 @@
 #pragma once
 // What the three graph windows share: the drawing area that shows a page drawn
 // on the Canvas fitted into the widget (wheel zoom and drag pan in time,
-// double click resets, tooltips from the page position), and the outputs of a
-// drawn graph: printing, "Bild speichern" (PNG, SVG) and "PDF speichern".
+// double click resets, tooltips from the page position), and the window
+// around it with the outputs of a drawn graph: printing, "Bild speichern"
+// (PNG, SVG) and "PDF speichern".
 #include <QWidget>
 
 #include <functional>
@@ -10,10 +11,7 @@
 #include <string>
 
 #include "core/canvas.h"
-
-namespace orv {
-class Prompter;
-}
+#include "shell/report_window.h"
 
 namespace orv::ui {
 
@@ -68,38 +66,45 @@ private:
     std::optional<QPointF> dragFrom_;
 };
 
-struct GraphOutput {
-    std::string title;          // document name
-    std::string reportFont = "Arial";
-    int printFontSize = 6;
-    std::string printerName;    // empty: the default printer
-    std::string printFile;      // non-empty: "printing" writes this PDF (tests)
-};
-
-// The outputs of one window's graph: the window says what its output is and
-// how the page is drawn for paper; buttons and menu entries call these.
-class GraphExport {
+// A report window whose page is one graph: the drawing area in place of the
+// page, "Bild speichern" (PNG or SVG), and the graph printed or saved as PDF
+// on one landscape page. The window itself loads and draws the graph.
+class GraphWindow : public ReportWindow {
 public:
-    GraphExport(Prompter& prompter, std::function<GraphOutput()> output, GraphArea::Draw paperDraw)
-        : prompter_(prompter), output_(std::move(output)), draw_(std::move(paperDraw)) {}
-    bool print() const;
-    bool saveImage(const std::string& path) const;
-    bool savePdf(const std::string& path) const;
-    // "Bild speichern" / "PDF speichern" with the file choice, proposing `proposed`.
-    void askImage(QWidget* parent, const std::string& proposed) const;
-    void askPdf(QWidget* parent, const std::string& proposed) const;
+    // The canvas's base font size on paper and in the saved files.
+    static constexpr int kPaperFontSize = 6;
+
+    GraphWindow(Prompter& prompter, IniFile* programIni, std::string geometryName, ReportWindowOptions options,
+                QWidget* parent = nullptr);
+
+    GraphArea* area() const { return area_; }
+    // "Drucken": false without a graph or after a message.
+    bool print();
+    // PNG (150 dpi) or SVG by the name's ending; false without a graph or after a message.
+    bool saveImage(const std::string& path);
+    // "PDF speichern" into the export directory: the path, or nullopt.
+    std::optional<std::string> savePdf();
+
+    // The commands as the buttons and menu entries call them: "Bild speichern"
+    // asks for the file, "PDF speichern" says where the file went.
+    void askImage();
+    void savePdfAndTell();
+
+protected:
+    // False while there is no graph to put out.
+    virtual bool hasGraph() const = 0;
+    // The graph on a paper page (printer, PDF, image).
+    virtual void drawPaper(Canvas& canvas) = 0;
+    // The print job's and the PDF's document name.
+    virtual std::string documentTitle() const = 0;
+    // The name of the saved files, without the ending.
+    virtual std::string fileStem() const = 0;
+
+    void whiteBackgroundChanged() override;
 
 private:
-    Prompter& prompter_;
-    std::function<GraphOutput()> output_;
-    GraphArea::Draw draw_;
+    void drawPage(Canvas& canvas);
+    GraphArea* area_;
 };
-
-// "Drucken": one landscape page on the printer; false after a message.
-bool printGraph(const GraphOutput& out, Prompter& prompter, const GraphArea::Draw& draw);
-// "Bild speichern": PNG (150 dpi) or SVG by the name's ending; false after a message.
-bool saveGraphImage(const std::string& path, const GraphOutput& out, Prompter& prompter, const GraphArea::Draw& draw);
-// "PDF speichern".
-bool saveGraphPdf(const std::string& path, const GraphOutput& out, Prompter& prompter, const GraphArea::Draw& draw);
 
 }  // namespace orv::ui

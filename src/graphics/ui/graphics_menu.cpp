@@ -50,6 +50,17 @@ bool anyHighlighted(const MenuContext& ctx) {
 
 int currentParameter(const MenuContext& ctx) { return ctx.currentParameter ? ctx.currentParameter() : 0; }
 
+// Font, printer and export directory of the program configuration, and the main menu's background choice.
+ReportWindowOptions graphWindowOptions(const MenuContext& ctx) {
+    const ProgramSettings& settings = ctx.config->settings();
+    ReportWindowOptions o;
+    o.reportFont = settings.schriftart;
+    o.printerName = settings.druckername;
+    o.exportDir = settings.exportverzeichnis;
+    o.whiteBackground = ctx.whiteBackground && ctx.whiteBackground();
+    return o;
+}
+
 void openJGraf(const MenuContext& ctx) {
     PlantModel& model = *ctx.model;
     std::vector<int> curves;
@@ -71,16 +82,19 @@ void openJGraf(const MenuContext& ctx) {
         return;
     }
     JGrafOptions o;
-    o.whiteBackground = ctx.whiteBackground && ctx.whiteBackground();
+    o.report = graphWindowOptions(ctx);
     o.weatherKeyPage = ctx.messwerteInFront && ctx.messwerteInFront();
     const ProgramSettings& settings = ctx.config->settings();
-    o.output.reportFont = settings.schriftart;
-    o.output.printerName = settings.druckername;
     o.screenScale = jgrafScreenScale(settings.skalierung, screenScale());
     o.windowFont = settings.schriftart;
     o.windowFontSize = settings.schriftgroesse;
-    TFo_JGraf w(model, *ctx.prompter, ctx.config->ini(), curves, ctx.journalDate(), o, ctx.window);
+    const double shown = ctx.journalDate();
+    TFo_JGraf w(model, *ctx.prompter, ctx.config->ini(), curves, shown, o, ctx.window);
     w.exec();
+    // After the graph the date field names the day it was drawn for.
+    const CivilDate d = decodeDate(shown);
+    if (ctx.setDateField)
+        ctx.setDateField("--> " + std::to_string(d.day) + "." + std::to_string(d.month) + "." + std::to_string(d.year));
 }
 
 void openMulti(const MenuContext& ctx) {
@@ -102,7 +116,7 @@ void openMulti(const MenuContext& ctx) {
         for (int i : series) settings.push_back(bandSettingsOf(model.graphRecords()[static_cast<std::size_t>(i)]));
     }
     MultiOptions o;
-    o.whiteBackground = ctx.whiteBackground && ctx.whiteBackground();
+    o.report = graphWindowOptions(ctx);
     o.choosePeriod = [&ctx, &model]() -> std::optional<std::pair<double, double>> {
         const DataRange& r = model.dataRange();
         const PeriodResult res = choosePeriod(*ctx.prompter, DateRange{r.firstDate, r.lastDate}, ctx.journalDate(), ctx.window);
@@ -211,7 +225,8 @@ void registerGraphicsMenus(const MenuContext& ctx) {
             const std::string f = model.env().path(ganglinieFileName(model.catalogue().name(p), d.year, d.month));
             if (fileExists(f)) files.push_back(f);
         }
-        TFo_Ganglinie w(*ctx.prompter, ctx.config->ini(), model.env().programDir, plantName(model), files, ctx.window);
+        TFo_Ganglinie w(*ctx.prompter, ctx.config->ini(), model.env().programDir, plantName(model), files,
+                        graphWindowOptions(ctx), ctx.window);
         w.exec();
     });
 

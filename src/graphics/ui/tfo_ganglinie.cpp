@@ -50,34 +50,24 @@ bool startGanglinieProgram(const std::string& path) {
 // ---- The curve display ----------------------------------------------------
 
 TFo_Ganglinie::TFo_Ganglinie(Prompter& prompter, IniFile& programIni, std::string programDir, std::string plantName,
-                             std::vector<std::string> files, QWidget* parent)
-    : QDialog(parent), prompter_(prompter), ini_(programIni), programDir_(std::move(programDir)),
-      plantName_(std::move(plantName)),
-      export_(prompter, [this] { return output(); },
-              [this](Canvas& c) { drawGanglinie(c, curves_, plantName_, viewFrom_, viewTo_); }) {
+                             std::vector<std::string> files, ReportWindowOptions options, QWidget* parent)
+    : GraphWindow(prompter, &programIni, {}, std::move(options), parent), ini_(programIni),
+      programDir_(std::move(programDir)), plantName_(std::move(plantName)) {
     setWindowTitle(QStringLiteral("Ganglinie"));
-    auto* bar = new QHBoxLayout;
-    auto* open = new QPushButton(QStringLiteral("Öffnen"));
-    auto* external = new QPushButton(QStringLiteral("Externes Programm"));
-    auto* print = new QPushButton(QStringLiteral("Drucken"));
-    auto* image = new QPushButton(QStringLiteral("Bild speichern"));
-    auto* pdf = new QPushButton(QStringLiteral("PDF speichern"));
-    auto* reset = new QPushButton(QStringLiteral("Neuansicht"));
-    auto* back = new QPushButton(QStringLiteral(" &Zurück"));
+    QPushButton* open = addButton(QStringLiteral("Öffnen"));
+    QPushButton* external = addButton(QStringLiteral("Externes Programm"));
+    QPushButton* print = addButton(QStringLiteral("Drucken"));
+    QPushButton* image = addButton(QStringLiteral("Bild speichern"));
+    QPushButton* pdf = addButton(QStringLiteral("PDF speichern"));
+    QPushButton* reset = addButton(QStringLiteral("Neuansicht"));
+    addCloseButton(QStringLiteral(" &Zurück"));
     const std::string program = ganglinieProgramPath(ini_, programDir_);
     const QFileInfo fi(QString::fromStdString(program));
     external->setEnabled(fi.exists() && fi.isExecutable() && fi.isFile());
     external->setToolTip(QString::fromStdString(program));
-    for (QPushButton* b : {open, external, print, image, pdf, reset}) bar->addWidget(b);
-    bar->addStretch();
-    bar->addWidget(back);
-    area_ = new GraphArea;
-    area_->setDraw([this](Canvas& c) { drawGanglinie(c, curves_, plantName_, viewFrom_, viewTo_); });
-    area_->setNavigation([this](double f, double x) { zoom(f, x); }, [this](double dx) { pan(dx); },
-                         [this] { resetView(); });
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(bar);
-    layout->addWidget(area_, 1);
+    area()->setDraw([this](Canvas& c) { drawPaper(c); });
+    area()->setNavigation([this](double f, double x) { zoom(f, x); }, [this](double dx) { pan(dx); },
+                          [this] { resetView(); });
     resize(1200, 760);
 
     connect(open, &QPushButton::clicked, this, [this] {
@@ -86,19 +76,20 @@ TFo_Ganglinie::TFo_Ganglinie(Prompter& prompter, IniFile& programIni, std::strin
             QStringLiteral("Ganglinien (Gang*.txt);;Alle Dateien (*)"));
         for (const QString& p : paths) addFile(p.toStdString());
     });
-    connect(external, &QPushButton::clicked, this, [this, program] { startGanglinieProgram(program); });
+    connect(external, &QPushButton::clicked, this, [program] { startGanglinieProgram(program); });
     connect(print, &QPushButton::clicked, this, [this] { this->print(); });
-    connect(image, &QPushButton::clicked, this, [this] { export_.askImage(this, joinPath(programDir_, "Ganglinie.png")); });
-    connect(pdf, &QPushButton::clicked, this, [this] { export_.askPdf(this, joinPath(programDir_, "Ganglinie.pdf")); });
+    connect(image, &QPushButton::clicked, this, [this] { askImage(); });
+    connect(pdf, &QPushButton::clicked, this, [this] { savePdfAndTell(); });
     connect(reset, &QPushButton::clicked, this, [this] { resetView(); });
-    connect(back, &QPushButton::clicked, this, &QDialog::reject);
     for (const auto& f : files) addFile(f);
 }
+
+void TFo_Ganglinie::drawPaper(Canvas& c) { drawGanglinie(c, curves_, plantName_, viewFrom_, viewTo_); }
 
 bool TFo_Ganglinie::addFile(const std::string& path) {
     const auto table = readGangFile(path);
     if (!table) {
-        prompter_.message("Die Datei " + path + " konnte nicht gelesen werden !");
+        prompter().message("Die Datei " + path + " konnte nicht gelesen werden !");
         return false;
     }
     if (curves_.size() >= 7) curves_.erase(curves_.begin());
@@ -131,7 +122,7 @@ void TFo_Ganglinie::zoom(double factor, double atX) {
     nf = std::clamp(nf, a, b - width);
     viewFrom_ = nf;
     viewTo_ = nf + width;
-    area_->update();
+    area()->update();
 }
 
 void TFo_Ganglinie::pan(double dx) {
@@ -141,24 +132,13 @@ void TFo_Ganglinie::pan(double dx) {
     const double shift = -dx / (kGraphPage.width - 430) * width;
     viewFrom_ = std::clamp(viewFrom_ + shift, a, b - width);
     viewTo_ = viewFrom_ + width;
-    area_->update();
+    area()->update();
 }
 
 void TFo_Ganglinie::resetView() {
     viewFrom_ = viewTo_ = 0;
-    area_->update();
+    area()->update();
 }
-
-GraphOutput TFo_Ganglinie::output() const {
-    GraphOutput o;
-    o.title = "Ganglinie";
-    o.printFile = printFile_;
-    return o;
-}
-
-bool TFo_Ganglinie::print() { return export_.print(); }
-bool TFo_Ganglinie::saveImage(const std::string& path) { return export_.saveImage(path); }
-bool TFo_Ganglinie::savePdf(const std::string& path) { return export_.savePdf(path); }
 
 // ---- The editor -----------------------------------------------------------
 

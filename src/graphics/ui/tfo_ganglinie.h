@@ -29,35 +29,31 @@ std::string ganglinieProgramPath(IniFile& ini, const std::string& programDir);
 // "Programm " + path + " wurde nicht gefunden !" or "Fehler bei StartGanglinie !".
 bool startGanglinieProgram(const std::string& path);
 
-class TFo_Ganglinie : public QDialog {
+class TFo_Ganglinie : public GraphWindow {
 public:
     TFo_Ganglinie(Prompter& prompter, IniFile& programIni, std::string programDir, std::string plantName,
-                  std::vector<std::string> files, QWidget* parent = nullptr);
+                  std::vector<std::string> files, ReportWindowOptions options = {}, QWidget* parent = nullptr);
 
     // Adds a file; false (with a message) when it cannot be read.
     bool addFile(const std::string& path);
     void zoom(double factor, double atX);
     void pan(double dx);
     void resetView();
-    bool print();
-    bool saveImage(const std::string& path);
-    bool savePdf(const std::string& path);
     const std::vector<GangCurve>& curves() const { return curves_; }
-    GraphArea* area() const { return area_; }
-    void setPrintFile(std::string path) { printFile_ = std::move(path); }
+
+protected:
+    bool hasGraph() const override { return true; }
+    void drawPaper(Canvas& c) override;
+    std::string documentTitle() const override { return "Ganglinie"; }
+    std::string fileStem() const override { return "Ganglinie"; }
 
 private:
     std::pair<double, double> span() const;
-    GraphOutput output() const;
-    Prompter& prompter_;
     IniFile& ini_;
     std::string programDir_;
     std::string plantName_;
-    std::string printFile_;
-    GraphExport export_;
     std::vector<GangCurve> curves_;
     double viewFrom_ = 0, viewTo_ = 0;
-    GraphArea* area_ = nullptr;
 };
 
 // The editor of one parameter's intraday file of the current month.

@@ -3,13 +3,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +19,6 @@
 #include "core/prompter.h"
 #include "core/recording_canvas.h"
 #include "core/text.h"
-#include "shell/geometry.h"
 #include "shell/window_font.h"
 #include "graphics/graph_limits.h"
 #include "model/plant_model.h"
@@ -43,9 +40,8 @@ std::string plantTitle(PlantModel& model) {
 
 TFo_JGraf::TFo_JGraf(PlantModel& model, Prompter& prompter, IniFile& programIni, std::vector<int> curves,
                      double journalDate, JGrafOptions options, QWidget* parent)
-    : QDialog(parent), model_(model), prompter_(prompter), ini_(programIni), curves_(std::move(curves)),
-      options_(std::move(options)),
-      export_(prompter, [this] { return output(); }, [this](Canvas& c) { drawOn(c, true); }) {
+    : GraphWindow(prompter, &programIni, "Fo_JGraf", options.report, parent), model_(model), ini_(programIni),
+      curves_(std::move(curves)), options_(std::move(options)) {
     if (curves_.size() > 7) curves_.resize(7);
     setWindowTitle(QStringLiteral("Jahresgrafik"));
     setModal(true);
@@ -53,13 +49,11 @@ TFo_JGraf::TFo_JGraf(PlantModel& model, Prompter& prompter, IniFile& programIni,
     const CivilDate today = decodeDate(journalDate);
     year_ = today.year;
 
-    auto* bar = new QHBoxLayout;
-    bar->addWidget(new QLabel(QStringLiteral("Monat")));
-    month_ = new QComboBox;
-    for (int m = 1; m <= 12; ++m) month_->addItem(QString::fromStdString(Monatsname(m)));
-    month_->addItem(QStringLiteral("Alle"));
-    month_->setToolTip(QStringLiteral("Wählen Sie einen Monat oder das ganze Jahr"));
-    bar->addWidget(month_);
+    tools()->addWidget(new QLabel(QStringLiteral("Monat")));
+    addPageBox(QStringLiteral("Monat"), QStringLiteral("Wählen Sie einen Monat oder das ganze Jahr"));
+    QStringList months;
+    for (int m = 1; m <= 12; ++m) months << QString::fromStdString(Monatsname(m));
+    setPageItems(months << QStringLiteral("Alle"));
     scale_ = new QCheckBox(QStringLiteral("Skala ein"));
     scale_->setChecked(true);
     lines_ = new QCheckBox(QStringLiteral("Liniengrafik"));
@@ -67,39 +61,28 @@ TFo_JGraf::TFo_JGraf(PlantModel& model, Prompter& prompter, IniFile& programIni,
     limits_ = new QCheckBox(QStringLiteral("Grenzwerte"));
     limits_->setChecked(ini_.readBool(kSection, "Grenzwerte", false));
     limits_->setToolTip(QStringLiteral("Warngrenzen grau, Bescheidswert rot gestrichelt"));
-    bar->addWidget(scale_);
-    bar->addWidget(lines_);
-    bar->addWidget(limits_);
-    bar->addWidget(new QLabel(QStringLiteral("Punktstärke")));
+    tools()->addWidget(scale_);
+    tools()->addWidget(lines_);
+    tools()->addWidget(limits_);
+    tools()->addWidget(new QLabel(QStringLiteral("Punktstärke")));
     points_ = new QSpinBox;
     points_->setRange(2, 50);
     points_->setValue(10);
-    bar->addWidget(points_);
-    bar->addStretch();
-    print_ = new QPushButton(QStringLiteral("Drucken"));
-    auto* image = new QPushButton(QStringLiteral("Bild speichern"));
-    auto* pdf = new QPushButton(QStringLiteral("PDF speichern"));
-    auto* reset = new QPushButton(QStringLiteral("Neuansicht"));
-    auto* back = new QPushButton(QStringLiteral(" &Zurück"));
-    for (QPushButton* b : {print_, image, pdf, reset, back}) bar->addWidget(b);
+    tools()->addWidget(points_);
+    tools()->addStretch();
+    QPushButton* print = addButton(QStringLiteral("Drucken"));
+    QPushButton* image = addButton(QStringLiteral("Bild speichern"));
+    QPushButton* pdf = addButton(QStringLiteral("PDF speichern"));
+    QPushButton* reset = addButton(QStringLiteral("Neuansicht"));
+    addCloseButton(QStringLiteral(" &Zurück"));
 
-    area_ = new GraphArea;
-    area_->setBaseFont(options_.output.reportFont, screenFontSize());
-    // "Grafikhintergrund weiß": white page, else the window's colour with a grey grid.
-    area_->setWhiteBackground(options_.whiteBackground);
-    area_->setDraw([this](Canvas& c) { drawOn(c, false); });
-    area_->setTip([this](double x, double y) { return tipAt(x, y); });
-    area_->setNavigation([this](double f, double x) { zoom(f, x); }, [this](double dx) { pan(dx); },
-                         [this] { resetView(); });
+    // The screen page follows "Grafikhintergrund weiß": white, else the window's colour with a grey grid.
+    area()->setBaseFont(this->options().reportFont, screenFontSize());
+    area()->setDraw([this](Canvas& c) { drawOn(c, false); });
+    area()->setTip([this](double x, double y) { return tipAt(x, y); });
+    area()->setNavigation([this](double f, double x) { zoom(f, x); }, [this](double dx) { pan(dx); },
+                          [this] { resetView(); });
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(bar);
-    layout->addWidget(area_, 1);
-
-    connect(month_, &QComboBox::currentIndexChanged, this, [this](int i) {
-        view_.month = i == 12 ? 0 : i + 1;
-        load();
-    });
     connect(scale_, &QCheckBox::toggled, this, [this] { redraw(); });
     connect(lines_, &QCheckBox::toggled, this, [this] { redraw(); });
     connect(points_, &QSpinBox::valueChanged, this, [this] { redraw(); });
@@ -107,27 +90,32 @@ TFo_JGraf::TFo_JGraf(PlantModel& model, Prompter& prompter, IniFile& programIni,
         ini_.writeBool(kSection, "Grenzwerte", on);
         redraw();
     });
-    connect(print_, &QPushButton::clicked, this, [this] { print(); });
-    connect(image, &QPushButton::clicked, this, [this] { export_.askImage(this, model_.env().path("Jahresgrafik.png")); });
-    connect(pdf, &QPushButton::clicked, this, [this] { export_.askPdf(this, model_.env().path("Jahresgrafik.pdf")); });
+    connect(print, &QPushButton::clicked, this, [this] { this->print(); });
+    connect(image, &QPushButton::clicked, this, [this] { askImage(); });
+    connect(pdf, &QPushButton::clicked, this, [this] { savePdfAndTell(); });
     connect(reset, &QPushButton::clicked, this, [this] { resetView(); });
-    connect(back, &QPushButton::clicked, this, &QDialog::reject);
 
     resize(1200, 760);
-    ui::restoreGeometry(this, ini_, "Fo_JGraf");
+    restoreWindowGeometry();
     view_.plantName = plantTitle(model_);
     view_.year = year_;
-    view_.month = today.month;
-    {
-        const QSignalBlocker block(month_);
-        month_->setCurrentIndex(today.month - 1);
-    }
-    load();
+    chooseMonth(today.month);
 }
 
 TFo_JGraf::~TFo_JGraf() = default;
 
-void TFo_JGraf::chooseMonth(int month) { month_->setCurrentIndex(month >= 1 && month <= 12 ? month - 1 : 12); }
+void TFo_JGraf::chooseMonth(int month) {
+    view_.month = month >= 1 && month <= 12 ? month : 0;
+    showPageItem(view_.month ? QString::fromStdString(Monatsname(view_.month)) : QStringLiteral("Alle"));
+    load();
+}
+
+void TFo_JGraf::choosePage(const QString& item) {
+    int month = 0;  // "Alle"
+    for (int m = 1; m <= 12; ++m)
+        if (item == QString::fromStdString(Monatsname(m))) month = m;
+    chooseMonth(month);
+}
 
 void TFo_JGraf::load() {
     drawn_ = false;
@@ -140,8 +128,8 @@ void TFo_JGraf::load() {
     view_.curves.clear();
     view_.weather.clear();
     if (!period.ok) {
-        prompter_.message(period.error);
-        area_->update();
+        prompter().message(period.error);
+        area()->update();
         return;
     }
     const Catalogue& cat = model_.catalogue();
@@ -161,20 +149,20 @@ void TFo_JGraf::redraw() {
     view_.lineGraph = lines_->isChecked();
     view_.pointWidth = points_->value();
     view_.showLimits = limits_->isChecked();
-    area_->update();
+    area()->update();
 }
 
 void TFo_JGraf::drawOn(Canvas& c, bool paper) {
     if (!drawn_ || view_.curves.empty()) return;
     JGrafView v = view_;
     v.paper = paper;
-    v.whiteBackground = paper || options_.whiteBackground;
+    v.whiteBackground = paper || whiteBackground();
     result_ = WertGrafik(c, v);
 }
 
 JGrafLayout TFo_JGraf::layout() const {
     RecordingCanvas probe(kGraphPage);
-    probe.setBaseFont(options_.output.reportFont, screenFontSize());
+    probe.setBaseFont(options().reportFont, screenFontSize());
     JGrafView v = view_;
     v.paper = false;
     return jgrafLayout(probe, v);
@@ -202,7 +190,7 @@ void TFo_JGraf::zoom(double factor, double atX) {
     const DaySpan s = zoomDays(l.days, l.firstDay, l.lastDay, l.dayAt(atX), factor);
     view_.firstDay = s.first;
     view_.lastDay = s.last;
-    area_->update();
+    area()->update();
 }
 
 void TFo_JGraf::pan(double dx) {
@@ -213,23 +201,21 @@ void TFo_JGraf::pan(double dx) {
     const DaySpan s = panDays(l.days, l.firstDay, l.lastDay, shift);
     view_.firstDay = s.first;
     view_.lastDay = s.last;
-    area_->update();
+    area()->update();
 }
 
 void TFo_JGraf::resetView() {
     view_.firstDay = view_.lastDay = 0;
-    area_->update();
+    area()->update();
 }
 
-GraphOutput TFo_JGraf::output() const {
-    GraphOutput o = options_.output;
-    o.title = "Jahresgrafik " + jgrafPeriodTitle(view_.month, year_);
-    return o;
-}
+std::string TFo_JGraf::documentTitle() const { return "Jahresgrafik " + jgrafPeriodTitle(view_.month, year_); }
 
-bool TFo_JGraf::print() { return drawn_ && export_.print(); }
-bool TFo_JGraf::saveImage(const std::string& path) { return drawn_ && export_.saveImage(path); }
-bool TFo_JGraf::savePdf(const std::string& path) { return drawn_ && export_.savePdf(path); }
+std::string TFo_JGraf::fileStem() const {
+    std::string stem = "Jahresgrafik_" + std::to_string(year_);
+    if (view_.month) stem += (view_.month < 10 ? "-0" : "-") + std::to_string(view_.month);
+    return stem;
+}
 
 void TFo_JGraf::contextMenuEvent(QContextMenuEvent* e) {
     // The legend as the context menu of the window.
@@ -237,11 +223,6 @@ void TFo_JGraf::contextMenuEvent(QContextMenuEvent* e) {
     for (const std::string& entry : result_.legend)
         if (!entry.empty()) menu.addAction(QString::fromStdString(entry))->setEnabled(false);
     if (!menu.isEmpty()) menu.exec(e->globalPos());
-}
-
-void TFo_JGraf::hideEvent(QHideEvent* e) {
-    ui::saveGeometry(this, ini_, "Fo_JGraf");
-    QDialog::hideEvent(e);
 }
 
 }  // namespace orv::ui

@@ -6,8 +6,6 @@
 // " &Zurück". Wheel and drag zoom and pan in time, a double click resets;
 // tooltips name day, values and weather key. A failed fetch leaves the tool
 // bar working: the next choice loads again.
-#include <QDialog>
-
 #include <string>
 #include <vector>
 
@@ -18,7 +16,6 @@
 class QCheckBox;
 class QComboBox;
 class QSpinBox;
-class QPushButton;
 
 namespace orv {
 class IniFile;
@@ -29,15 +26,14 @@ class Prompter;
 namespace orv::ui {
 
 struct JGrafOptions {
-    bool whiteBackground = false;   // "Grafikhintergrund weiß"
+    ReportWindowOptions report;     // report font, printer, export directory, "Grafikhintergrund weiß"
     bool weatherKeyPage = false;    // page "Messwerte" in front: the weather key gets its 1..7 scale
-    GraphOutput output;             // report font, printer (tests: a print file)
     double screenScale = 1.0;       // jgrafScreenScale([Jahresgrafik] Skalierung, the screen's scale)
     std::string windowFont = "Arial";  // [Programm] Schriftart and Schriftgroesse: the window's font
     int windowFontSize = 14;
 };
 
-class TFo_JGraf : public QDialog {
+class TFo_JGraf : public GraphWindow {
 public:
     TFo_JGraf(PlantModel& model, Prompter& prompter, IniFile& programIni, std::vector<int> curves, double journalDate,
               JGrafOptions options = {}, QWidget* parent = nullptr);
@@ -48,16 +44,12 @@ public:
     void zoom(double factor, double atX);
     void pan(double dx);
     void resetView();  // "Neuansicht"
-    bool print();      // "Drucken"
-    bool saveImage(const std::string& path);
-    bool savePdf(const std::string& path);
 
-    QComboBox* monthBox() const { return month_; }
+    QComboBox* monthBox() const { return pageBox(); }
     QCheckBox* scaleBox() const { return scale_; }
     QCheckBox* linesBox() const { return lines_; }
     QCheckBox* limitsBox() const { return limits_; }
     QSpinBox* pointBox() const { return points_; }
-    GraphArea* area() const { return area_; }
     const JGrafView& view() const { return view_; }
     const JGrafResult& lastResult() const { return result_; }
     bool drawn() const { return drawn_; }
@@ -67,33 +59,33 @@ public:
     // The screen canvas's font size (6 at scale 1,0).
     int screenFontSize() const { return jgrafScreenFontSize(options_.screenScale); }
 
+    // The "Monat" chooser: a month name or "Alle".
+    void choosePage(const QString& item) override;
+
 protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
-    void hideEvent(QHideEvent* e) override;
+    bool hasGraph() const override { return drawn_; }
+    void drawPaper(Canvas& c) override { drawOn(c, true); }
+    std::string documentTitle() const override;
+    std::string fileStem() const override;
 
 private:
     void load();
     void redraw();
     void drawOn(Canvas& c, bool paper);
-    GraphOutput output() const;
 
     PlantModel& model_;
-    Prompter& prompter_;
     IniFile& ini_;
     std::vector<int> curves_;
     int year_ = 0;
     JGrafOptions options_;
-    GraphExport export_;
     JGrafView view_;
     JGrafResult result_;
     bool drawn_ = false;
-    QComboBox* month_ = nullptr;
     QCheckBox* scale_ = nullptr;
     QCheckBox* lines_ = nullptr;
     QCheckBox* limits_ = nullptr;
     QSpinBox* points_ = nullptr;
-    QPushButton* print_ = nullptr;
-    GraphArea* area_ = nullptr;
 };
 
 }  // namespace orv::ui

@@ -1,9 +1,7 @@
 #include "graphics/ui/tfo_multigrafik.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QMenuBar>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -35,9 +33,8 @@ std::string plantTitle(PlantModel& model) {
 TFo_Multigrafik::TFo_Multigrafik(PlantModel& model, Prompter& prompter, IniFile& programIni, std::vector<int> series,
                                  std::vector<BandSettings> settings, double journalDate, MultiOptions options,
                                  QWidget* parent)
-    : QDialog(parent), model_(model), prompter_(prompter), ini_(programIni), series_(std::move(series)),
-      settings_(std::move(settings)), options_(std::move(options)),
-      export_(prompter, [this] { return output(); }, [this](Canvas& c) { drawMultigrafik(c, view_); }) {
+    : GraphWindow(prompter, &programIni, {}, options.report, parent), model_(model), ini_(programIni),
+      series_(std::move(series)), settings_(std::move(settings)), options_(std::move(options)) {
     if (series_.size() > 7) series_.resize(7);
     settings_.resize(series_.size());
     setWindowTitle(QStringLiteral("   Grafik"));
@@ -62,16 +59,16 @@ TFo_Multigrafik::TFo_Multigrafik(PlantModel& model, Prompter& prompter, IniFile&
         if (!options_.choosePeriod) return;
         if (auto p = options_.choosePeriod()) choosePeriod(p->first, p->second);
     });
-    connect(bar->addAction(QStringLiteral("   Drucken   ")), &QAction::triggered, this, [this] { print(); });
+    connect(bar->addAction(QStringLiteral("   Drucken   ")), &QAction::triggered, this, [this] { this->print(); });
     cumulativeAction_ = bar->addAction(QStringLiteral(" Summenhäufigkeit "));
     cumulativeAction_->setCheckable(true);
     connect(cumulativeAction_, &QAction::triggered, this, [this](bool on) { setCumulative(on); });
     connect(bar->addAction(QStringLiteral("Neuansicht")), &QAction::triggered, this, [this] { resetView(); });
     QMenu* settingsMenu = bar->addMenu(QStringLiteral(" Einstellungen "));
     connect(settingsMenu->addAction(QStringLiteral("y-Skala Abstand [mm]")), &QAction::triggered, this, [this] {
-        if (auto v = askBandSpacing(prompter_, static_cast<int>(view_.bandGap))) {
+        if (auto v = askBandSpacing(this->prompter(), static_cast<int>(view_.bandGap))) {
             view_.bandGap = *v;
-            area_->update();
+            area()->update();
         }
     });
     QMenu* sumMenu = settingsMenu->addMenu(QStringLiteral("Summenhäufigkeit"));
@@ -91,29 +88,22 @@ TFo_Multigrafik::TFo_Multigrafik(PlantModel& model, Prompter& prompter, IniFile&
     connect(limits, &QAction::triggered, this, [this](bool on) {
         ini_.writeBool("Multigrafik", "Grenzwerte", on);
         view_.showLimits = on;
-        area_->update();
+        area()->update();
     });
-    connect(bar->addAction(QStringLiteral("Bild speichern")), &QAction::triggered, this,
-            [this] { export_.askImage(this, model_.env().path("Multigrafik.png")); });
-    connect(bar->addAction(QStringLiteral("PDF speichern")), &QAction::triggered, this,
-            [this] { export_.askPdf(this, model_.env().path("Multigrafik.pdf")); });
+    connect(bar->addAction(QStringLiteral("Bild speichern")), &QAction::triggered, this, [this] { askImage(); });
+    connect(bar->addAction(QStringLiteral("PDF speichern")), &QAction::triggered, this, [this] { savePdfAndTell(); });
     connect(bar->addAction(QStringLiteral("   Zurück   ")), &QAction::triggered, this, &QDialog::reject);
+    setMenuRow(bar);
 
-    area_ = new GraphArea;
-    area_->setBaseFont(options_.output.reportFont, 6);
-    area_->setWhiteBackground(options_.whiteBackground);
-    area_->setDraw([this](Canvas& c) {
+    area()->setDraw([this](Canvas& c) {
         if (!loaded_) return;
         MultiView v = view_;
-        v.whiteBackground = options_.whiteBackground;
+        v.whiteBackground = whiteBackground();
         drawMultigrafik(c, v);
     });
-    area_->setTip([this](double x, double y) { return tipAt(x, y); });
-    area_->setNavigation([this](double f, double x) { zoom(f, x); }, [this](double dx) { pan(dx); },
-                         [this] { resetView(); });
-    auto* layout = new QVBoxLayout(this);
-    layout->setMenuBar(bar);
-    layout->addWidget(area_, 1);
+    area()->setTip([this](double x, double y) { return tipAt(x, y); });
+    area()->setNavigation([this](double f, double x) { zoom(f, x); }, [this](double dx) { pan(dx); },
+                          [this] { resetView(); });
     resize(1200, 760);
 
     view_.plantName = plantTitle(model_);
@@ -148,8 +138,8 @@ void TFo_Multigrafik::load(double from, double to, const std::string& title) {
     const GraphPeriod period = loadGraphPeriod(model_, from, to, series_);
     for (const auto& line : period.log) messageLog().info(line);
     if (!period.ok) {
-        prompter_.message(period.error);
-        area_->update();
+        prompter().message(period.error);
+        area()->update();
         return;
     }
     // Only the days that can hold data: the running month is not "incomplete".
@@ -179,7 +169,7 @@ void TFo_Multigrafik::load(double from, double to, const std::string& title) {
 void TFo_Multigrafik::recompute() {
     figures_ = computeMultigrafik(view_);
     for (const auto& line : figures_.log) messageLog().info(line);
-    area_->update();
+    area()->update();
 }
 
 void TFo_Multigrafik::setCumulative(bool on) {
@@ -187,13 +177,13 @@ void TFo_Multigrafik::setCumulative(bool on) {
     cumulativeAction_->setChecked(on);
     recompute();
     if (on) {
-        for (const auto& box : figures_.boxes) prompter_.message(box);
+        for (const auto& box : figures_.boxes) prompter().message(box);
         if (options_.showClasses && loaded_) options_.showClasses(view_, figures_);
     }
 }
 
 void TFo_Multigrafik::askClasses() {
-    if (auto v = askSumClasses(prompter_, sum_.classes)) {
+    if (auto v = askSumClasses(prompter(), sum_.classes)) {
         sum_.classes = *v;
         writeSumSettings(ini_, sum_);
         classesAction_->setText(QString::fromStdString("Anzahl der Intervalle = " + std::to_string(sum_.classes)));
@@ -203,7 +193,7 @@ void TFo_Multigrafik::askClasses() {
 }
 
 void TFo_Multigrafik::askUpper() {
-    if (auto v = askSumUpper(prompter_, sum_.upper)) {
+    if (auto v = askSumUpper(prompter(), sum_.upper)) {
         sum_.upper = *v;
         writeSumSettings(ini_, sum_);
         upperAction_->setText(QString::fromStdString("Obere Grenze = " + std::to_string(sum_.upper) + " %"));
@@ -213,7 +203,7 @@ void TFo_Multigrafik::askUpper() {
 }
 
 void TFo_Multigrafik::askUserScale() {
-    const auto s = orv::askUserScale(prompter_, view_.userLower.value_or(0));
+    const auto s = orv::askUserScale(prompter(), view_.userLower.value_or(0));
     if (!s) return;
     view_.userLower = s->lower;
     view_.userStep = s->lower ? s->step : std::nullopt;
@@ -248,7 +238,7 @@ void TFo_Multigrafik::zoom(double factor, double atX) {
     const DaySpan s = zoomDays(l.days, l.firstDay, l.lastDay, l.dayAt(atX), factor);
     view_.firstDay = s.first;
     view_.lastDay = s.last;
-    area_->update();
+    area()->update();
 }
 
 void TFo_Multigrafik::pan(double dx) {
@@ -261,22 +251,16 @@ void TFo_Multigrafik::pan(double dx) {
     const DaySpan s = panDays(l.days, l.firstDay, l.lastDay, shift);
     view_.firstDay = s.first;
     view_.lastDay = s.last;
-    area_->update();
+    area()->update();
 }
 
 void TFo_Multigrafik::resetView() {
     view_.firstDay = view_.lastDay = 0;
-    area_->update();
+    area()->update();
 }
 
-GraphOutput TFo_Multigrafik::output() const {
-    GraphOutput o = options_.output;
-    o.title = "Multigrafik " + view_.periodTitle;
-    return o;
+std::string TFo_Multigrafik::fileStem() const {
+    return "Multigrafik_" + formatDate(view_.from) + "-" + formatDate(view_.from + view_.days() - 1);
 }
-
-bool TFo_Multigrafik::print() { return loaded_ && export_.print(); }
-bool TFo_Multigrafik::saveImage(const std::string& path) { return loaded_ && export_.saveImage(path); }
-bool TFo_Multigrafik::savePdf(const std::string& path) { return loaded_ && export_.savePdf(path); }
 
 }  // namespace orv::ui

@@ -6,8 +6,6 @@
 // (months, "Jahr " + year, "Zeitraum …"), "   Drucken   ", " Summenhäufigkeit ",
 // "Neuansicht", " Einstellungen ", "Skala ändern", "Grenzwerte", "Bild speichern",
 // "PDF speichern", "   Zurück   ".
-#include <QDialog>
-
 #include <functional>
 #include <optional>
 #include <string>
@@ -30,15 +28,15 @@ class Prompter;
 namespace orv::ui {
 
 struct MultiOptions {
-    bool whiteBackground = true;
-    GraphOutput output;     // report font, printer (tests: a print file)
+    MultiOptions() { report.whiteBackground = true; }
+    ReportWindowOptions report;  // report font, printer, export directory, "Grafikhintergrund weiß"
     // "Zeitraum …": asks for a period (first and last day); unset = the entry is disabled.
     std::function<std::optional<std::pair<double, double>>()> choosePeriod;
     // The cumulative frequency table window, opened with the view's figures.
     std::function<void(const MultiView&, const MultiResult&)> showClasses;
 };
 
-class TFo_Multigrafik : public QDialog {
+class TFo_Multigrafik : public GraphWindow {
 public:
     TFo_Multigrafik(PlantModel& model, Prompter& prompter, IniFile& programIni, std::vector<int> series,
                     std::vector<BandSettings> settings, double journalDate, MultiOptions options = {},
@@ -55,13 +53,9 @@ public:
     void zoom(double factor, double atX);
     void pan(double dx);
     void resetView();                          // "Neuansicht"
-    bool print();
-    bool saveImage(const std::string& path);
-    bool savePdf(const std::string& path);
 
     const MultiView& view() const { return view_; }
     const MultiResult& figures() const { return figures_; }
-    GraphArea* area() const { return area_; }
     QAction* classesAction() const { return classesAction_; }
     QAction* upperAction() const { return upperAction_; }
     QAction* periodAction() const { return periodAction_; }
@@ -70,25 +64,25 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    bool hasGraph() const override { return loaded_; }
+    void drawPaper(Canvas& c) override { drawMultigrafik(c, view_); }
+    std::string documentTitle() const override { return "Multigrafik " + view_.periodTitle; }
+    std::string fileStem() const override;
 
 private:
     void load(double from, double to, const std::string& title);
     void recompute();
-    GraphOutput output() const;
 
     PlantModel& model_;
-    Prompter& prompter_;
     IniFile& ini_;
     std::vector<int> series_;
     std::vector<BandSettings> settings_;
     int year_ = 0;
     MultiOptions options_;
-    GraphExport export_;
     SumSettings sum_;
     MultiView view_;
     MultiResult figures_;
     bool loaded_ = false;
-    GraphArea* area_ = nullptr;
     QAction* classesAction_ = nullptr;
     QAction* upperAction_ = nullptr;
     QAction* periodAction_ = nullptr;
