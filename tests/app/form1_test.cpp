@@ -37,6 +37,7 @@
 #include "shell/fo_datum.h"
 #include "shell/report_choice.h"
 #include "export/ui/export_dialog.h"
+#include "graphics/ui/tfo_jgraf.h"
 #include "model/ui/auswahl_page.h"
 #include "monthly/ui/run_dialog.h"
 #include "monthly/ui/tfo_fremd.h"
@@ -409,6 +410,25 @@ TEST_F(Form1Test, SubsystemMenusTakeTheirPlaceAndLockWhileEditing) {
     EXPECT_NE(shown[0].find("orventix-server export DIR ANLAGE DATEI.csv"), std::string::npos);
     EXPECT_EQ(shown[1], "Der Import wird mit dem ORVENTIX-Datenserver vorgenommen !\r\nAufruf: orventix-server "
                         "import DIR ANLAGE DATEI.csv");
+}
+
+// After the annual graph the date field points at the day it was drawn for,
+// until the next day is read.
+TEST_F(Form1Test, ClosingTheAnnualGraphPointsTheDateFieldAtTheShownDay) {
+    start(1);
+    const double day = form_->view().selectedDate();
+    const CivilDate d = decodeDate(day);
+    bool graphSeen = false;
+    testing::onNextModal([&graphSeen](QWidget* w) {
+        graphSeen = dynamic_cast<ui::TFo_JGraf*>(w) != nullptr;
+        w->close();
+    });
+    form_->action("Einzelwert-Grafik")->trigger();
+    ASSERT_TRUE(graphSeen);
+    EXPECT_EQ(page().dateLabel()->text().toStdString(),
+              "--> " + std::to_string(d.day) + "." + std::to_string(d.month) + "." + std::to_string(d.year));
+    ASSERT_TRUE(form_->view().stepDay(-1));
+    EXPECT_EQ(page().dateLabel()->text().toStdString(), formatDateLong(day - 1));
 }
 
 TEST_F(Form1Test, ExportFromTheMenuWithTheAuswahlPageInExportMode) {

@@ -416,8 +416,6 @@ TEST_F(GraphWindows, MenusAndTheGraphSelectionPage) {
     ctx.editLocked = [](QAction*) {};
     ctx.checkRight = [](int) { return true; };
     ctx.journalDate = [] { return encodeDate(2012, 5, 31); };
-    std::string dateField;
-    ctx.setDateField = [&dateField](const std::string& text) { dateField = text; };
     ctx.whiteBackground = [] { return true; };
     ctx.auswahlInFront = [] { return true; };
     ctx.showAuswahl = [] {};
@@ -432,14 +430,6 @@ TEST_F(GraphWindows, MenusAndTheGraphSelectionPage) {
     for (const char* t : {"Einzelwert-Grafik", "Multi-Grafik", "Percentil (Summenhäufigkeit)", "Ganglinie",
                           "Ganglinien eingeben", "Anzahl der Intervalle = 16", "Percentil 1 = 90 %"})
         EXPECT_NE(action(t), nullptr) << t;
-
-    // Closing the annual graph points the main window's date field at the journal's day.
-    onNextModal([](QWidget* w) {
-        ASSERT_NE(dynamic_cast<ui::TFo_JGraf*>(w), nullptr);
-        w->close();
-    });
-    action("Einzelwert-Grafik")->trigger();
-    EXPECT_EQ(dateField, "--> 31.5.2012");
 
     action("Percentil (Summenhäufigkeit)")->trigger();
     EXPECT_EQ(prompter_.messages().back().rfind("Diese Funktion erreichen Sie über die Multi-Grafik.\r\n", 0), 0u);

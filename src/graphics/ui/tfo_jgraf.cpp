@@ -69,7 +69,6 @@ TFo_JGraf::TFo_JGraf(PlantModel& model, Prompter& prompter, IniFile& programIni,
     points_->setRange(2, 50);
     points_->setValue(10);
     tools()->addWidget(points_);
-    tools()->addStretch();
     QPushButton* print = addButton(QStringLiteral("Drucken"));
     QPushButton* image = addButton(QStringLiteral("Bild speichern"));
     QPushButton* pdf = addButton(QStringLiteral("PDF speichern"));
