@@ -7,6 +7,8 @@
 #include "model/month_cache.h"
 #include "model/monthfile.h"
 #include "model/plant_model.h"
+#include "core/text.h"
+#include "monthly/report_source.h"
 
 namespace orv {
 
@@ -48,6 +50,13 @@ GraphPeriod loadGraphPeriod(PlantModel& model, double from, double to, const std
     }
     g.ok = true;
     return g;
+}
+
+std::string graphPlantTitle(PlantModel& model) {
+    const ReportHead head = reportHead(model);
+    std::string name = trim(head.plantName);
+    if (!head.subPlant.empty()) name += " -- " + head.subPlant;
+    return name.empty() ? model.plant() : name;
 }
 
 }  // namespace orv

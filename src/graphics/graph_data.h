@@ -23,4 +23,8 @@ struct GraphPeriod {
 
 GraphPeriod loadGraphPeriod(PlantModel& model, double from, double to, const std::vector<int>& parameters);
 
+// The plant line of a graph: the plant's name with its sub-plant ("Name -- Teil"),
+// or the plant's key when the report head names none.
+std::string graphPlantTitle(PlantModel& model);
+
 }  // namespace orv

@@ -22,20 +22,11 @@
 #include "shell/window_font.h"
 #include "graphics/graph_limits.h"
 #include "model/plant_model.h"
-#include "monthly/report_pages.h"
-#include "monthly/report_source.h"
 
 namespace orv::ui {
 
 namespace {
 constexpr const char* kSection = "Jahresgrafik";
-
-std::string plantTitle(PlantModel& model) {
-    const ReportHead head = reportHead(model);
-    std::string name = trim(head.plantName);
-    if (!head.subPlant.empty()) name += " -- " + head.subPlant;
-    return name.empty() ? model.plant() : name;
-}
 }  // namespace
 
 TFo_JGraf::TFo_JGraf(PlantModel& model, Prompter& prompter, IniFile& programIni, std::vector<int> curves,
@@ -96,7 +87,7 @@ TFo_JGraf::TFo_JGraf(PlantModel& model, Prompter& prompter, IniFile& programIni,
 
     resize(1200, 760);
     restoreWindowGeometry();
-    view_.plantName = plantTitle(model_);
+    view_.plantName = graphPlantTitle(model_);
     view_.year = year_;
     chooseMonth(today.month);
 }

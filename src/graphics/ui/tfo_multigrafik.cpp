@@ -16,19 +16,8 @@
 #include "graphics/graph_data.h"
 #include "graphics/graph_limits.h"
 #include "model/plant_model.h"
-#include "monthly/report_pages.h"
-#include "monthly/report_source.h"
 
 namespace orv::ui {
-
-namespace {
-std::string plantTitle(PlantModel& model) {
-    const ReportHead head = reportHead(model);
-    std::string name = trim(head.plantName);
-    if (!head.subPlant.empty()) name += " -- " + head.subPlant;
-    return name.empty() ? model.plant() : name;
-}
-}  // namespace
 
 TFo_Multigrafik::TFo_Multigrafik(PlantModel& model, Prompter& prompter, IniFile& programIni, std::vector<int> series,
                                  std::vector<BandSettings> settings, double journalDate, MultiOptions options,
@@ -106,7 +95,7 @@ TFo_Multigrafik::TFo_Multigrafik(PlantModel& model, Prompter& prompter, IniFile&
                           [this] { resetView(); });
     resize(1200, 760);
 
-    view_.plantName = plantTitle(model_);
+    view_.plantName = graphPlantTitle(model_);
     view_.classes = sum_.classes;
     view_.upperPercent = sum_.upper;
     chooseMonth(decodeDate(journalDate).month);
