@@ -471,7 +471,7 @@ TEST_F(Form1Test, ContextMenusGraphChooserKeyListAndWindowFont) {
     ASSERT_TRUE(form_->view().editing());
     EXPECT_FALSE(page().graphsButton()->isEnabled());
     form_->activateWindow();
-    QApplication::setActiveWindow(form_.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get())) << "focus events need the active window";
     page().list()->setCurrentRow(rowOf(demo::idx::Weather));
     QTest::mouseClick(page().list()->viewport(), Qt::LeftButton, {},
                       page().list()->visualItemRect(page().list()->currentItem()).center());
