@@ -444,7 +444,7 @@ TEST_F(Form1Test, ContextMenusGraphChooserKeyListAndWindowFont) {
     EXPECT_EQ(page().list()->font().family(), QStringLiteral("Courier New")) << "the list keeps its fixed pitch";
 
     EXPECT_EQ(entryTexts(page().list()->actions()), (QStringList{"Multi-Grafik", "Einzelwert-Grafik"}));
-    EXPECT_EQ(entryTexts(page().modeButton()->actions()),
+    EXPECT_EQ(entryTexts(page().modeContextMenu()->actions()),
               (QStringList{"Lesen", "Ändern", "Neueingabe", "Speichern", "Schnelleingabe"}));
     EXPECT_EQ(entryTexts(page().valueField()->actions()), QStringList{"Schlüsselwerte anzeigen"});
     const QList<QAction*> chooser = page().graphChooser()->actions();
@@ -480,7 +480,8 @@ TEST_F(Form1Test, ContextMenusGraphChooserKeyListAndWindowFont) {
     ASSERT_TRUE(page().keyList()->isVisible());
     EXPECT_TRUE(page().keyList()->item(0)->text().startsWith("0="));
     testing::saveScreenshot(form_.get(), "journal_key_list");
-    page().lesen();
+    page().modeContextMenu()->actions().at(0)->trigger();  // "Lesen"
+    EXPECT_FALSE(form_->view().editing());
     EXPECT_TRUE(page().graphsButton()->isEnabled());
 }
 

@@ -172,14 +172,15 @@ JournalPage::JournalPage(JournalView& view, PlantModel& model, QWidget* parent)
         }};
     const char* chooserNames[] = {"Nur Lesen", "Daten ändern", "Neueingabe", "Speichern", "Schnelleingabe"};
     const char* contextNames[] = {"Lesen", "Ändern", "Neueingabe", "Speichern", "Schnelleingabe"};
-    modeButton_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    modeContext_ = new QMenu(modeButton_);
     for (std::size_t i = 0; i < std::size(modeOperations); ++i) {
         modeMenu->addAction(QString::fromUtf8(chooserNames[i]), this, modeOperations[i]);
-        auto* a = new QAction(QString::fromUtf8(contextNames[i]), modeButton_);
-        connect(a, &QAction::triggered, this, modeOperations[i]);
-        modeButton_->addAction(a);
+        modeContext_->addAction(QString::fromUtf8(contextNames[i]), this, modeOperations[i]);
     }
     modeButton_->setMenu(modeMenu);
+    modeButton_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(modeButton_, &QPushButton::customContextMenuRequested, this,
+            [this](const QPoint& at) { modeContext_->popup(modeButton_->mapToGlobal(at)); });
     left->addWidget(modeButton_);
     graphsButton_ = new QPushButton("Grafiken", this);
     graphChooser_ = new QMenu(graphsButton_);

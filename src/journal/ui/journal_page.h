@@ -66,7 +66,8 @@ public:
     QLabel* modeLabel() const { return modeLabel_; }
     QComboBox* groupChooser() const { return groups_; }
     QListWidget* keyList() const { return keys_; }
-    QPushButton* modeButton() const { return modeButton_; }
+    // The context menu of the button "Modus".
+    QMenu* modeContextMenu() const { return modeContext_; }
     // The button "Grafiken" and its chooser "   Art der Grafik wählen" (the
     // graphs add their entries; the button is off while editing).
     QPushButton* graphsButton() const { return graphsButton_; }
@@ -110,6 +111,7 @@ private:
     QLabel* dateLabel_;
     QLabel* modeLabel_;
     QPushButton* modeButton_;
+    QMenu* modeContext_;
     QPushButton* graphsButton_;
     QMenu* graphChooser_;
     QLabel* pumpMarker_;
