@@ -22,6 +22,7 @@
 #include "core/dates.h"
 #include "shell/fo_meldungen.h"
 #include "shell/geometry.h"
+#include "shell/window_font.h"
 #include "core/log.h"
 #include "core/prompter.h"
 #include "export/ui/export_run.h"
@@ -130,6 +131,7 @@ TForm1::TForm1(ProgramConfig& config, InstanceMarker& marker, Prompter& prompter
     registerRemarks(*journalPage_, view_, model_, messageLog());
     journalPage_->pageHeightChanged = [this](int lines) { config_.setListboxZeilen(lines); };
     model_.hooks().selectiveDisplayAvailable = [this](bool on) { journalPage_->setSelectiveAvailable(on); };
+    model_.hooks().pumpingStation = [this](bool on) { journalPage_->setPumpingStation(on); };
     connect(plants_, &QComboBox::activated, this, [this](int pos) {
         if (!choosePlant(pos + 1)) plants_->setCurrentIndex(model_.plantNumber() - 1);
     });
@@ -210,6 +212,8 @@ void TForm1::registerSubsystemMenus() {
     menus_.currentParameter = [this] { return view_.currentIndex(); };
     menus_.messwerteInFront = [this] { return pages_->currentWidget() == journalPage_; };
     menus_.activity = [this] { view_.touch(); };
+    menus_.listMenu = [this](QAction* a) { journalPage_->list()->addAction(a); };
+    menus_.graphChooser = [this] { return journalPage_->graphChooser(); };
 
     // One line per subsystem.
     ui::registerExportMenus(menus_);
@@ -229,10 +233,11 @@ void TForm1::registerSubsystemMenus() {
 void TForm1::finishMenus() {
     QMenu* tagebuch = menuAt("Tagebuch");
     QAction* backup = tagebuch->addAction("Datensicherung", this, [this] {
-        // The data live on the server; this server has no backup menu of its own.
+        // The data live on the server; its backup command works while it serves.
         prompter_.message("Die Datensicherung erfolgt auf dem ORVENTIX-Datenserver :\r\n"
-                          "Sichern Sie dessen Datenverzeichnis bei angehaltenem Server, oder\r\n"
-                          "exportieren Sie jede Anlage mit  orventix-server export DIR ANLAGE DATEI.csv");
+                          "  orventix-server sicherung DIR DATEI\r\n"
+                          "sichert die Datenbank bei laufendem Server (mit PostgreSQL: pg_dump).\r\n"
+                          "Bewahren Sie zertifikat.pem und schluessel.pem mit der Sicherung auf.");
     });
     registerEditLocked(backup);
     tagebuch->addSeparator();
@@ -343,6 +348,8 @@ void TForm1::applyDisplaySettings() {
     const ProgramSettings& s = config_.settings();
     QFont f(QString::fromStdString(s.schriftart), s.schriftgroesse > 0 ? std::clamp(s.schriftgroesse, 6, 30) : 14);
     // The window's own font; the journal list keeps its fixed-pitch font.
+    setFont(QFont());  // the desktop's font, unless the configuration names another
+    ui::applyWindowFont(this, s.schriftart, s.schriftgroesse);
     title_->setFont(QFont(f.family(), f.pointSize() + 4, QFont::Bold));
     applyColours();
     view_.setTimeoutMinutes(s.aendernTimeout);

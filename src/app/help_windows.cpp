@@ -19,6 +19,8 @@
 #include "core/log.h"
 #include "core/prompter.h"
 #include "core/tablefile.h"
+#include "journal/rtf.h"
+#include "journal/ui/print/remarks_print.h"
 
 namespace orv::ui {
 
@@ -57,6 +59,12 @@ void TFo_Hilfe::load() {
 void TFo_Hilfe::showTopic(int row) {
     if (row < 0 || row >= static_cast<int>(index_.topics.size())) return;
     const HelpTopic& topic = index_.topics[static_cast<std::size_t>(row)];
+    // Rich text (".rtf", or any file that starts as RTF) with its formatting, not as codes.
+    const FileContents raw = readWholeFile(topic.path);
+    if (raw.status == FileStatus::Ok && isRtf(raw.bytes)) {
+        fillTextDocument(*text_->document(), readRtf(raw.bytes, &messageLog()));
+        return;
+    }
     const auto content = readHelpText(topic.path);
     if (!content) {
         text_->clear();

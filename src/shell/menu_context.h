@@ -49,6 +49,11 @@ struct MenuContext {
     // A key or click in a window opened from the menu: restarts the journal's
     // inactivity count (the user is working, just not in the journal).
     std::function<void()> activity;
+    // Offers an entry in the journal list's context menu too (shown while
+    // "Rechte Maustaste benutzen" is on and nobody edits).
+    std::function<void(QAction*)> listMenu;
+    // The chooser of the main window's button "Grafiken" ("   Art der Grafik wählen").
+    std::function<QMenu*()> graphChooser;
 };
 
 }  // namespace orv

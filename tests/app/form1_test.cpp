@@ -11,7 +11,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QPlainTextEdit>
 #include <QCheckBox>
 #include <QTabWidget>
@@ -180,6 +182,18 @@ TEST_F(Form1Test, StartsOnTodayMinusShiftWithBothPlants) {
     ASSERT_EQ(form_->plantChooser()->count(), 2);
     EXPECT_EQ(page().list()->count(), static_cast<int>(form_->model().catalogue().displayOrder().size()));
     expectListShowsTheLines();
+    // The catalogue's counters: the lines shown, and what the journal leaves out.
+    auto expectCounters = [this](bool pumpingStation) {
+        const Catalogue& c = form_->model().catalogue();
+        EXPECT_EQ(page().list()->count(), c.shownValues());
+        EXPECT_EQ(page().catalogueCounts()->text(), QStringLiteral("Angezeigte Werte : %1\nGruppe 0 : %2\nJahresbericht : %3")
+                                                        .arg(c.shownValues())
+                                                        .arg(c.groupZeroCount())
+                                                        .arg(c.annualEntries()));
+        EXPECT_EQ(page().pumpingStationMarker()->isVisible(), pumpingStation);
+    };
+    expectCounters(false);
+    EXPECT_GT(form_->model().catalogue().annualEntries(), 0);
     // Day changes take the new texts into the same items; the first line's
     // width follows its previous-day value.
     for (int delta : {-1, -1, -1, +1, +1, +1}) {
@@ -197,6 +211,8 @@ TEST_F(Form1Test, StartsOnTodayMinusShiftWithBothPlants) {
     ScopedConnection counted = form_->model().env().session->plantSwitched.connect([&](const std::string&) { ++switches; });
     ASSERT_TRUE(form_->choosePlant(2));
     EXPECT_EQ(switches, 1);
+    expectCounters(true);
+    testing::saveScreenshot(form_.get(), "journal_pumping_station");
     EXPECT_EQ(page().groupChooser()->count(), static_cast<int>(form_->model().catalogue().groupList().size()));
     EXPECT_EQ(page().list()->count(), static_cast<int>(form_->model().catalogue().displayOrder().size()));
     expectListShowsTheLines();
@@ -407,7 +423,7 @@ TEST_F(Form1Test, SubsystemMenusTakeTheirPlaceAndLockWhileEditing) {
     form_->action("Import (.TXT)")->trigger();
     const auto shown = prompter_.messages();
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_NE(shown[0].find("orventix-server export DIR ANLAGE DATEI.csv"), std::string::npos);
+    EXPECT_NE(shown[0].find("orventix-server sicherung DIR DATEI"), std::string::npos);
     EXPECT_EQ(shown[1], "Der Import wird mit dem ORVENTIX-Datenserver vorgenommen !\r\nAufruf: orventix-server "
                         "import DIR ANLAGE DATEI.csv");
 }
@@ -429,6 +445,64 @@ TEST_F(Form1Test, ClosingTheAnnualGraphPointsTheDateFieldAtTheShownDay) {
               "--> " + std::to_string(d.day) + "." + std::to_string(d.month) + "." + std::to_string(d.year));
     ASSERT_TRUE(form_->view().stepDay(-1));
     EXPECT_EQ(page().dateLabel()->text().toStdString(), formatDateLong(day - 1));
+}
+
+QStringList entryTexts(const QList<QAction*>& actions) {
+    QStringList out;
+    for (const QAction* a : actions)
+        if (!a->isSeparator()) out << a->text();
+    return out;
+}
+
+// What the right mouse button and the button "Grafiken" offer, the key list
+// when the value field is clicked, and the configured window font.
+TEST_F(Form1Test, ContextMenusGraphChooserKeyListAndWindowFont) {
+    start(1, "Schriftart=DejaVu Serif\r\nSchriftgroesse=10\r\n");
+    EXPECT_EQ(form_->font().family(), QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(form_->font().pointSize(), 10);
+    EXPECT_EQ(form_->plantChooser()->font().family(), QStringLiteral("DejaVu Serif")) << "the whole window";
+    EXPECT_EQ(page().list()->font().family(), QStringLiteral("Courier New")) << "the list keeps its fixed pitch";
+
+    EXPECT_EQ(entryTexts(page().list()->actions()), (QStringList{"Multi-Grafik", "Einzelwert-Grafik"}));
+    EXPECT_EQ(entryTexts(page().modeContextMenu()->actions()),
+              (QStringList{"Lesen", "Ändern", "Neueingabe", "Speichern", "Schnelleingabe"}));
+    EXPECT_EQ(entryTexts(page().valueField()->actions()), QStringList{"Schlüsselwerte anzeigen"});
+    const QList<QAction*> chooser = page().graphChooser()->actions();
+    EXPECT_EQ(chooser.first()->text(), QStringLiteral("   Art der Grafik wählen"));
+    EXPECT_EQ(entryTexts(chooser.mid(1)), (QStringList{"Einzelwert-Grafik", "Multi-Grafik", "Percentil", "Ganglinie"}));
+    testing::saveScreenshot(form_.get(), "journal_window_font");
+
+    // "Einzelwert-Grafik" from the list opens the annual graph of the current parameter.
+    page().list()->setCurrentRow(rowOf(demo::idx::Weather));
+    QString opened;
+    testing::onNextModal([&opened](QWidget* w) {
+        opened = w->windowTitle();
+        static_cast<QDialog*>(w)->reject();
+    });
+    page().list()->actions().at(1)->trigger();
+    EXPECT_EQ(opened, QStringLiteral("Jahresgrafik"));
+    chooser.at(3)->trigger();  // "Percentil": the hint where the percentiles are
+    ASSERT_FALSE(prompter_.messages().empty());
+    EXPECT_NE(prompter_.messages().back().find("<Summenhäufigkeit>"), std::string::npos);
+
+    // Editing: no graphs; a click into the value field shows the weather keys.
+    answerLogin("ADMIN", "GEHEIM12");
+    page().aendern();
+    ASSERT_TRUE(form_->view().editing());
+    EXPECT_FALSE(page().graphsButton()->isEnabled());
+    form_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get())) << "focus events need the active window";
+    page().list()->setCurrentRow(rowOf(demo::idx::Weather));
+    QTest::mouseClick(page().list()->viewport(), Qt::LeftButton, {},
+                      page().list()->visualItemRect(page().list()->currentItem()).center());
+    EXPECT_FALSE(page().keyList()->isVisible());
+    QTest::mouseClick(page().valueField(), Qt::LeftButton);
+    ASSERT_TRUE(page().keyList()->isVisible());
+    EXPECT_TRUE(page().keyList()->item(0)->text().startsWith("0="));
+    testing::saveScreenshot(form_.get(), "journal_key_list");
+    page().modeContextMenu()->actions().at(0)->trigger();  // "Lesen"
+    EXPECT_FALSE(form_->view().editing());
+    EXPECT_TRUE(page().graphsButton()->isEnabled());
 }
 
 TEST_F(Form1Test, ExportFromTheMenuWithTheAuswahlPageInExportMode) {
@@ -498,7 +572,7 @@ TEST_F(Form1Test, ExportFromTheMenuWithTheAuswahlPageInExportMode) {
 }
 
 TEST_F(Form1Test, MonthlyReportFromTheMenus) {
-    start(1);
+    start(1, "Schriftart=DejaVu Sans\r\n");
     // "Monatsbericht lang": the run dialog picks May 2012, which becomes the report month.
     bool runDialogSeen = false;
     testing::onNextModal([&](QWidget* w) {
@@ -511,8 +585,10 @@ TEST_F(Form1Test, MonthlyReportFromTheMenus) {
         dlg->create();
     });
     QString title;
+    std::string reportFont;
     driveReportWindow([&](ui::TFo_MoPrt& w) {
         title = w.windowTitle();
+        reportFont = w.options().reportFont;
         testing::saveScreenshot(&w, "form1_monatsbericht");
     });
     // Started from the report chooser "Bericht oder Auswertung wählen", as from "Monatsbericht lang".
@@ -520,6 +596,7 @@ TEST_F(Form1Test, MonthlyReportFromTheMenus) {
     EXPECT_TRUE(ui::reportChoices().start(2));
     EXPECT_TRUE(runDialogSeen);
     EXPECT_EQ(title, "Monatsbericht für Mai 2012");
+    EXPECT_EQ(reportFont, "DejaVu Sans") << "the configured font, not always Arial";
 
     // "Monatsbericht": the save question, "Nein", then the same report month.
     prompter_.asked.clear();

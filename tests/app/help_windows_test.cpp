@@ -5,7 +5,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QTableWidget>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 
 #include <filesystem>
 #include <fstream>
@@ -81,13 +83,16 @@ TEST_F(HelpWindowsTest, HelpIndexRules) {
 TEST_F(HelpWindowsTest, HelpWindowShowsTextHtmlAndSaysWhenAFileIsMissing) {
     writeFile(dir_.file("a.txt"), "Erster Text mit Umlauten: äöü");
     writeFile(dir_.file("hilfe/b.htm"), "<html><body><h1>Zweites Thema</h1><p>Grüße</p></body></html>");
+    // RTF as a word processor writes it: the codes are read, not shown.
+    writeFile(dir_.file("hilfe/c.rtf"), "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 "
+                                        "{\\b Sicherung}\\par Gr\\'fc\\'dfe aus der Kl\\'e4ranlage}");
     writeFile(dir_.file("hilfe.ini"),
-              "[files]\nnumber=3\nindex=1\nentry1=a.txt\nentry2=hilfe/b.htm\nentry3=fehlt.txt\n"
-              "[list]\nentry1=Text\nentry2=Seite\nentry3=Fehlt\n");
+              "[files]\nnumber=4\nindex=1\nentry1=a.txt\nentry2=hilfe/b.htm\nentry3=fehlt.txt\nentry4=hilfe/c.rtf\n"
+              "[list]\nentry1=Text\nentry2=Seite\nentry3=Fehlt\nentry4=Rtf\n");
     ui::TFo_Hilfe w(dir_.path(), prompter_);
     w.load();
     w.show();
-    EXPECT_EQ(w.topicList()->count(), 3);
+    EXPECT_EQ(w.topicList()->count(), 4);
     EXPECT_EQ(w.topicList()->currentRow(), 1);
     EXPECT_TRUE(w.text()->toPlainText().contains(QStringLiteral("Grüße")));
     EXPECT_FALSE(w.text()->toPlainText().contains(QStringLiteral("<h1>"))) << "shown as HTML";
@@ -96,6 +101,10 @@ TEST_F(HelpWindowsTest, HelpWindowShowsTextHtmlAndSaysWhenAFileIsMissing) {
     w.topicList()->setCurrentRow(2);
     EXPECT_TRUE(w.text()->toPlainText().isEmpty());
     EXPECT_EQ(prompter_.messages(), std::vector<std::string>{"Keine Hilfe zu diesem Thema vorhanden !"});
+    w.topicList()->setCurrentRow(3);
+    EXPECT_EQ(w.text()->toPlainText(), QStringLiteral("Sicherung\nGrüße aus der Kläranlage"));
+    const QTextBlock first = w.text()->document()->firstBlock();
+    EXPECT_EQ(first.begin().fragment().charFormat().fontWeight(), QFont::Bold);
 }
 
 TEST_F(HelpWindowsTest, ShippedFilesNewsAndChooser) {

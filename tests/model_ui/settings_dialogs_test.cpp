@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 
 #include <filesystem>
 #include <memory>
@@ -277,15 +278,23 @@ TEST_F(SettingsDialogsTest, InternalVariablesRefuseStoreAndDiscard) {
     dlg.definitionsSaved = [&](const IntVarTable&) { ++saved; };
     dlg.load();
     dlg.show();
+    QCheckBox* box = dlg.bearbeitenBox();
+    // The operator's way: a click on "Bearbeiten" (the box has changed before
+    // the dialog hears of it).
+    auto click = [box] {
+        QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+        return box->isChecked();
+    };
     EXPECT_FALSE(dlg.setBearbeiten(false));
-    ASSERT_TRUE(dlg.setBearbeiten(true));
+    ASSERT_TRUE(click());
+    EXPECT_EQ(dlg.grid()->editTriggers(), QAbstractItemView::AllEditTriggers);
     auto cell = [&](int row, int col) { return dlg.grid()->item(row - 1, col); };
     cell(1, kIntVarName)->setText("Trockenwettertage");
     cell(1, kIntVarIndex)->setText("1");
     cell(3, kIntVarIndex)->setText("150");
     saveScreenshot(&dlg, "tfo_intvar");
     const auto fileBefore = readWholeFile(dir_.file("ORVENTIX_VARIABLE.BDV"));
-    EXPECT_TRUE(dlg.setBearbeiten(false)) << "refused: still editing";
+    EXPECT_TRUE(click()) << "refused: still editing";
     EXPECT_EQ(prompter_.messages(), std::vector<std::string>{"Die Indexnummern sind fehlerhaft (1..100 erlaubt) !"});
     EXPECT_EQ(saved, 0);
     EXPECT_EQ(readWholeFile(dir_.file("ORVENTIX_VARIABLE.BDV")).bytes, fileBefore.bytes) << "nothing written";
@@ -294,7 +303,8 @@ TEST_F(SettingsDialogsTest, InternalVariablesRefuseStoreAndDiscard) {
     // "Initialisieren": an empty index becomes the row number with one decimal.
     cell(3, kIntVarIndex)->setText("");
     dlg.initialisierenBox()->setChecked(true);
-    EXPECT_FALSE(dlg.setBearbeiten(false));
+    EXPECT_FALSE(click());
+    EXPECT_EQ(dlg.grid()->editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_EQ(saved, 1);
     EXPECT_EQ(cell(3, kIntVarIndex)->text(), QStringLiteral("3"));
     EXPECT_EQ(cell(3, kIntVarDecimals)->text(), QStringLiteral("1"));
@@ -306,7 +316,7 @@ TEST_F(SettingsDialogsTest, InternalVariablesRefuseStoreAndDiscard) {
     EXPECT_NE(readWholeFile(dir_.file("ORVENTIX_VARIABLE.BDV")).bytes.find("Trockenwettertage"), std::string::npos);
 
     // Closing with unsaved edits asks; No discards them.
-    ASSERT_TRUE(dlg.setBearbeiten(true));
+    ASSERT_TRUE(click());
     cell(2, kIntVarName)->setText("verworfen");
     prompter_.asked.clear();
     prompter_.yesNoAnswers = {false};

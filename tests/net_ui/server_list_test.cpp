@@ -259,6 +259,35 @@ TEST_F(ServerListDialogTest, ConnectHangUpAndTheLocalReminder) {
     }
 }
 
+// "Verbinden" closes the dialog; a row taken into the list but not saved
+// gets the save question first, and only Yes writes the file.
+TEST_F(ServerListDialogTest, ConnectAsksForRowsNotYetSaved) {
+    FakeNmcli nm(dir_.file("bin"));
+    for (const bool yes : {true, false}) {
+        writeList({row("Zentrale", "lokal", "", "192.168.1.2", "28160")});
+        TFo_Serverliste dlg(dir_.path(), dialUp_, prompter_);
+        dlg.prepare();
+        dlg.selectRow(1);
+        dlg.siteEdit()->setText("Klärwerk Ost");
+        dlg.typeBox()->setCurrentText("lokal");
+        dlg.addressBox()->setCurrentText("192.168.1.7");
+        dlg.portEdit()->setText("28162");
+        dlg.uebernehmen();
+        dlg.selectRow(1);
+        prompter_.asked.clear();
+        prompter_.yesNoAnswers = {yes};
+        dlg.verbinden();
+        EXPECT_EQ(dlg.choice().address, "192.168.1.7");
+        ASSERT_EQ(prompter_.asked.size(), 2u) << yes;
+        EXPECT_EQ(prompter_.asked.back().text, "Änderungen speichern ?");
+        const std::string text = cp1252ToUtf8(readWholeFile(dir_.file(kServerListFile)).bytes);
+        EXPECT_EQ(text.find("Klärwerk Ost\tlokal\t\t192.168.1.7\t28162") != std::string::npos, yes) << text;
+        // Nothing asked twice when the dialog then goes away.
+        dlg.close();
+        EXPECT_EQ(prompter_.asked.size(), 2u);
+    }
+}
+
 TEST_F(ServerListDialogTest, WithoutNmcliAnExternRowOnlySelectsItsAddress) {
     qputenv("PATH", QByteArray::fromStdString(dir_.file("leer")));
     writeList({row("Außenstelle", "extern", "Büro-VPN", "10.0.0.5", "28161")});

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <utility>
 #include <QListWidget>
 #include <QMenu>
 #include <QWidget>
@@ -209,6 +210,17 @@ void registerGraphicsMenus(const MenuContext& ctx) {
     QAction* percentile = grafik->addAction(QStringLiteral("Percentil (Summenhäufigkeit)"));
     QAction* curve = grafik->addAction(QStringLiteral("Ganglinie"));
     for (QAction* a : {single, multi, percentile, curve}) ctx.editLocked(a);
+    // The same graphs from the journal list's context menu and the button "Grafiken".
+    if (ctx.listMenu) {
+        ctx.listMenu(multi);
+        ctx.listMenu(single);
+    }
+    if (ctx.graphChooser) {
+        const std::pair<const char*, QAction*> chooser[] = {
+            {"Einzelwert-Grafik", single}, {"Multi-Grafik", multi}, {"Percentil", percentile}, {"Ganglinie", curve}};
+        for (const auto& [text, entry] : chooser)
+            ctx.graphChooser()->addAction(QString::fromUtf8(text), entry, &QAction::trigger);
+    }
     QObject::connect(single, &QAction::triggered, ctx.window, [ctx] { openJGraf(ctx); });
     QObject::connect(multi, &QAction::triggered, ctx.window, [ctx] { openMulti(ctx); });
     QObject::connect(percentile, &QAction::triggered, ctx.window, [ctx] {

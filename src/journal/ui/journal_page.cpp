@@ -1,5 +1,6 @@
 #include "journal/ui/journal_page.h"
 
+#include <QAction>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <iterator>
 
 #include "core/log.h"
 #include "core/text.h"
@@ -162,15 +164,30 @@ JournalPage::JournalPage(JournalView& view, PlantModel& model, QWidget* parent)
     auto* modeMenu = new QMenu(modeButton_);
     modeMenu->setTitle("   Bearbeitungs-Modus wählen");
     modeMenu->addSection("   Bearbeitungs-Modus wählen");
-    modeMenu->addAction("Nur Lesen", this, [this] { lesen(); });
-    modeMenu->addAction("Daten ändern", this, [this] { aendern(); });
-    modeMenu->addAction("Neueingabe", this, [this] { neueingabe(); });
-    modeMenu->addAction("Speichern", this, [this] { speichern(); });
-    modeMenu->addAction("Schnelleingabe", this, [this] {
-        if (quickEntry) quickEntry();
-    });
+    // The chooser and the button's context menu name the same five operations.
+    const std::function<void()> modeOperations[] = {
+        [this] { lesen(); }, [this] { aendern(); }, [this] { neueingabe(); }, [this] { speichern(); },
+        [this] {
+            if (quickEntry) quickEntry();
+        }};
+    const char* chooserNames[] = {"Nur Lesen", "Daten ändern", "Neueingabe", "Speichern", "Schnelleingabe"};
+    const char* contextNames[] = {"Lesen", "Ändern", "Neueingabe", "Speichern", "Schnelleingabe"};
+    modeContext_ = new QMenu(modeButton_);
+    for (std::size_t i = 0; i < std::size(modeOperations); ++i) {
+        modeMenu->addAction(QString::fromUtf8(chooserNames[i]), this, modeOperations[i]);
+        modeContext_->addAction(QString::fromUtf8(contextNames[i]), this, modeOperations[i]);
+    }
     modeButton_->setMenu(modeMenu);
+    modeButton_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(modeButton_, &QPushButton::customContextMenuRequested, this,
+            [this](const QPoint& at) { modeContext_->popup(modeButton_->mapToGlobal(at)); });
     left->addWidget(modeButton_);
+    graphsButton_ = new QPushButton("Grafiken", this);
+    graphChooser_ = new QMenu(graphsButton_);
+    graphChooser_->setTitle("   Art der Grafik wählen");
+    graphChooser_->addSection("   Art der Grafik wählen");
+    graphsButton_->setMenu(graphChooser_);
+    left->addWidget(graphsButton_);
     auto* remarksButton = new QPushButton("Bemerkung", this);
     remarksButton->setObjectName("Bemerkung");
     connect(remarksButton, &QPushButton::clicked, this, [this] {
@@ -181,6 +198,18 @@ JournalPage::JournalPage(JournalView& view, PlantModel& model, QWidget* parent)
     selective_->setVisible(false);
     left->addWidget(selective_);
     left->addStretch();
+    pumpMarker_ = new QLabel("Pumpwerk", this);
+    pumpMarker_->setObjectName("Pumpstation");
+    QFont pf = pumpMarker_->font();
+    pf.setBold(true);
+    pumpMarker_->setFont(pf);
+    pumpMarker_->setAlignment(Qt::AlignCenter);
+    pumpMarker_->setFrameShape(QFrame::Box);
+    pumpMarker_->setVisible(false);
+    left->addWidget(pumpMarker_);
+    counts_ = new QLabel(this);
+    counts_->setObjectName("Katalogzaehler");
+    left->addWidget(counts_);
 
     // ---- right: labels, value field, list ----
     auto* right = new QVBoxLayout;
@@ -218,6 +247,11 @@ JournalPage::JournalPage(JournalView& view, PlantModel& model, QWidget* parent)
     keys_->setMaximumWidth(260);
     keys_->setVisible(false);
     right->addWidget(keys_);
+    // The value field's context menu: the key list of an alias parameter.
+    field_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* keysAction = new QAction("Schlüsselwerte anzeigen", field_);
+    connect(keysAction, &QAction::triggered, this, [this] { showKeyList(); });
+    field_->addAction(keysAction);
 
     list_ = new QListWidget(this);
     list_->setObjectName("Messnam");
@@ -295,7 +329,18 @@ void JournalPage::fillGroups() {
         groups_->addItem(QString::fromStdString(trim(g.name)), g.number);
     if (groups_->count() > 0) groups_->setCurrentIndex(0);
     groups_->setEnabled(!model_.catalogue().selectiveOn());
+    showCatalogueCounts();
 }
+
+void JournalPage::showCatalogueCounts() {
+    const Catalogue& c = model_.catalogue();
+    counts_->setText(QStringLiteral("Angezeigte Werte : %1\nGruppe 0 : %2\nJahresbericht : %3")
+                         .arg(c.shownValues())
+                         .arg(c.groupZeroCount())
+                         .arg(c.annualEntries()));
+}
+
+void JournalPage::setPumpingStation(bool on) { pumpMarker_->setVisible(on); }
 
 void JournalPage::setSelectiveAvailable(bool available) {
     selective_->blockSignals(true);
@@ -370,6 +415,7 @@ void JournalPage::showView() {
 void JournalPage::applyModeToWidgets() {
     const bool editing = view_.editing();
     field_->setEnabled(editing);
+    graphsButton_->setEnabled(!editing);
     const QString tip = editing ? "<Eingabe> = Wert eingeben,  <Links>/<Rechts> = Tag wechseln" : QString();
     if (list_->toolTip() != tip) list_->setToolTip(tip);
     if (editing && !modeTimer_->isActive()) modeTimer_->start();
@@ -457,6 +503,9 @@ bool JournalPage::eventFilter(QObject* watched, QEvent* event) {
         }
     } else if (event->type() == QEvent::MouseButtonPress && watched == list_) {
         view_.touch();
+    } else if (event->type() == QEvent::FocusIn && watched == field_) {
+        // Entering the value field (a click, Enter in the list) shows an alias parameter's keys.
+        showKeyList();
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -16,6 +16,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QPushButton;
 class QTimer;
 class QToolButton;
@@ -43,6 +44,8 @@ public:
     void fillGroups();
     // "Selektive Anzeige" is offered only when the plant has a selection file.
     void setSelectiveAvailable(bool available);
+    // The marker of a plant that is a pumping station.
+    void setPumpingStation(bool on);
     // The visible line count changed (ListboxZeilen).
     std::function<void(int lines)> pageHeightChanged;
     // The mode chooser's "Schnelleingabe" (the quick entry window is not part of this page).
@@ -63,6 +66,15 @@ public:
     QLabel* modeLabel() const { return modeLabel_; }
     QComboBox* groupChooser() const { return groups_; }
     QListWidget* keyList() const { return keys_; }
+    // The context menu of the button "Modus".
+    QMenu* modeContextMenu() const { return modeContext_; }
+    // The button "Grafiken" and its chooser "   Art der Grafik wählen" (the
+    // graphs add their entries; the button is off while editing).
+    QPushButton* graphsButton() const { return graphsButton_; }
+    QMenu* graphChooser() const { return graphChooser_; }
+    QLabel* pumpingStationMarker() const { return pumpMarker_; }
+    // The catalogue's counters: values shown, group 0, annual-report entries.
+    QLabel* catalogueCounts() const { return counts_; }
 
     // Mode operations as the menu and the chooser call them.
     void lesen();
@@ -83,6 +95,7 @@ private:
     void lineClicked();
     void lineDoubleClicked();
     void showKeyList();
+    void showCatalogueCounts();
     void valueKey(bool escape);
     void applyModeToWidgets();
     void updatePageHeight();
@@ -98,6 +111,11 @@ private:
     QLabel* dateLabel_;
     QLabel* modeLabel_;
     QPushButton* modeButton_;
+    QMenu* modeContext_;
+    QPushButton* graphsButton_;
+    QMenu* graphChooser_;
+    QLabel* pumpMarker_;
+    QLabel* counts_;
     QComboBox* groups_;
     QLabel* groupLabel_;
     QLabel* indexLabel_;

@@ -91,10 +91,7 @@ void TFo_IntVar::load() {
         loadIntVarDefinitions(model_.env(), t, table_);
         shown_ = t;
         showGrid(t);
-        updating_ = true;
-        edit_->setChecked(false);
-        updating_ = false;
-        grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        showEditing(false);
     });
 }
 
@@ -119,36 +116,42 @@ bool TFo_IntVar::store() {
     return true;
 }
 
+void TFo_IntVar::showEditing(bool on) {
+    editing_ = on;
+    updating_ = true;
+    edit_->setChecked(on);
+    updating_ = false;
+    grid_->setEditTriggers(on ? QAbstractItemView::AllEditTriggers : QAbstractItemView::NoEditTriggers);
+}
+
 bool TFo_IntVar::setBearbeiten(bool on) {
-    bool checked = edit_->isChecked();
-    if (on == checked) return checked;
+    // A click has already changed the box: compare with the state the grid is
+    // in, not with the box.
+    if (on == editing_) {
+        showEditing(editing_);
+        return editing_;
+    }
+    bool result = editing_;
     guarded("TFo_IntVar.Bearbeiten", [&] {
-        bool result = on;
+        result = on;
         if (on) {
             if (!login_ || !login_()) result = false;
         } else if (!store()) {
             result = true;  // nothing was saved: the edits stay editable
         }
-        updating_ = true;
-        edit_->setChecked(result);
-        updating_ = false;
-        grid_->setEditTriggers(result ? QAbstractItemView::AllEditTriggers : QAbstractItemView::NoEditTriggers);
-        checked = result;
     });
-    return checked;
+    showEditing(result);
+    return editing_;
 }
 
 void TFo_IntVar::reject() {
-    if (edit_->isChecked() && edited() && prompter_.askYesNo("Änderungen speichern ?")) {
+    if (editing_ && edited() && prompter_.askYesNo("Änderungen speichern ?")) {
         if (setBearbeiten(false)) return;  // refused: stay open with the edits
     }
     // Unsaved edits are dropped: the next opening shows the stored definitions.
     showGrid(shown_);
     markRows({});
-    updating_ = true;
-    edit_->setChecked(false);
-    updating_ = false;
-    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    showEditing(false);
     QDialog::reject();
 }
 

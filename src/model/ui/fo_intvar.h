@@ -46,6 +46,8 @@ protected:
 
 private:
     bool store();
+    // Box, grid and the editing state together.
+    void showEditing(bool on);
     void showGrid(const TextTable& t);
     TextTable gridTable() const;
     bool edited() const;
@@ -59,6 +61,7 @@ private:
     QCheckBox* init_;
     TextTable shown_;  // what the grid showed when editing began
     IntVarTable table_{};
+    bool editing_ = false;  // the grid is editable
     bool updating_ = false;
 };
 

@@ -113,6 +113,7 @@ MonthReportMenu menuFor(const MenuContext& c, TFo_Fremd& fremd) {
     m.programIni = &c.config->ini();
     m.fremd = &fremd;
     m.flags = c.model->reportFlags();
+    m.options.reportFont = c.config->settings().schriftart;
     m.options.whiteBackground = c.whiteBackground && c.whiteBackground();
     m.options.printerName = currentPrinter().name;
     m.options.exportDir = c.config->settings().exportverzeichnis;

@@ -336,6 +336,9 @@ void TFo_Serverliste::verbinden() {
         hangUp_->setEnabled(true);
         prompter_.message("Per Modem mit dem externen Netzwerk verbunden.");
     });
+    // "Verbinden" closes the dialog: rows taken into the list are not dropped
+    // without the question of every other way out.
+    askToSave();
     QDialog::accept();
 }
 
@@ -373,9 +376,13 @@ void TFo_Serverliste::auflegen() {
     });
 }
 
-void TFo_Serverliste::reject() {
+void TFo_Serverliste::askToSave() {
     if (changed_ && prompter_.askYesNo("Änderungen speichern ?")) speichern();
     changed_ = false;
+}
+
+void TFo_Serverliste::reject() {
+    askToSave();
     QDialog::reject();
 }
 

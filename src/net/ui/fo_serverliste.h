@@ -82,6 +82,8 @@ protected:
 
 private:
     void showList();
+    // Closing: unsaved rows ask "Änderungen speichern ?".
+    void askToSave();
     void refreshActive();
     ServerRowInput detailInput() const;
     int currentRow() const;
