@@ -210,6 +210,7 @@ void registerGraphicsMenus(const MenuContext& ctx) {
     QAction* percentile = grafik->addAction(QStringLiteral("Percentil (Summenhäufigkeit)"));
     QAction* curve = grafik->addAction(QStringLiteral("Ganglinie"));
     for (QAction* a : {single, multi, percentile, curve}) ctx.editLocked(a);
+    ctx.editLocked(grafik->menuAction());  // the whole menu is closed while editing
     // The same graphs from the journal list's context menu and the button "Grafiken".
     if (ctx.listMenu) {
         ctx.listMenu(multi);
