@@ -1,6 +1,7 @@
 #include "pg_store.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <cstdlib>
 #include <limits>
@@ -43,6 +44,11 @@ constexpr const char* kBeginWrite = "BEGIN; SELECT pg_advisory_xact_lock(4207452
 
 // Rows of a scan at start fetched at a time.
 constexpr int kScanBatch = 500;
+
+// After a failed connect, calls within this time fail at once with the same
+// reason: while the database restarts, requests are refused without each
+// waiting for a connect of its own.
+constexpr auto kReconnectPause = std::chrono::seconds(1);
 
 std::string fileKey(std::string_view name) { return asciiUpper(name); }
 
@@ -102,18 +108,35 @@ PostgresStore::PostgresStore(const std::string& uri) : uri_(uri) { ensureConnect
 
 PostgresStore::~PostgresStore() { PQfinish(conn_); }
 
+// True when the database has closed an idle connection (a restart, an
+// administrator's terminate): the goodbye waits to be read on the socket.
+bool PostgresStore::closedWhileIdle() {
+    if (inTransaction_) return false;
+    pollfd p{PQsocket(conn_), POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) return false;
+    return PQconsumeInput(conn_) == 0 || PQstatus(conn_) != CONNECTION_OK;
+}
+
 void PostgresStore::ensureConnected() {
-    if (conn_ && PQstatus(conn_) == CONNECTION_OK) return;
+    if (conn_ && PQstatus(conn_) == CONNECTION_OK && !closedWhileIdle()) return;
     // A transaction the connection carried is gone with it.
     inTransaction_ = false;
     PQfinish(conn_);
-    conn_ = PQconnectdb(uri_.c_str());
+    conn_ = nullptr;
+    const auto now = std::chrono::steady_clock::now();
+    if (!lastFault_.empty() && now - lastAttempt_ < kReconnectPause) throw StoreUnavailable(lastFault_);
+    lastAttempt_ = now;
+    // A bound on the wait for an unreachable host; the URI's own value wins.
+    const char* const keys[] = {"connect_timeout", "dbname", nullptr};
+    const char* const values[] = {"5", uri_.c_str(), nullptr};
+    conn_ = PQconnectdbParams(keys, values, 1);
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
-        const std::string why = connectionFault(conn_);
+        lastFault_ = "Keine Verbindung zur Datenbank: " + connectionFault(conn_);
         PQfinish(conn_);
         conn_ = nullptr;
-        throw StoreUnavailable("Keine Verbindung zur Datenbank: " + why);
+        throw StoreUnavailable(lastFault_);
     }
+    lastFault_.clear();
     // "relation already exists, skipping" and the like are no news.
     PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
     // Durable on "OK", whatever the database's default says.
@@ -156,6 +179,11 @@ void PostgresStore::execute(std::string_view sql) {
         throw StoreUnavailable("Die Verbindung zur Datenbank ist unterbrochen: " + connectionFault(conn_));
     }
     throw DbError("Datenbank: " + connectionFault(conn_));
+}
+
+std::int64_t PostgresStore::tableCount() {
+    return run("SELECT count(*)::bigint FROM pg_tables WHERE schemaname NOT IN ('pg_catalog', 'information_schema')", {})
+        .int64(0, 0);
 }
 
 void PostgresStore::begin() {
@@ -266,6 +294,39 @@ void PostgresStore::forEachDay(const DayVisitor& visit) {
         }
         if (r.rows() < kScanBatch) return;
     }
+}
+
+void PostgresStore::forEachFile(const FileVisitor& visit) {
+    // Files are few but may be large: one at a time after the last key seen.
+    std::string scope, name;
+    while (true) {
+        const auto r = run("SELECT scope, name, data FROM files WHERE (scope, name) > ($1, $2) "
+                           "ORDER BY scope COLLATE \"C\", name COLLATE \"C\" LIMIT 1",
+                           {scope, name});
+        if (r.rows() == 0) return;
+        scope = r.text(0, 0);
+        name = r.text(0, 1);
+        visit(scope, name, r.bytes(0, 2));
+    }
+}
+
+void PostgresStore::forEachResult(const ResultVisitor& visit) {
+    const auto r = run("SELECT plant, kind, period, data FROM results ORDER BY plant, kind, period", {});
+    for (int i = 0; i < r.rows(); ++i)
+        visit(r.text(i, 0), static_cast<ResultKind>(r.int64(i, 1)), r.int64(i, 2), r.bytes(i, 3));
+}
+
+std::vector<std::pair<std::string, std::string>> PostgresStore::allMeta() {
+    const auto r = run("SELECT key, value FROM meta ORDER BY key", {});
+    std::vector<std::pair<std::string, std::string>> out;
+    for (int i = 0; i < r.rows(); ++i) out.emplace_back(r.text(i, 0), r.text(i, 1));
+    return out;
+}
+
+void PostgresStore::putEvent(const ServerEvent& e) {
+    run("INSERT INTO events(id, kind, text) VALUES($1, $2, $3)", {e.id, e.kind, e.text});
+    // The sequence continues after it, as SQLite's AUTOINCREMENT does.
+    run("SELECT setval(pg_get_serial_sequence('events', 'id'), greatest(max(id), 1))::bigint FROM events", {});
 }
 
 std::optional<Bytes> PostgresStore::result(std::string_view plant, ResultKind kind, std::int64_t period) {
