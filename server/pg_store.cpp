@@ -45,9 +45,11 @@ constexpr const char* kBeginWrite = "BEGIN; SELECT pg_advisory_xact_lock(4207452
 // Rows of a scan at start fetched at a time.
 constexpr int kScanBatch = 500;
 
-// After a failed connect, calls within this time fail at once with the same
-// reason: while the database restarts, requests are refused without each
-// waiting for a connect of its own.
+// A connect that failed slowly (an unreachable host, up to connect_timeout)
+// is not tried again within this time: calls fail at once with the same
+// reason, so requests are refused without each waiting for a connect of its
+// own. One refused at once (a database restarting) is tried at every call.
+constexpr auto kSlowConnect = std::chrono::milliseconds(500);
 constexpr auto kReconnectPause = std::chrono::seconds(1);
 
 std::string fileKey(std::string_view name) { return asciiUpper(name); }
@@ -123,15 +125,16 @@ void PostgresStore::ensureConnected() {
     inTransaction_ = false;
     PQfinish(conn_);
     conn_ = nullptr;
-    const auto now = std::chrono::steady_clock::now();
-    if (!lastFault_.empty() && now - lastAttempt_ < kReconnectPause) throw StoreUnavailable(lastFault_);
-    lastAttempt_ = now;
+    const auto started = std::chrono::steady_clock::now();
+    if (!lastFault_.empty() && started < retryAfter_) throw StoreUnavailable(lastFault_);
     // A bound on the wait for an unreachable host; the URI's own value wins.
     const char* const keys[] = {"connect_timeout", "dbname", nullptr};
     const char* const values[] = {"5", uri_.c_str(), nullptr};
     conn_ = PQconnectdbParams(keys, values, 1);
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
         lastFault_ = "Keine Verbindung zur Datenbank: " + connectionFault(conn_);
+        const auto failed = std::chrono::steady_clock::now();
+        retryAfter_ = failed - started > kSlowConnect ? failed + kReconnectPause : failed;
         PQfinish(conn_);
         conn_ = nullptr;
         throw StoreUnavailable(lastFault_);

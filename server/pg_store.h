@@ -92,9 +92,9 @@ private:
     std::string uri_;
     pg_conn* conn_ = nullptr;
     bool inTransaction_ = false;
-    // The last failed connect: its time and message.
-    std::chrono::steady_clock::time_point lastAttempt_;
+    // The last failed connect: its message, and when to try again.
     std::string lastFault_;
+    std::chrono::steady_clock::time_point retryAfter_;
 };
 
 }  // namespace orv::server
