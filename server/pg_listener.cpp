@@ -124,12 +124,7 @@ void EventListener::sendListen() {
 }
 
 void EventListener::awaitListen() {
-    socket_.async_wait(asio::posix::stream_descriptor::wait_read, [this](std::error_code ec) {
-        if (ec == asio::error::operation_aborted || stopped_) return;
-        if (ec || PQconsumeInput(conn_) == 0) {
-            failed(ec ? ec.message() : faultOf(conn_));
-            return;
-        }
+    whenInput([this] {
         while (PQisBusy(conn_) == 0) {
             PGresult* r = PQgetResult(conn_);
             if (!r) {
@@ -147,6 +142,17 @@ void EventListener::awaitListen() {
     });
 }
 
+void EventListener::whenInput(std::function<void()> then) {
+    socket_.async_wait(asio::posix::stream_descriptor::wait_read, [this, then = std::move(then)](std::error_code ec) {
+        if (ec == asio::error::operation_aborted || stopped_) return;
+        if (ec || PQconsumeInput(conn_) == 0) {
+            failed(ec ? ec.message() : faultOf(conn_));
+            return;
+        }
+        then();
+    });
+}
+
 void EventListener::connected() {
     connecting_ = false;
     deadline_.cancel();
@@ -159,12 +165,7 @@ void EventListener::connected() {
 }
 
 void EventListener::watch() {
-    socket_.async_wait(asio::posix::stream_descriptor::wait_read, [this](std::error_code ec) {
-        if (ec == asio::error::operation_aborted || stopped_) return;
-        if (ec || PQconsumeInput(conn_) == 0) {
-            failed(ec ? ec.message() : faultOf(conn_));
-            return;
-        }
+    whenInput([this] {
         bool any = false;
         while (PGnotify* n = PQnotifies(conn_)) {
             PQfreemem(n);

@@ -42,6 +42,9 @@ private:
     void connected();
     // Watches the socket for the connection's current descriptor.
     void attach();
+    // Reads what has arrived once the socket is readable, then `then`; a lost
+    // connection fails instead.
+    void whenInput(std::function<void()> then);
     void watch();
     void failed(const std::string& why);
     void lost(const std::string& why);

@@ -2,10 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 
+#include "core/files.h"
 #include "support/test_database.h"
 #include "support/test_server.h"
 
@@ -14,18 +13,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readBytes(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-}
-
 // Every file below `dir` by its relative name.
 std::map<std::string, std::string> filesBelow(const fs::path& dir) {
     std::map<std::string, std::string> out;
     for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.is_regular_file()) out[fs::relative(e.path(), dir).string()] = readBytes(e.path());
+        if (e.is_regular_file()) out[fs::relative(e.path(), dir).string()] = readWholeFile(e.path().string()).bytes;
     return out;
 }
 
