@@ -45,8 +45,9 @@ struct TableDigest {
 std::string_view text(std::span<const std::uint8_t> b) { return {reinterpret_cast<const char*>(b.data()), b.size()}; }
 
 struct StoreDigest {
-    // The tables in the order they are reported.
-    static constexpr std::array<const char*, 7> kTables = {"plants", "files", "days", "results", "users", "events", "meta"};
+    // The tables in the order they are reported, by what they hold.
+    static constexpr std::array<const char*, 7> kTables = {"Anlagen",  "Dateien",    "Tage",     "Ergebnisse",
+                                                           "Benutzer", "Ereignisse", "Metadaten"};
     std::array<TableDigest, kTables.size()> tables;
 };
 
@@ -119,13 +120,13 @@ int cmdMove(const std::vector<std::string>& args, std::ostream& out) {
     for (std::size_t i = 0; i < StoreDigest::kTables.size(); ++i) {
         const TableDigest &e = expected.tables[i], &f = found.tables[i];
         if (e != f)
-            throw AdminError(std::string("Prüfung fehlgeschlagen, nichts umgezogen: Tabelle ") + StoreDigest::kTables[i] +
-                             " hat " + std::to_string(e.rows) + " Zeilen (Prüfsumme " + hex(e.sum) + "), in der Datenbank " +
+            throw AdminError(std::string("Prüfung fehlgeschlagen, nichts umgezogen: ") + StoreDigest::kTables[i] +
+                             " mit " + std::to_string(e.rows) + " Zeilen (Prüfsumme " + hex(e.sum) + "), in der Datenbank " +
                              std::to_string(f.rows) + " (Prüfsumme " + hex(f.sum) + ").");
     }
     writing.commit();
     for (std::size_t i = 0; i < StoreDigest::kTables.size(); ++i)
-        out << "  " << std::left << std::setw(8) << StoreDigest::kTables[i] << std::right << std::setw(10)
+        out << "  " << std::left << std::setw(11) << StoreDigest::kTables[i] << std::right << std::setw(10)
             << expected.tables[i].rows << " Zeilen, Prüfsumme " << hex(expected.tables[i].sum) << ": gleich" << std::endl;
     out << "Umgezogen. Den Server künftig mit \"orventix-server serve " << dir << " --db " << target.database
         << "\" starten; " << dir << "/orventix.db bleibt unverändert liegen." << std::endl;

@@ -13,18 +13,6 @@ namespace {
 constexpr auto kRetryInterval = std::chrono::seconds(1);
 constexpr auto kConnectTimeout = std::chrono::seconds(5);
 
-// libpq's message on one log line.
-std::string faultOf(pg_conn* c) {
-    std::string why;
-    for (const char* p = c ? PQerrorMessage(c) : "kein Speicher"; *p; ++p) {
-        const bool space = *p == '\n' || *p == '\t' || *p == ' ';
-        if (!space) why += *p;
-        else if (!why.empty() && why.back() != ' ') why += ' ';
-    }
-    while (!why.empty() && why.back() == ' ') why.pop_back();
-    return why;
-}
-
 }  // namespace
 
 EventListener::EventListener(asio::io_context& io, std::string uri, std::function<void()> catchUp,
@@ -73,7 +61,7 @@ void EventListener::connect() {
     const char* const values[] = {uri_.c_str(), nullptr};
     conn_ = PQconnectStartParams(keys, values, 1);
     if (!conn_ || PQstatus(conn_) == CONNECTION_BAD) {
-        failed(faultOf(conn_));
+        failed(libpqFault(conn_));
         return;
     }
     connecting_ = true;
@@ -93,13 +81,13 @@ void EventListener::connecting(bool wantRead) {
                            case PGRES_POLLING_READING: connecting(true); return;
                            case PGRES_POLLING_WRITING: connecting(false); return;
                            case PGRES_POLLING_OK: break;
-                           default: failed(faultOf(conn_)); return;
+                           default: failed(libpqFault(conn_)); return;
                            }
                            // The server's farewell on a terminated connection is reported by lost().
                            PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
                            if (PQsetnonblocking(conn_, 1) != 0 ||
                                PQsendQuery(conn_, (std::string("LISTEN ") + kEventChannel).c_str()) == 0) {
-                               failed(faultOf(conn_));
+                               failed(libpqFault(conn_));
                                return;
                            }
                            attach();
@@ -110,7 +98,7 @@ void EventListener::connecting(bool wantRead) {
 void EventListener::sendListen() {
     const int pending = PQflush(conn_);
     if (pending < 0) {
-        failed(faultOf(conn_));
+        failed(libpqFault(conn_));
         return;
     }
     if (pending == 0) {
@@ -134,7 +122,7 @@ void EventListener::awaitListen() {
             const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
             PQclear(r);
             if (!ok) {
-                failed(faultOf(conn_));
+                failed(libpqFault(conn_));
                 return;
             }
         }
@@ -146,7 +134,7 @@ void EventListener::whenInput(std::function<void()> then) {
     socket_.async_wait(asio::posix::stream_descriptor::wait_read, [this, then = std::move(then)](std::error_code ec) {
         if (ec == asio::error::operation_aborted || stopped_) return;
         if (ec || PQconsumeInput(conn_) == 0) {
-            failed(ec ? ec.message() : faultOf(conn_));
+            failed(ec ? ec.message() : libpqFault(conn_));
             return;
         }
         then();

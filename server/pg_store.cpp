@@ -54,13 +54,19 @@ constexpr auto kReconnectPause = std::chrono::seconds(1);
 
 std::string fileKey(std::string_view name) { return asciiUpper(name); }
 
-std::string connectionFault(pg_conn* c) {
-    std::string why = c ? PQerrorMessage(c) : "kein Speicher";
-    while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
-    return why;
-}
 
 }  // namespace
+
+std::string libpqFault(pg_conn* c) {
+    std::string why;
+    for (const char* p = c ? PQerrorMessage(c) : "kein Speicher"; *p; ++p) {
+        const bool space = *p == '\n' || *p == '\t' || *p == ' ';
+        if (!space) why += *p;
+        else if (!why.empty() && why.back() != ' ') why += ' ';
+    }
+    while (!why.empty() && why.back() == ' ') why.pop_back();
+    return why;
+}
 
 // A parameter: text, or bytes sent as they are (bytea). Implicit, so that the
 // calls read like the statement's list of values.
@@ -114,9 +120,12 @@ PostgresStore::~PostgresStore() { PQfinish(conn_); }
 // administrator's terminate): the goodbye waits to be read on the socket.
 bool PostgresStore::closedWhileIdle() {
     if (inTransaction_) return false;
-    pollfd p{PQsocket(conn_), POLLIN, 0};
-    if (::poll(&p, 1, 0) <= 0) return false;
-    return PQconsumeInput(conn_) == 0 || PQstatus(conn_) != CONNECTION_OK;
+    // Its last words come before the end: read until nothing is left.
+    while (true) {
+        pollfd p{PQsocket(conn_), POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0) return false;
+        if (PQconsumeInput(conn_) == 0 || PQstatus(conn_) != CONNECTION_OK) return true;
+    }
 }
 
 void PostgresStore::ensureConnected() {
@@ -132,7 +141,7 @@ void PostgresStore::ensureConnected() {
     const char* const values[] = {"5", uri_.c_str(), nullptr};
     conn_ = PQconnectdbParams(keys, values, 1);
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
-        lastFault_ = "Keine Verbindung zur Datenbank: " + connectionFault(conn_);
+        lastFault_ = "Keine Verbindung zur Datenbank: " + libpqFault(conn_);
         const auto failed = std::chrono::steady_clock::now();
         retryAfter_ = failed - started > kSlowConnect ? failed + kReconnectPause : failed;
         PQfinish(conn_);
@@ -146,7 +155,7 @@ void PostgresStore::ensureConnected() {
     PGresult* r = PQexec(conn_, "SET synchronous_commit = on; SET client_min_messages = warning");
     const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
     PQclear(r);
-    if (!ok) throw DbError("Datenbank: " + connectionFault(conn_));
+    if (!ok) throw DbError("Datenbank: " + libpqFault(conn_));
 }
 
 PostgresStore::Result PostgresStore::run(std::string_view sql, std::initializer_list<Param> params) {
@@ -165,9 +174,9 @@ PostgresStore::Result PostgresStore::run(std::string_view sql, std::initializer_
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return r;
     if (PQstatus(conn_) != CONNECTION_OK) {
         inTransaction_ = false;
-        throw StoreUnavailable("Die Verbindung zur Datenbank ist unterbrochen: " + connectionFault(conn_));
+        throw StoreUnavailable("Die Verbindung zur Datenbank ist unterbrochen: " + libpqFault(conn_));
     }
-    throw DbError("Datenbank: " + connectionFault(conn_));
+    throw DbError("Datenbank: " + libpqFault(conn_));
 }
 
 void PostgresStore::execute(std::string_view sql) {
@@ -179,9 +188,9 @@ void PostgresStore::execute(std::string_view sql) {
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
     if (PQstatus(conn_) != CONNECTION_OK) {
         inTransaction_ = false;
-        throw StoreUnavailable("Die Verbindung zur Datenbank ist unterbrochen: " + connectionFault(conn_));
+        throw StoreUnavailable("Die Verbindung zur Datenbank ist unterbrochen: " + libpqFault(conn_));
     }
-    throw DbError("Datenbank: " + connectionFault(conn_));
+    throw DbError("Datenbank: " + libpqFault(conn_));
 }
 
 std::int64_t PostgresStore::tableCount() {

@@ -17,6 +17,9 @@ struct pg_conn;
 
 namespace orv::server {
 
+// libpq's last message of a connection on one line.
+std::string libpqFault(pg_conn* c);
+
 // The channel addEvent notifies with the new event's id (server/pg_listener.h).
 inline constexpr const char* kEventChannel = "orventix_events";
 
