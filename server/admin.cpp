@@ -171,7 +171,7 @@ int cmdServe(const std::vector<std::string>& args, std::ostream& out, std::ostre
     const Args a = parseArgs(args, 1,
                              {"--port", "--bind", "--max-verbindungen", "--max-pro-adresse", "--rahmen-zeitlimit",
                               "--leerlauf-zeitlimit", "--dateien-pro-anlage", "--speicher-pro-anlage", "--zertifikat",
-                              "--schluessel"},
+                              "--schluessel", "--proxy-von"},
                              {});
     if (a.positional.size() != 1) throw UsageError("serve braucht genau ein Datenverzeichnis.");
     ServeOptions o;
@@ -191,6 +191,7 @@ int cmdServe(const std::vector<std::string>& args, std::ostream& out, std::ostre
     std::int64_t megabytes = o.storage.bytesPerPlant / (1024 * 1024);
     number("--speicher-pro-anlage", 1, 1000000, "Der Speicher je Anlage (MB)", megabytes);
     o.storage.bytesPerPlant = megabytes * 1024 * 1024;
+    o.proxyFrom = a.allValues("--proxy-von");
     o.certificateFile = a.value("--zertifikat").value_or("");
     o.keyFile = a.value("--schluessel").value_or("");
     if (o.certificateFile.empty() != o.keyFile.empty())
@@ -398,6 +399,7 @@ std::string usageText() {
            "            [--rahmen-zeitlimit 30] [--leerlauf-zeitlimit 300]\n"
            "            [--dateien-pro-anlage 5000] [--speicher-pro-anlage 256]   (MB)\n"
            "            [--zertifikat DATEI --schluessel DATEI]   (eigene CA statt zertifikat.pem)\n"
+           "            [--proxy-von ADRESSE ...]   (TCP-Balancer, die den PROXY-Kopf Version 2 senden)\n"
            "            TLS 1.3; höchstens " + std::to_string(static_cast<int>(kHandshakesPerSecond)) +
            " Handshakes je Sekunde und Adresse\n"
            "  zertifikat DIR [--neu]          (Fingerabdruck zeigen; --neu: neues Schlüsselpaar)\n"
@@ -420,7 +422,8 @@ std::string usageText() {
            "  katalog DIR ANLAGE export VERZ\n"
            "  katalog DIR ANLAGE import VERZ [--werte-verwerfen] [--neu-berechnen VON BIS]\n"
            "  sicherung DIR DATEI\n"
-           "  wiederherstellen DATEI DIR\n";
+           "  wiederherstellen DATEI DIR\n"
+           "  umziehen DIR --db URI           (die Daten aus DIR in eine leere PostgreSQL-Datenbank)\n";
 }
 
 int runCommandLine(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
@@ -446,6 +449,7 @@ int runCommandLine(const std::vector<std::string>& args, std::istream& in, std::
         if (cmd == "katalog") return cmdCatalogue(args, out);
         if (cmd == "sicherung") return cmdBackup(args, out);
         if (cmd == "wiederherstellen") return cmdRestore(args, out);
+        if (cmd == "umziehen") return cmdMove(args, out);
         throw UsageError("Unbekannter Befehl \"" + cmd + "\".");
     } catch (const UsageError& e) {
         err << e.what() << "\n" << usageText();

@@ -1,7 +1,3 @@
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -172,7 +168,9 @@ int cmdBackup(const std::vector<std::string>& args, std::ostream& out) {
     auto store = openStore(a, a.positional[0]);
     Store& s = *store;
     const std::string& file = a.positional[1];
-    if (std::filesystem::exists(file)) throw AdminError("Die Datei " + file + " gibt es schon; nichts überschrieben.");
+    // PostgreSQL's own tools back its database up: the store says which.
+    if (!a.value("--db") && std::filesystem::exists(file))
+        throw AdminError("Die Datei " + file + " gibt es schon; nichts überschrieben.");
     try {
         s.backupTo(file);
     } catch (const DbError& e) {
@@ -194,17 +192,7 @@ int cmdRestore(const std::vector<std::string>& args, std::ostream& out) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) throw AdminError("Das Verzeichnis " + dir + " kann nicht angelegt werden: " + ec.message());
-    // The lock a serving server holds on its directory.
-    const std::string lockPath = (std::filesystem::path(dir) / "orventix-server.lock").string();
-    const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
-        if (lock >= 0) ::close(lock);
-        throw AdminError("Ein Server bedient " + dir + ": erst den Server beenden, dann wiederherstellen.");
-    }
-    struct Unlock {
-        int fd;
-        ~Unlock() { ::close(fd); }
-    } unlock{lock};
+    const DirectoryLock lock(dir, "Ein Server bedient " + dir + ": erst den Server beenden, dann wiederherstellen.");
     if (storeInitialised({dir, {}}))
         throw AdminError("Das Datenverzeichnis " + dir +
                          " ist bereits eingerichtet; bitte in ein neues Verzeichnis wiederherstellen.");

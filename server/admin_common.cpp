@@ -1,6 +1,11 @@
 #include "admin_common.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -92,6 +97,17 @@ void checkDatabaseUri(const std::string& uri) {
         throw AdminError("Das Kennwort der Datenbank gehört nicht auf die Befehlszeile: bitte in ~/.pgpass oder "
                          "einer Dienstdatei (PGSERVICEFILE) hinterlegen.");
 }
+
+DirectoryLock::DirectoryLock(const std::string& dir, const std::string& busy) {
+    const std::string path = (std::filesystem::path(dir) / "orventix-server.lock").string();
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        if (fd_ >= 0) ::close(fd_);
+        throw AdminError(busy);
+    }
+}
+
+DirectoryLock::~DirectoryLock() { ::close(fd_); }
 
 std::string readWholeFile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);

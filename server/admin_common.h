@@ -46,6 +46,18 @@ std::unique_ptr<Store> openStore(const Args& a, const std::string& dir);
 std::string notSetUp(const StoreLocation& where);
 // A libpq URI without a password in it (UsageError / AdminError otherwise).
 void checkDatabaseUri(const std::string& uri);
+// The lock a serving server holds on its data directory, for commands that
+// must not run beside one: AdminError with `busy` when a server holds it.
+class DirectoryLock {
+public:
+    DirectoryLock(const std::string& dir, const std::string& busy);
+    ~DirectoryLock();
+    DirectoryLock(const DirectoryLock&) = delete;
+    DirectoryLock& operator=(const DirectoryLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
 std::string readWholeFile(const std::string& path);
 std::vector<std::uint8_t> toBytes(std::string_view s);
 // Characters of UTF-8 text.
@@ -63,5 +75,8 @@ int cmdFile(const std::vector<std::string>& args, std::ostream& out);
 int cmdCatalogue(const std::vector<std::string>& args, std::ostream& out);
 int cmdBackup(const std::vector<std::string>& args, std::ostream& out);
 int cmdRestore(const std::vector<std::string>& args, std::ostream& out);
+
+// ---- moving a data directory's journals into PostgreSQL (admin_move.cpp)
+int cmdMove(const std::vector<std::string>& args, std::ostream& out);
 
 }  // namespace orv::server::admin

@@ -6,6 +6,7 @@
 
 #include <variant>
 
+#include "proxy_header.h"
 #include "server.h"
 
 namespace orv::server {
@@ -16,8 +17,6 @@ using asio::ip::tcp;
 // A reply queue holds at most two of the largest replies and room for pushes:
 // a peer reads one reply at a time, so only pushes pile up behind it.
 constexpr std::size_t kMaxQueuedBytes = 2 * (kFrameHeaderSize + kMaxReplyPayload) + 64 * 1024;
-// Frames handled per turn of one connection before the others get theirs.
-constexpr int kFramesPerTurn = 8;
 
 #ifdef ORV_BENCH_PLAIN_TCP
 ClientStream makeStream(tcp::socket socket, asio::ssl::context&) { return socket; }
@@ -26,12 +25,15 @@ ClientStream makeStream(tcp::socket socket, asio::ssl::context& tls) { return Cl
 #endif
 }  // namespace
 
-Connection::Connection(Server& server, tcp::socket socket, asio::ssl::context& tls)
+Connection::Connection(Server& server, tcp::socket socket, asio::ssl::context& tls, bool fromBalancer)
     : server_(server), stream_(makeStream(std::move(socket), tls)) {
     std::error_code ec;
     const auto ep = this->socket().remote_endpoint(ec);
     peer = ec ? std::string("?") : ep.address().to_string() + ":" + std::to_string(ep.port());
-    if (!ec) session_.address = ep.address().to_string();
+    const std::string address = ec ? std::string() : ep.address().to_string();
+    // Through a balancer the client's address comes with the PROXY header.
+    if (fromBalancer) balancer_ = address;
+    else session_.address = address;
 }
 
 tcp::socket& Connection::socket() {
@@ -42,10 +44,49 @@ tcp::socket& Connection::socket() {
 #endif
 }
 
+void Connection::start() {
+    if (balancer_.empty()) awaitHello();
+    else readProxyHeader();
+}
+
+// Exactly the header from the socket (the TLS hello follows it), then the
+// carried address is the client's. A connection from a balancer without a
+// valid header is closed: the balancer always sends one.
+void Connection::readProxyHeader() {
+    const ProxyHeader h = parseProxyHeader(proxyBytes_);
+    if (h.status == ProxyHeader::Status::Malformed) {
+        logLine(server_.err(), peer + ": " + h.fault + ", Verbindung getrennt.");
+        close();
+        return;
+    }
+    if (h.status == ProxyHeader::Status::Complete) {
+        proxyBytes_ = {};
+        session_.address = h.address.empty() ? balancer_ : h.address;
+        if (!h.address.empty()) peer = h.address + ":" + std::to_string(h.port) + " über " + balancer_;
+        if (!server_.roomForAddress(session_.address, this)) {
+            close();
+            return;
+        }
+        awaitHello();
+        return;
+    }
+    const std::size_t have = proxyBytes_.size();
+    proxyBytes_.resize(h.size);
+    asio::async_read(socket(), asio::buffer(proxyBytes_.data() + have, h.size - have),
+                     [this, self = shared_from_this()](std::error_code ec, std::size_t) {
+                         if (closed_) return;
+                         if (ec) {
+                             close();
+                             return;
+                         }
+                         readProxyHeader();
+                     });
+}
+
 // The handshake costs the network thread real work, so it is begun only when
 // the client's hello is there and its address still has a token; a socket
 // that never speaks costs a slot until the limit, no CPU.
-void Connection::start() {
+void Connection::awaitHello() {
     auto self = shared_from_this();
     socket().async_wait(tcp::socket::wait_read, [this, self](std::error_code ec) {
         if (closed_) return;
@@ -76,9 +117,9 @@ void Connection::handshake() {
 #endif
 }
 
-// Reading and handling take turns with everybody else: one chunk per read, a
-// bounded number of frames per turn, and nothing read while replies wait to be
-// sent (the client has one request outstanding; a peer that does not read its
+// Reading and handling take turns with everybody else: one chunk per read,
+// one request of this connection with the storage threads at a time, and
+// nothing read while that request or replies wait to be sent (the client has one request outstanding; a peer that does not read its
 // replies only stops itself). TLS keeps decrypted bytes of its own, so the
 // connection reads through the stream, never by the raw socket's readiness.
 void Connection::resume() {
@@ -127,69 +168,96 @@ void Connection::received(std::size_t n) {
 }
 
 void Connection::process() {
-    scheduled_ = false;
-    int turn = 0;
-    while (!closed_ && !pending_.empty() && queue_.empty() && !busy_ && turn++ < kFramesPerTurn) {
-        Frame f = std::move(pending_.front());
-        pending_.pop_front();
-        handleFrame(f);
-    }
-    if (closed_ || busy_ || !queue_.empty()) return;  // the login or the write resumes
-    if (!pending_.empty()) {
-        // The turn is over: the others first, then the rest of this chunk.
-        if (!scheduled_) {
-            scheduled_ = true;
-            asio::post(server_.io(), [self = shared_from_this()] { self->process(); });
-        }
-        return;
-    }
-    resume();
+    if (closed_ || busy_ || !queue_.empty() || pending_.empty()) return;
+    Frame f = std::move(pending_.front());
+    pending_.pop_front();
+    handleFrame(std::move(f));
 }
 
-void Connection::handleFrame(Frame& f) {
-    const auto finish = [this](const Frame& request, HandleResult res) {
-        send(std::move(res.reply));
-        if (res.rangeChanged) {
-            // The requester of "DI" already holds the new range.
-            const auto push = server_.protocol().pushFrame("DATE", {});
-            server_.pushAll(push, request.header.command == "DI" ? this : nullptr);
-        }
-        if (res.closeConnection) {
-            logLine(server_.err(), peer + ": zu viele Fehlanmeldungen, Verbindung getrennt.");
-            pending_.clear();
-            inputEnded_ = true;
-        }
-    };
-    if (f.header.command != "PP") {
-        finish(f, server_.protocol().handle(session_, f));
-        return;
-    }
-    std::variant<HandleResult, LoginCheck> begun;
-    try {
-        begun = server_.protocol().beginLogin(session_, f);
-    } catch (const std::exception&) {
-        begun = server_.protocol().handle(session_, f);  // answers the storage trouble
-    }
-    if (auto* done = std::get_if<HandleResult>(&begun)) {
-        finish(f, std::move(*done));
-        return;
-    }
-    // The password is checked on the worker; this connection waits, the others do not.
+// The request goes to a storage thread with a copy of the session; the answer
+// comes back with the session as the handler left it.
+void Connection::handleFrame(Frame f) {
     busy_ = true;
-    auto request = std::make_shared<Frame>(std::move(f));
-    server_.hasher().submit(std::move(std::get<LoginCheck>(begun)),
-                            [this, self = shared_from_this(), request, finish](LoginCheck& check) {
-                                busy_ = false;
-                                if (closed_) return;
-                                HandleResult res;
-                                try {
-                                    res = server_.protocol().finishLogin(session_, *request, check);
-                                } catch (const std::exception&) {
-                                    res = server_.protocol().handle(session_, *request);
-                                }
-                                finish(*request, std::move(res));
-                                resume();
-                            });
+    auto request = std::make_shared<const Frame>(std::move(f));
+    if (request->header.command == "PP") {
+        login(std::move(request));
+        return;
+    }
+    struct Answer {
+        Session session;
+        HandleResult res;
+    };
+    server_.storage().run(
+        [session = session_, request](StorageWorkers::Worker& w) mutable {
+            HandleResult res = w.protocol->handle(session, *request);
+            return Answer{std::move(session), std::move(res)};
+        },
+        [this, self = shared_from_this(), request](Answer a) {
+            answered(*request, std::move(a.session), std::move(a.res));
+        });
+}
+
+// "PP": the user is read on a storage thread, the password checked on the
+// hash worker, the outcome (and a new password) stored on a storage thread.
+void Connection::login(std::shared_ptr<const Frame> request) {
+    struct Begun {
+        Session session;
+        std::variant<HandleResult, LoginCheck> outcome;
+    };
+    server_.storage().run(
+        [session = session_, request](StorageWorkers::Worker& w) mutable {
+            std::variant<HandleResult, LoginCheck> outcome;
+            try {
+                outcome = w.protocol->beginLogin(session, *request);
+            } catch (const std::exception&) {
+                outcome = w.protocol->handle(session, *request);  // answers the storage trouble
+            }
+            return Begun{std::move(session), std::move(outcome)};
+        },
+        [this, self = shared_from_this(), request](Begun b) {
+            if (auto* done = std::get_if<HandleResult>(&b.outcome)) {
+                answered(*request, std::move(b.session), std::move(*done));
+                return;
+            }
+            if (closed_) return;
+            session_ = std::move(b.session);
+            server_.hasher().submit(std::move(std::get<LoginCheck>(b.outcome)), [this, self, request](LoginCheck& check) {
+                if (closed_) return;
+                struct Finished {
+                    Session session;
+                    HandleResult res;
+                };
+                server_.storage().run(
+                    [session = session_, request, check](StorageWorkers::Worker& w) mutable {
+                        HandleResult res;
+                        try {
+                            res = w.protocol->finishLogin(session, *request, check);
+                        } catch (const std::exception&) {
+                            res = w.protocol->handle(session, *request);
+                        }
+                        return Finished{std::move(session), std::move(res)};
+                    },
+                    [this, self, request](Finished f) { answered(*request, std::move(f.session), std::move(f.res)); });
+            });
+        });
+}
+
+void Connection::answered(const Frame& request, Session session, HandleResult res) {
+    busy_ = false;
+    if (closed_) return;
+    session_ = std::move(session);
+    send(std::move(res.reply));
+    if (res.rangeChanged) {
+        // The requester of "DI" already holds the new range.
+        const auto push = server_.protocol().pushFrame("DATE", {});
+        server_.pushAll(push, request.header.command == "DI" ? this : nullptr);
+    }
+    if (res.closeConnection) {
+        logLine(server_.err(), peer + ": zu viele Fehlanmeldungen, Verbindung getrennt.");
+        pending_.clear();
+        inputEnded_ = true;
+    }
+    resume();
 }
 
 void Connection::send(std::vector<std::uint8_t> frame) {

@@ -1,6 +1,7 @@
 #pragma once
-// One client connection of `serve`: the TLS handshake, then frames read,
-// answered and written in turn with everybody else on the one network thread.
+// One client connection of `serve`: the TLS handshake, then frames read and
+// written on the one network thread, each answered by a storage thread in
+// turn (one request of a connection at a time, so the replies keep their order).
 #include <asio/ip/tcp.hpp>
 #include <asio/ssl/context.hpp>
 #include <asio/ssl/stream.hpp>
@@ -30,7 +31,8 @@ using ClientStream = asio::ssl::stream<asio::ip::tcp::socket>;
 
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(Server& server, asio::ip::tcp::socket socket, asio::ssl::context& tls);
+    // `fromBalancer`: the connection begins with a PROXY header naming the client.
+    Connection(Server& server, asio::ip::tcp::socket socket, asio::ssl::context& tls, bool fromBalancer = false);
     // Waits for the client's first bytes, then shakes hands and serves.
     void start();
     void send(std::vector<std::uint8_t> frame);
@@ -54,16 +56,22 @@ public:
     // never one of these for long; a silent operator who has read is not either.
     bool neverSpoke() const { return !spoke_; }
     bool loggedIn() const { return session_.loggedIn; }
+    // The client's address; empty while a balancer's PROXY header is awaited.
     const std::string& address() const { return session_.address; }
     std::string peer;
 
 private:
+    void readProxyHeader();
+    void awaitHello();
     void handshake();
     void read();
     void received(std::size_t n);
     void process();
     void resume();
-    void handleFrame(Frame& f);
+    void handleFrame(Frame f);
+    void login(std::shared_ptr<const Frame> request);
+    // A request answered: the session as the storage thread left it, the reply sent.
+    void answered(const Frame& request, Session session, HandleResult res);
     void write();
     asio::ip::tcp::socket& socket();
 
@@ -72,14 +80,15 @@ private:
     FrameAssembler assembler_{kMaxRequestPayload};
     Session session_;
     std::array<std::uint8_t, 16384> buf_{};
+    std::string balancer_;               // the balancer's address, for a connection through one
+    std::vector<std::uint8_t> proxyBytes_;  // its PROXY header as far as read
     std::deque<Frame> pending_;  // complete requests not yet handled
     std::deque<std::vector<std::uint8_t>> queue_;
     std::size_t queued_ = 0;
     bool handshaken_ = false;
     bool writing_ = false;
     bool reading_ = false;     // a read is outstanding
-    bool scheduled_ = false;   // a turn is posted
-    bool busy_ = false;        // a login is being checked
+    bool busy_ = false;        // a request is being answered
     bool inputEnded_ = false;  // no more requests: answer what is pending, then close
     bool closed_ = false;
     bool spoke_ = false;  // a whole request has arrived

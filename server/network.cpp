@@ -30,6 +30,10 @@ namespace {
 // Room in the kernel for one largest reply and some more.
 constexpr int kSendBufferBytes = 128 * 1024;
 constexpr auto kPollInterval = std::chrono::milliseconds(250);
+constexpr auto kCatchUpRetry = std::chrono::seconds(1);
+// Threads (and store connections) for the storage work of all connections:
+// enough to keep the database busy while some wait on a lock or the disk.
+constexpr std::size_t kStorageThreads = 4;
 // Freed reply buffers go back to the system once this much was queued at a peak.
 constexpr std::size_t kTrimAfterPeak = 4u * 1024u * 1024u;
 
@@ -65,9 +69,11 @@ void logLine(std::ostream& err, const std::string& text) {
 }
 
 Server::Server(asio::io_context& io, Store& store, const ServeOptions& options, asio::ssl::context& tls,
-               std::ostream& err)
-    : io_(io), store_(store), options_(options), tls_(tls), protocol_(store, clock()), err_(err), acceptor_(io),
-      poll_(io), sweep_(io), hasher_(io) {
+               std::ostream& err, std::vector<asio::ip::address> balancers)
+    : io_(io), store_(store), options_(options), tls_(tls), protocol_(store, clock(), limiter_), err_(err),
+      acceptor_(io), poll_(io), sweep_(io), catchUpRetry_(io), hasher_(io),
+      storage_(io, StoreLocation{options.dir, options.database}, kStorageThreads, options.storage, limiter_),
+      balancers_(std::move(balancers)) {
     protocol_.setStorageLimits(options.storage);
 }
 
@@ -76,13 +82,13 @@ void Server::listen(const tcp::endpoint& ep) {
     acceptor_.set_option(tcp::acceptor::reuse_address(true));
     acceptor_.bind(ep);
     acceptor_.listen();
+    // At start, before anybody is served: the last thread-bound storage calls.
     lastEvent_ = store_.lastEventId();
-    dataVersion_ = store_.dataVersion();
     protocol_.extendRanges();
     accept();
     if (!options_.database.empty()) {
         events_.emplace(
-            io_, options_.database, [this] { return pushNewEvents(); }, [this](const std::string& text) { logLine(err_, text); });
+            io_, options_.database, [this] { catchUpEvents(); }, [this](const std::string& text) { logLine(err_, text); });
         events_->start();
     }
     poll();
@@ -100,9 +106,11 @@ void Server::remove(Connection* c) {
 }
 
 void Server::stop() {
+    stopped_ = true;
     acceptor_.close();
     poll_.cancel();
     sweep_.cancel();
+    catchUpRetry_.cancel();
     if (events_) events_->stop();
     for (auto& c : std::list<std::shared_ptr<Connection>>(connections_)) c->close();
 }
@@ -139,32 +147,14 @@ void Server::accept() {
 // address must not be locked out by silent sockets; an operator who only reads
 // has sent requests and stays); at the overall cap the longest-silent one that
 // never logged in and owes nothing. Only when none qualifies is the newcomer
-// refused; the client reconnects on demand.
+// refused; the client reconnects on demand. A balancer's connection is
+// counted for its client's address once the PROXY header has named it.
 void Server::admit(tcp::socket socket) {
     std::error_code ec;
     const auto ep = socket.remote_endpoint(ec);
     if (ec) return;
-    const std::string address = ep.address().to_string();
-    const auto silentest = [&](auto qualifies) {
-        std::shared_ptr<Connection> found;
-        for (const auto& c : connections_)
-            if (qualifies(*c) && (!found || c->lastReceived() < found->lastReceived())) found = c;
-        return found;
-    };
-    const auto fromAddress = std::count_if(connections_.begin(), connections_.end(),
-                                           [&](const auto& c) { return c->address() == address; });
-    if (static_cast<std::size_t>(fromAddress) >= options_.maxPerAddress) {
-        auto victim = silentest([&](const Connection& c) { return c.address() == address && c.neverSpoke(); });
-        ++refusals_.count;
-        if (!victim) {
-            ++refusedPerAddress_;
-            noteRefusal();
-            return;
-        }
-        ++evictedPerAddress_;
-        victim->close();
-        noteRefusal();
-    }
+    const bool fromBalancer = std::find(balancers_.begin(), balancers_.end(), ep.address()) != balancers_.end();
+    if (!fromBalancer && !roomForAddress(ep.address().to_string(), nullptr)) return;
     if (connections_.size() >= options_.maxConnections) {
         auto victim = silentest([](const Connection& c) { return c.idleAnonymous(); });
         ++refusals_.count;
@@ -182,9 +172,37 @@ void Server::admit(tcp::socket socket) {
     // not read fills it after a few replies, so back-pressure starts early
     // and the server stops handling that peer's requests.
     socket.set_option(asio::socket_base::send_buffer_size(kSendBufferBytes), ec);
-    auto c = std::make_shared<Connection>(*this, std::move(socket), tls_);
+    auto c = std::make_shared<Connection>(*this, std::move(socket), tls_, fromBalancer);
     connections_.push_back(c);
     c->start();
+}
+
+bool Server::roomForAddress(const std::string& address, const Connection* newcomer) {
+    const auto others = std::count_if(connections_.begin(), connections_.end(), [&](const auto& c) {
+        return c.get() != newcomer && c->address() == address;
+    });
+    if (static_cast<std::size_t>(others) < options_.maxPerAddress) return true;
+    ++refusals_.count;
+    auto victim = silentest([&](const Connection& c) {
+        return &c != newcomer && c.address() == address && c.neverSpoke();
+    });
+    if (!victim) {
+        ++refusedPerAddress_;
+        noteRefusal();
+        return false;
+    }
+    ++evictedPerAddress_;
+    victim->close();
+    noteRefusal();
+    return true;
+}
+
+template <class Qualifies>
+std::shared_ptr<Connection> Server::silentest(Qualifies qualifies) const {
+    std::shared_ptr<Connection> found;
+    for (const auto& c : connections_)
+        if (qualifies(*c) && (!found || c->lastReceived() < found->lastReceived())) found = c;
+    return found;
 }
 
 void Server::noteRefusal() {
@@ -204,39 +222,97 @@ void Server::logRefusals(SteadyClock::time_point now) {
 }
 
 // A new day extends the journals; on SQLite, admin commands' events are read
-// here too (PostgreSQL notifies the listener instead).
+// here too (PostgreSQL notifies the listener instead). The next tick is set
+// once the storage thread has answered, so ticks never pile up.
 void Server::poll() {
     poll_.expires_after(kPollInterval);
     poll_.async_wait([this](std::error_code ec) {
-        if (ec) return;
-        try {
-            if (protocol_.today() != protocol_.extendedDay() && protocol_.extendRanges())
-                pushAll(protocol_.pushFrame("DATE", {}));
-            if (!events_) {
-                const auto v = store_.dataVersion();
-                // Read again at the next tick when the table could not be read.
-                if (v != dataVersion_ && pushNewEvents()) dataVersion_ = v;
-            }
-        } catch (const std::exception& ex) {
-            logLine(err_, std::string("Fehler beim Abfragen der Datenbank: ") + ex.what());
-        }
-        poll();
+        if (ec || stopped_) return;
+        struct Tick {
+            bool grew = false;
+            std::optional<std::vector<ServerEvent>> events;
+            std::string fault;
+        };
+        storage_.run(
+            [sqlite = !events_, after = lastEvent_](StorageWorkers::Worker& w) {
+                Tick t;
+                try {
+                    Protocol& p = *w.protocol;
+                    if (p.today() != p.extendedDay()) t.grew = p.extendRanges();
+                    if (sqlite) {
+                        // Only when another connection may have added one.
+                        const auto v = w.store->dataVersion();
+                        if (v != w.eventsVersion) {
+                            t.events = w.store->eventsAfter(after);
+                            w.eventsVersion = v;
+                        }
+                    }
+                } catch (const std::exception& ex) {
+                    t.fault = ex.what();
+                }
+                return t;
+            },
+            [this](Tick t) {
+                if (stopped_) return;
+                storageTrouble("Fehler beim Abfragen der Datenbank: ", pollFailing_, t.fault);
+                if (t.grew) pushAll(protocol_.pushFrame("DATE", {}));
+                if (t.events) pushEvents(*t.events);
+                poll();
+            });
     });
 }
 
-bool Server::pushNewEvents() {
-    std::vector<ServerEvent> events;
-    try {
-        events = store_.eventsAfter(lastEvent_);
-    } catch (const std::exception& ex) {
-        logLine(err_, std::string("Fehler beim Lesen der Ereignisse: ") + ex.what());
-        return false;
+// One read at a time; a notification meanwhile asks for one more after it.
+void Server::catchUpEvents() {
+    if (catchingUp_) {
+        catchUpAgain_ = true;
+        return;
     }
+    catchingUp_ = true;
+    catchUpAgain_ = false;
+    struct Read {
+        std::optional<std::vector<ServerEvent>> events;
+        std::string fault;
+    };
+    storage_.run(
+        [after = lastEvent_](StorageWorkers::Worker& w) {
+            Read r;
+            try {
+                r.events = w.store->eventsAfter(after);
+            } catch (const std::exception& ex) {
+                r.fault = ex.what();
+            }
+            return r;
+        },
+        [this](Read r) {
+            catchingUp_ = false;
+            if (stopped_) return;
+            storageTrouble("Fehler beim Lesen der Ereignisse: ", eventsFailing_, r.fault);
+            if (!r.events) {
+                catchUpRetry_.expires_after(kCatchUpRetry);
+                catchUpRetry_.async_wait([this](std::error_code ec) {
+                    if (!ec && !stopped_) catchUpEvents();
+                });
+                return;
+            }
+            pushEvents(*r.events);
+            if (catchUpAgain_) catchUpEvents();
+        });
+}
+
+void Server::pushEvents(const std::vector<ServerEvent>& events) {
+    // Two reads may overlap (the poll's threads, a notification during a
+    // read): an event is pushed once, in the order of the ids.
     for (const auto& e : events) {
+        if (e.id <= lastEvent_) continue;
         lastEvent_ = e.id;
         pushAll(protocol_.pushFrame(e.kind, e.kind == "MELDUNG" ? e.text : std::string()));
     }
-    return true;
+}
+
+void Server::storageTrouble(const std::string& what, bool& failing, const std::string& why) {
+    if (!why.empty() && !failing) logLine(err_, what + why);
+    failing = !why.empty();
 }
 
 // Connection timers: a handshake or a frame begun and not finished in time,
@@ -348,13 +424,21 @@ int serve(const ServeOptions& o, std::ostream& out, std::ostream& err) {
         const auto store = openStore(where);
         asio::io_context io(1);  // one thread
         reportUnreadableDays(*store, err);
-        Server server(io, *store, o, tls, err);
         std::error_code ec;
         const auto addr = asio::ip::make_address(o.bind, ec);
         if (ec) {
             err << "Ungültige Adresse: " << o.bind << std::endl;
             return 2;
         }
+        std::vector<asio::ip::address> balancers;
+        for (const std::string& b : o.proxyFrom) {
+            balancers.push_back(asio::ip::make_address(b, ec));
+            if (ec) {
+                err << "Ungültige Adresse für --proxy-von: " << b << std::endl;
+                return 2;
+            }
+        }
+        Server server(io, *store, o, tls, err, std::move(balancers));
         server.listen(tcp::endpoint(addr, o.port));
         if (o.port == 0 && !portLock.acquire(serverLockPath(server.port()))) {
             err << "Auf Port " << server.port() << " läuft bereits ein ORVENTIX-Server." << std::endl;

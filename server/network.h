@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "protocol.h"
 
@@ -20,6 +21,10 @@ struct ServeOptions {
     // many users behind one).
     std::size_t maxConnections = 256;
     std::size_t maxPerAddress = 64;
+    // TCP balancers in front of the server (`--proxy-von`): their connections
+    // begin with a PROXY header (version 2), and the client address it carries
+    // counts for the limits, failed logins and the log.
+    std::vector<std::string> proxyFrom;
     // A TLS handshake or a frame begun must be complete within this time; a
     // connection that never logged in and sends nothing is closed after the idle time.
     double frameTimeoutSeconds = 30;

@@ -1,6 +1,7 @@
 #include "pg_store.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <cstdlib>
 #include <limits>
@@ -44,15 +45,28 @@ constexpr const char* kBeginWrite = "BEGIN; SELECT pg_advisory_xact_lock(4207452
 // Rows of a scan at start fetched at a time.
 constexpr int kScanBatch = 500;
 
+// A connect that failed slowly (an unreachable host, up to connect_timeout)
+// is not tried again within this time: calls fail at once with the same
+// reason, so requests are refused without each waiting for a connect of its
+// own. One refused at once (a database restarting) is tried at every call.
+constexpr auto kSlowConnect = std::chrono::milliseconds(500);
+constexpr auto kReconnectPause = std::chrono::seconds(1);
+
 std::string fileKey(std::string_view name) { return asciiUpper(name); }
 
-std::string connectionFault(pg_conn* c) {
-    std::string why = c ? PQerrorMessage(c) : "kein Speicher";
-    while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
-    return why;
-}
 
 }  // namespace
+
+std::string libpqFault(pg_conn* c) {
+    std::string why;
+    for (const char* p = c ? PQerrorMessage(c) : "kein Speicher"; *p; ++p) {
+        const bool space = *p == '\n' || *p == '\t' || *p == ' ';
+        if (!space) why += *p;
+        else if (!why.empty() && why.back() != ' ') why += ' ';
+    }
+    while (!why.empty() && why.back() == ' ') why.pop_back();
+    return why;
+}
 
 // A parameter: text, or bytes sent as they are (bytea). Implicit, so that the
 // calls read like the statement's list of values.
@@ -102,25 +116,46 @@ PostgresStore::PostgresStore(const std::string& uri) : uri_(uri) { ensureConnect
 
 PostgresStore::~PostgresStore() { PQfinish(conn_); }
 
+// True when the database has closed an idle connection (a restart, an
+// administrator's terminate): the goodbye waits to be read on the socket.
+bool PostgresStore::closedWhileIdle() {
+    if (inTransaction_) return false;
+    // Its last words come before the end: read until nothing is left.
+    while (true) {
+        pollfd p{PQsocket(conn_), POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0) return false;
+        if (PQconsumeInput(conn_) == 0 || PQstatus(conn_) != CONNECTION_OK) return true;
+    }
+}
+
 void PostgresStore::ensureConnected() {
-    if (conn_ && PQstatus(conn_) == CONNECTION_OK) return;
+    if (conn_ && PQstatus(conn_) == CONNECTION_OK && !closedWhileIdle()) return;
     // A transaction the connection carried is gone with it.
     inTransaction_ = false;
     PQfinish(conn_);
-    conn_ = PQconnectdb(uri_.c_str());
+    conn_ = nullptr;
+    const auto started = std::chrono::steady_clock::now();
+    if (!lastFault_.empty() && started < retryAfter_) throw StoreUnavailable(lastFault_);
+    // A bound on the wait for an unreachable host; the URI's own value wins.
+    const char* const keys[] = {"connect_timeout", "dbname", nullptr};
+    const char* const values[] = {"5", uri_.c_str(), nullptr};
+    conn_ = PQconnectdbParams(keys, values, 1);
     if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
-        const std::string why = connectionFault(conn_);
+        lastFault_ = "Keine Verbindung zur Datenbank: " + libpqFault(conn_);
+        const auto failed = std::chrono::steady_clock::now();
+        retryAfter_ = failed - started > kSlowConnect ? failed + kReconnectPause : failed;
         PQfinish(conn_);
         conn_ = nullptr;
-        throw StoreUnavailable("Keine Verbindung zur Datenbank: " + why);
+        throw StoreUnavailable(lastFault_);
     }
+    lastFault_.clear();
     // "relation already exists, skipping" and the like are no news.
     PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
     // Durable on "OK", whatever the database's default says.
     PGresult* r = PQexec(conn_, "SET synchronous_commit = on; SET client_min_messages = warning");
     const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
     PQclear(r);
-    if (!ok) throw DbError("Datenbank: " + connectionFault(conn_));
+    if (!ok) throw DbError("Datenbank: " + libpqFault(conn_));
 }
 
 PostgresStore::Result PostgresStore::run(std::string_view sql, std::initializer_list<Param> params) {
@@ -139,9 +174,9 @@ PostgresStore::Result PostgresStore::run(std::string_view sql, std::initializer_
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return r;
     if (PQstatus(conn_) != CONNECTION_OK) {
         inTransaction_ = false;
-        throw StoreUnavailable("Die Verbindung zur Datenbank ist unterbrochen: " + connectionFault(conn_));
+        throw StoreUnavailable("Die Verbindung zur Datenbank ist unterbrochen: " + libpqFault(conn_));
     }
-    throw DbError("Datenbank: " + connectionFault(conn_));
+    throw DbError("Datenbank: " + libpqFault(conn_));
 }
 
 void PostgresStore::execute(std::string_view sql) {
@@ -153,9 +188,14 @@ void PostgresStore::execute(std::string_view sql) {
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return;
     if (PQstatus(conn_) != CONNECTION_OK) {
         inTransaction_ = false;
-        throw StoreUnavailable("Die Verbindung zur Datenbank ist unterbrochen: " + connectionFault(conn_));
+        throw StoreUnavailable("Die Verbindung zur Datenbank ist unterbrochen: " + libpqFault(conn_));
     }
-    throw DbError("Datenbank: " + connectionFault(conn_));
+    throw DbError("Datenbank: " + libpqFault(conn_));
+}
+
+std::int64_t PostgresStore::tableCount() {
+    return run("SELECT count(*)::bigint FROM pg_tables WHERE schemaname NOT IN ('pg_catalog', 'information_schema')", {})
+        .int64(0, 0);
 }
 
 void PostgresStore::begin() {
@@ -266,6 +306,39 @@ void PostgresStore::forEachDay(const DayVisitor& visit) {
         }
         if (r.rows() < kScanBatch) return;
     }
+}
+
+void PostgresStore::forEachFile(const FileVisitor& visit) {
+    // Files are few but may be large: one at a time after the last key seen.
+    std::string scope, name;
+    while (true) {
+        const auto r = run("SELECT scope, name, data FROM files WHERE (scope, name) > ($1, $2) "
+                           "ORDER BY scope COLLATE \"C\", name COLLATE \"C\" LIMIT 1",
+                           {scope, name});
+        if (r.rows() == 0) return;
+        scope = r.text(0, 0);
+        name = r.text(0, 1);
+        visit(scope, name, r.bytes(0, 2));
+    }
+}
+
+void PostgresStore::forEachResult(const ResultVisitor& visit) {
+    const auto r = run("SELECT plant, kind, period, data FROM results ORDER BY plant, kind, period", {});
+    for (int i = 0; i < r.rows(); ++i)
+        visit(r.text(i, 0), static_cast<ResultKind>(r.int64(i, 1)), r.int64(i, 2), r.bytes(i, 3));
+}
+
+std::vector<std::pair<std::string, std::string>> PostgresStore::allMeta() {
+    const auto r = run("SELECT key, value FROM meta ORDER BY key", {});
+    std::vector<std::pair<std::string, std::string>> out;
+    for (int i = 0; i < r.rows(); ++i) out.emplace_back(r.text(i, 0), r.text(i, 1));
+    return out;
+}
+
+void PostgresStore::putEvent(const ServerEvent& e) {
+    run("INSERT INTO events(id, kind, text) VALUES($1, $2, $3)", {e.id, e.kind, e.text});
+    // The sequence continues after it, as SQLite's AUTOINCREMENT does.
+    run("SELECT setval(pg_get_serial_sequence('events', 'id'), greatest(max(id), 1))::bigint FROM events", {});
 }
 
 std::optional<Bytes> PostgresStore::result(std::string_view plant, ResultKind kind, std::int64_t period) {

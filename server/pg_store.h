@@ -5,8 +5,10 @@
 // returns; transactions take one advisory lock first, so writers follow one
 // another as in SQLite's BEGIN IMMEDIATE and reads inside see the latest commit.
 //
-// A lost connection is re-established at the next call; the call that found it
-// lost fails with StoreUnavailable.
+// A lost connection is re-established at the next call; a call that finds it
+// lost in the middle fails with StoreUnavailable, as do calls while the
+// database cannot be reached. One object serves one thread at a time.
+#include <chrono>
 #include <string>
 
 #include "store.h"
@@ -14,6 +16,9 @@
 struct pg_conn;
 
 namespace orv::server {
+
+// libpq's last message of a connection on one line.
+std::string libpqFault(pg_conn* c);
 
 // The channel addEvent notifies with the new event's id (server/pg_listener.h).
 inline constexpr const char* kEventChannel = "orventix_events";
@@ -28,6 +33,8 @@ public:
 
     // Runs statements as they are (tests that make the database fail on purpose).
     void execute(std::string_view sql);
+    // Tables of any schema but PostgreSQL's own: 0 for an empty database.
+    std::int64_t tableCount();
 
     void begin() override;
     void commit() override;
@@ -67,6 +74,11 @@ public:
     std::optional<std::string> meta(std::string_view key) override;
     void putMeta(std::string_view key, std::string_view value) override;
 
+    void forEachFile(const FileVisitor& visit) override;
+    void forEachResult(const ResultVisitor& visit) override;
+    std::vector<std::pair<std::string, std::string>> allMeta() override;
+    void putEvent(const ServerEvent& e) override;
+
     std::span<const std::string_view> migrations() const override;
     void runMigration(std::string_view statements) override;
 
@@ -78,10 +90,14 @@ private:
     Result run(std::string_view sql, std::initializer_list<Param> params);
     // Connects (again) when there is no working connection.
     void ensureConnected();
+    bool closedWhileIdle();
 
     std::string uri_;
     pg_conn* conn_ = nullptr;
     bool inTransaction_ = false;
+    // The last failed connect: its message, and when to try again.
+    std::string lastFault_;
+    std::chrono::steady_clock::time_point retryAfter_;
 };
 
 }  // namespace orv::server

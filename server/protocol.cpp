@@ -67,7 +67,8 @@ std::vector<std::uint8_t> emptyDay(std::int64_t day) {
     return r.encode();
 }
 
-Protocol::Protocol(Store& store, const Clock& clock) : store_(store), clock_(clock) {}
+Protocol::Protocol(Store& store, const Clock& clock, std::shared_ptr<LoginLimiter> limiter)
+    : store_(store), clock_(clock), limiter_(limiter ? std::move(limiter) : std::make_shared<LoginLimiter>()) {}
 
 std::int64_t Protocol::today() const { return daySerial(clock_.now()); }
 

@@ -4,6 +4,8 @@
 // so tests and the fuzz target drive it directly.
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -62,6 +64,26 @@ struct LoginCheck {
     void run();
 };
 
+// Recent failed logins per (address, user) of one server process, shared by
+// every Protocol of it (the storage threads each have their own).
+class LoginLimiter {
+public:
+    // True when the user may not try from the address yet (`now` in seconds).
+    bool blocked(const std::string& address, const std::string& user, double now);
+    void failed(const std::string& address, const std::string& user, double now);
+    void succeeded(const std::string& address, const std::string& user);
+
+private:
+    struct Failures {
+        int count = 0;
+        double last = 0;          // seconds
+        double blockedUntil = 0;  // seconds
+    };
+    void forgetOld(double now);
+    std::mutex mutex_;
+    std::map<std::pair<std::string, std::string>, Failures> failures_;
+};
+
 // What one plant (or the server scope) may hold in files ("WX", "WB").
 struct StorageLimits {
     std::int64_t filesPerPlant = 5000;
@@ -70,7 +92,8 @@ struct StorageLimits {
 
 class Protocol {
 public:
-    Protocol(Store& store, const Clock& clock);
+    // Protocols of one process share `limiter`; without, the protocol has its own.
+    Protocol(Store& store, const Clock& clock, std::shared_ptr<LoginLimiter> limiter = nullptr);
 
     void setStorageLimits(const StorageLimits& limits) { limits_ = limits; }
 
@@ -130,15 +153,8 @@ private:
     const Clock& clock_;
     StorageLimits limits_;
     std::int64_t extendedFor_ = 0;
-    // Recent failed logins per (address, user).
-    struct LoginFailures {
-        int count = 0;
-        double last = 0;          // seconds
-        double blockedUntil = 0;  // seconds
-    };
-    std::map<std::pair<std::string, std::string>, LoginFailures> failedLogins_;
+    std::shared_ptr<LoginLimiter> limiter_;
     double nowSeconds() const;
-    void forgetOldFailures(double now);
     bool grew_ = false;  // set while handling one request
     // Nothing of the database is kept between requests: the plant and its days
     // are read for each one (SQLite's page cache serves repeated reads), so an

@@ -16,13 +16,34 @@ void LoginCheck::run() {
 
 double Protocol::nowSeconds() const { return clock_.now() * 86400.0; }
 
-void Protocol::forgetOldFailures(double now) {
-    for (auto it = failedLogins_.begin(); it != failedLogins_.end();) {
-        const LoginFailures& f = it->second;
+void LoginLimiter::forgetOld(double now) {
+    for (auto it = failures_.begin(); it != failures_.end();) {
+        const Failures& f = it->second;
         // A clock set back must not prolong a delay.
         const bool old = f.last > now || now - f.last > kLoginFailureMemorySeconds;
-        it = old ? failedLogins_.erase(it) : std::next(it);
+        it = old ? failures_.erase(it) : std::next(it);
     }
+}
+
+bool LoginLimiter::blocked(const std::string& address, const std::string& user, double now) {
+    std::lock_guard lock(mutex_);
+    forgetOld(now);
+    const auto it = failures_.find({address, user});
+    return it != failures_.end() && now < it->second.blockedUntil;
+}
+
+void LoginLimiter::failed(const std::string& address, const std::string& user, double now) {
+    std::lock_guard lock(mutex_);
+    Failures& f = failures_[{address, user}];
+    ++f.count;
+    f.last = now;
+    if (f.count >= kFreeLoginFailures)
+        f.blockedUntil = now + std::min(kMaxLoginDelaySeconds, std::ldexp(1.0, f.count - kFreeLoginFailures));
+}
+
+void LoginLimiter::succeeded(const std::string& address, const std::string& user) {
+    std::lock_guard lock(mutex_);
+    failures_.erase({address, user});
 }
 
 std::variant<HandleResult, LoginCheck> Protocol::beginLogin(Session& s, const Frame& frame) {
@@ -33,10 +54,7 @@ std::variant<HandleResult, LoginCheck> Protocol::beginLogin(Session& s, const Fr
     // An empty "PP" logs out; it is no failed attempt.
     if (r.h.name.empty() && payload.empty()) return r.refuse("Abgemeldet.");
     const std::string name = normaliseName(r.h.name);
-    const double now = nowSeconds();
-    forgetOldFailures(now);
-    if (const auto it = failedLogins_.find({s.address, name});
-        it != failedLogins_.end() && now < it->second.blockedUntil) {
+    if (limiter_->blocked(s.address, name, nowSeconds())) {
         HandleResult res = r.refuse("Zu viele Fehlversuche ! Bitte warten.");
         res.closeConnection = ++s.failedLogins >= kMaxFailedLogins;
         return res;
@@ -63,17 +81,12 @@ HandleResult Protocol::finishLogin(Session& s, const Frame& frame, const LoginCh
     // Read again: the administrator may have changed the user meanwhile.
     std::optional<UserInfo> user = check.good ? store_.user(name) : std::nullopt;
     if (!check.good || !user || user->hash != check.hash) {
-        const double now = nowSeconds();
-        LoginFailures& f = failedLogins_[{s.address, name}];
-        ++f.count;
-        f.last = now;
-        if (f.count >= kFreeLoginFailures)
-            f.blockedUntil = now + std::min(kMaxLoginDelaySeconds, std::ldexp(1.0, f.count - kFreeLoginFailures));
+        limiter_->failed(s.address, name, nowSeconds());
         HandleResult res = r.refuse("Benutzername oder Kennwort falsch !");
         res.closeConnection = ++s.failedLogins >= kMaxFailedLogins;
         return res;
     }
-    failedLogins_.erase({s.address, name});
+    limiter_->succeeded(s.address, name);
     const auto login = parseLoginPayload(frame.payload);
     if (login && login->newPassword) {
         if (check.newHash.empty()) return r.refuse(kNewPasswordWireRule);

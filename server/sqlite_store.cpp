@@ -189,6 +189,28 @@ void SqliteStore::forEachDay(const DayVisitor& visit) {
     while (st.step()) visit(st.text(0), st.int64(1), st.blob(2));
 }
 
+void SqliteStore::forEachFile(const FileVisitor& visit) {
+    auto st = db_->prepare("SELECT scope, name, data FROM files ORDER BY scope, name");
+    while (st.step()) visit(st.text(0), st.text(1), st.blob(2));
+}
+
+void SqliteStore::forEachResult(const ResultVisitor& visit) {
+    auto st = db_->prepare("SELECT plant, kind, period, data FROM results ORDER BY plant, kind, period");
+    while (st.step()) visit(st.text(0), static_cast<ResultKind>(st.int64(1)), st.int64(2), st.blob(3));
+}
+
+std::vector<std::pair<std::string, std::string>> SqliteStore::allMeta() {
+    auto st = db_->prepare("SELECT key, value FROM meta ORDER BY key");
+    std::vector<std::pair<std::string, std::string>> out;
+    while (st.step()) out.emplace_back(st.text(0), st.text(1));
+    return out;
+}
+
+void SqliteStore::putEvent(const ServerEvent& e) {
+    // AUTOINCREMENT continues after the largest id ever stored.
+    db_->prepare("INSERT INTO events(id, kind, text) VALUES(?1, ?2, ?3)").bind(1, e.id).bind(2, e.kind).bind(3, e.text).run();
+}
+
 std::optional<Bytes> SqliteStore::result(std::string_view plant, ResultKind kind, std::int64_t period) {
     auto st = db_->prepare("SELECT data FROM results WHERE plant=?1 AND kind=?2 AND period=?3");
     st.bind(1, plant).bind(2, static_cast<std::int64_t>(kind)).bind(3, period);

@@ -62,6 +62,11 @@ public:
     std::optional<std::string> meta(std::string_view key) override;
     void putMeta(std::string_view key, std::string_view value) override;
 
+    void forEachFile(const FileVisitor& visit) override;
+    void forEachResult(const ResultVisitor& visit) override;
+    std::vector<std::pair<std::string, std::string>> allMeta() override;
+    void putEvent(const ServerEvent& e) override;
+
     std::span<const std::string_view> migrations() const override;
     void runMigration(std::string_view statements) override;
 

@@ -53,6 +53,8 @@ std::unique_ptr<Store> connect(const StoreLocation& where, bool create) {
 
 }  // namespace
 
+std::unique_ptr<Store> connectStore(const StoreLocation& where) { return connect(where, false); }
+
 // A database that cannot be reached is an error, not a store to set up; a
 // SQLite file that cannot be opened or read is no store.
 bool storeInitialised(const StoreLocation& where) {

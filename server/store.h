@@ -153,6 +153,16 @@ public:
     virtual std::optional<std::string> meta(std::string_view key) = 0;
     virtual void putMeta(std::string_view key, std::string_view value) = 0;
 
+    // ---- every row, for moving a store (`umziehen`); the order is the store's own
+    using FileVisitor = std::function<void(std::string_view scope, std::string_view name, std::span<const std::uint8_t>)>;
+    virtual void forEachFile(const FileVisitor& visit) = 0;
+    using ResultVisitor =
+        std::function<void(std::string_view plant, ResultKind kind, std::int64_t period, std::span<const std::uint8_t>)>;
+    virtual void forEachResult(const ResultVisitor& visit) = 0;
+    virtual std::vector<std::pair<std::string, std::string>> allMeta() = 0;
+    // An event with the id it had in the other store; later events get larger ids.
+    virtual void putEvent(const ServerEvent& e) = 0;
+
     // ---- schema: meta "schema" holds the version; step i of migrations()
     // brings the schema from version i to i + 1 (step 0 creates version 1).
     virtual std::span<const std::string_view> migrations() const = 0;
@@ -178,6 +188,8 @@ int upgradeSchema(Store& s, std::span<const std::string_view> steps);
 bool storeInitialised(const StoreLocation& where);
 // Opens a set-up store, refuses a newer schema and upgrades an older one.
 std::unique_ptr<Store> openStore(const StoreLocation& where);
+// One more connection to a store that is open already (no schema check).
+std::unique_ptr<Store> connectStore(const StoreLocation& where);
 // A new store with the current schema (init); the caller stores "schema" last.
 std::unique_ptr<Store> createStore(const StoreLocation& where);
 

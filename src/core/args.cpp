@@ -10,6 +10,13 @@ std::optional<std::string> ParsedArgs::value(const std::string& name) const {
     return it->second;
 }
 
+std::vector<std::string> ParsedArgs::allValues(const std::string& name) const {
+    std::vector<std::string> out;
+    for (const auto& [option, v] : given)
+        if (option == name) out.push_back(v);
+    return out;
+}
+
 ParsedArgs parseArgList(std::span<const std::string> args, std::span<const std::string_view> valueOptions,
                         std::span<const std::string_view> flagOptions, ArgsProblem& problem) {
     ParsedArgs p;
@@ -38,6 +45,7 @@ ParsedArgs parseArgList(std::span<const std::string> args, std::span<const std::
                 problem = {ArgsProblem::MissingValue, a, name};
                 return p;
             }
+            p.given.emplace_back(name, p.values[name]);
         } else if (!inlineValue && listed(flagOptions, name)) {
             p.flags.insert(name);
         } else {

@@ -16,8 +16,12 @@ struct ParsedArgs {
     std::vector<std::string> positional;
     std::map<std::string, std::string> values;
     std::set<std::string> flags;
+    // Every option value as given, in order (an option that may repeat).
+    std::vector<std::pair<std::string, std::string>> given;
 
+    // The last value of the option.
     std::optional<std::string> value(const std::string& name) const;
+    std::vector<std::string> allValues(const std::string& name) const;
     bool flag(const std::string& name) const { return flags.count(name) != 0; }
 };
 

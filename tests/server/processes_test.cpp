@@ -1,6 +1,10 @@
 // Two serve processes on one PostgreSQL database, as behind a balancer: what
 // one process stores or an admin command announces reaches the other's clients.
+// And the database itself going away under a running server.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 #include "core/text.h"
 #include "server/server_fixture.h"
@@ -71,6 +75,63 @@ TEST_F(TwoProcesses, EventsMissedWhileDisconnectedArriveAfterTheReconnect) {
         const Frame msg = nextPush(onB, "MELDUNG");
         EXPECT_EQ(cp1252ToUtf8(std::string(msg.payload.begin(), msg.payload.end())), "Nach der Unterbrechung");
     }
+}
+
+// "OK" means stored: a process killed the moment it answered has lost none
+// of the days it acknowledged, as the other process reads them.
+TEST_F(TwoProcesses, AProcessKilledRightAfterOkHasLostNothing) {
+    WireClient writer(a.host(), a.port());
+    ASSERT_EQ(writer.login("ADMIN", "GEHEIM12").header.status, "OK");
+    const double today = todayDate();
+    std::vector<std::vector<std::uint8_t>> written;
+    for (int i = 0; i < 20; ++i) {
+        const auto d = decodeDate(today);
+        written.push_back(dayBytes(d.year, d.month, d.day, {1.0 + i, 0.25 * i}));
+        ASSERT_EQ(writer.request("DW", kPlant, todayText(), {}, written.back()).header.status, "OK");
+    }
+    a.kill();
+    WireClient reader(b.host(), b.port());
+    EXPECT_EQ(reader.request("DR", kPlant, todayText()).payload, written.back());
+}
+
+// A restart of PostgreSQL under a connected client (a cluster of this test's
+// own): while it is down every request is refused at once with the reason,
+// afterwards the same connection is served and pushes arrive again.
+TEST(DatabaseRestart, RefusedWhileDownServedAfterPushesResume) {
+    OwnPostgres pg;
+    TestServer server({.postgres = true, .database = pg.createDatabase()});
+    WireClient c(server.host(), server.port());
+    ASSERT_EQ(c.login("ADMIN", "GEHEIM12").header.status, "OK");
+    const auto d = decodeDate(todayDate());
+    const auto day = dayBytes(d.year, d.month, d.day, {3.5});
+    ASSERT_EQ(c.request("DW", kPlant, todayText(), {}, day).header.status, "OK");
+
+    pg.halt();
+    for (const char* command : {"DR", "DW", "RX"}) {
+        SCOPED_TRACE(command);
+        const Frame refused = std::string(command) == "DW" ? c.request(command, kPlant, todayText(), {}, day)
+                                                           : c.request(command, kPlant, todayText());
+        EXPECT_EQ(refused.header.status, "FE");
+        EXPECT_EQ(refused.header.name, "Datenbank nicht erreichbar !");
+    }
+    EXPECT_EQ(c.login("ADMIN", "GEHEIM12").header.name, "Datenbank nicht erreichbar !");
+
+    pg.resume();
+    // The operator asks again until the server has its connection back.
+    Frame served;
+    for (int i = 0; i < 200; ++i) {
+        served = c.request("DR", kPlant, todayText());
+        if (served.header.status == "OK") break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_EQ(served.header.status, "OK") << served.header.name;
+    EXPECT_EQ(served.payload, day);
+    ASSERT_EQ(c.login("ADMIN", "GEHEIM12").header.status, "OK");
+
+    std::string out;
+    ASSERT_EQ(server.admin("nachricht", {"Nach dem Neustart"}, &out), 0) << out;
+    const Frame msg = nextPush(c, "MELDUNG");
+    EXPECT_EQ(cp1252ToUtf8(std::string(msg.payload.begin(), msg.payload.end())), "Nach dem Neustart");
 }
 
 }  // namespace

@@ -101,4 +101,34 @@ void dropTestDatabase(const std::string& uri) {
     execOnDatabase(clusterUri(), "DROP DATABASE IF EXISTS " + databaseOf(uri) + " WITH (FORCE)");
 }
 
+OwnPostgres::OwnPostgres() {
+    static std::atomic<int> clusters{0};
+    dir_ = (fs::temp_directory_path() / ("orv-pg-own-" + std::to_string(::getpid()) + "-" + std::to_string(++clusters)))
+               .string();
+    script("start");
+    uri_ = readFirstLine(fs::path(dir_) / "uri");
+}
+
+OwnPostgres::~OwnPostgres() {
+    try {
+        script("stop");
+    } catch (const std::exception&) {
+        // The directory is in /tmp.
+    }
+}
+
+void OwnPostgres::script(const std::string& action) {
+    const std::string cmd = std::string(ORV_PG_CLUSTER_SCRIPT) + " " + action + " " + dir_ + " >/dev/null";
+    if (std::system(cmd.c_str()) != 0) throw std::runtime_error("PostgreSQL test cluster: " + cmd + " failed");
+}
+
+std::string OwnPostgres::createDatabase() {
+    const std::string name = "orv_own_" + std::to_string(++databases_);
+    execOnDatabase(uri_, "CREATE DATABASE " + name);
+    return withDatabase(uri_, name);
+}
+
+void OwnPostgres::halt() { script("halt"); }
+void OwnPostgres::resume() { script("resume"); }
+
 }  // namespace orv::testing

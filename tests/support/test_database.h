@@ -22,4 +22,26 @@ void dropTestDatabase(const std::string& uri);
 // Runs SQL on the database of a URI (what a test sets up or checks behind the store's back).
 void execOnDatabase(const std::string& uri, const std::string& sql);
 
+// A cluster of a test's own, for cases that stop and start the database
+// under running servers while the shared one serves every other case.
+class OwnPostgres {
+public:
+    OwnPostgres();   // started; throws when it cannot start
+    ~OwnPostgres();  // stopped and removed
+    OwnPostgres(const OwnPostgres&) = delete;
+    OwnPostgres& operator=(const OwnPostgres&) = delete;
+
+    // The URI of a new, empty database in it.
+    std::string createDatabase();
+    // The database server stops, its data kept; start() brings it back on
+    // the same socket and port.
+    void halt();
+    void resume();
+
+private:
+    void script(const std::string& action);
+    std::string dir_, uri_;
+    int databases_ = 0;
+};
+
 }  // namespace orv::testing

@@ -166,7 +166,7 @@ TestServer::TestServer(TestServerOptions options) : options_(std::move(options))
         copyDir(it->second.dir, dir_);
         if (options_.postgres) database_ = createTestDatabase(it->second.database);
     } else {
-        if (options_.postgres) database_ = createTestDatabase();
+        if (options_.postgres) database_ = options_.database.empty() ? createTestDatabase() : options_.database;
         initDir(options_, dir_, database_, pwFile);
     }
     if (options_.start) start();
@@ -184,7 +184,7 @@ TestServer::~TestServer() {
     }
     fs::remove_all(fs::path(dir_).parent_path(), ec);
     try {
-        if (!database_.empty()) dropTestDatabase(database_);
+        if (!database_.empty() && options_.database.empty()) dropTestDatabase(database_);
     } catch (const std::exception&) {
         // Left for the cluster's removal at the end of the run.
     }

@@ -28,6 +28,9 @@ struct TestServerOptions {
     // The journals in a fresh PostgreSQL database (`--db`) instead of the
     // directory's SQLite; the run's choice unless a test needs one store.
     bool postgres = postgresByDefault();
+    // With `postgres`: this empty database (of an OwnPostgres) instead of a
+    // fresh one of the shared cluster; the test drops it with its cluster.
+    std::string database = {};
     // Another serve process on that server's database and data directory
     // (PostgreSQL: several processes share one database); nothing is set up,
     // and both stay until that server goes.

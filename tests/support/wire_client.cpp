@@ -72,7 +72,8 @@ int connectFrom(const std::string& source, const std::string& host, std::uint16_
     return fd;
 }
 
-WireClient::WireClient(const std::string& host, std::uint16_t port, const std::string& source) {
+WireClient::WireClient(const std::string& host, std::uint16_t port, const std::string& source,
+                       std::span<const std::uint8_t> beforeTls) {
     // SSL_write writes to the socket without MSG_NOSIGNAL: a server that closed
     // must fail the write, not end the test process.
     static const bool pipeIgnored = ::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
@@ -81,6 +82,10 @@ WireClient::WireClient(const std::string& host, std::uint16_t port, const std::s
     if (fd_ < 0) throw std::runtime_error("connect failed");
     timeval tv{kSafetyMillis / 1000, 0};
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    if (!beforeTls.empty() && ::send(fd_, beforeTls.data(), beforeTls.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(beforeTls.size())) {
+        ::close(fd_);
+        throw std::runtime_error("send failed");
+    }
     ctx_ = SSL_CTX_new(TLS_client_method());
     ssl_ = ctx_ ? SSL_new(ctx_) : nullptr;
     const bool ok = ssl_ && SSL_CTX_set_min_proto_version(ctx_, TLS1_3_VERSION) == 1 &&

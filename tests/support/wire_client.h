@@ -19,8 +19,10 @@ namespace orv::testing {
 
 class WireClient {
 public:
-    // `source`: a local address to connect from (127.0.0.x plays another machine).
-    WireClient(const std::string& host, std::uint16_t port, const std::string& source = {});
+    // `source`: a local address to connect from (127.0.0.x plays another machine);
+    // `beforeTls`: bytes sent ahead of the handshake (a balancer's PROXY header).
+    WireClient(const std::string& host, std::uint16_t port, const std::string& source = {},
+               std::span<const std::uint8_t> beforeTls = {});
     ~WireClient();
     WireClient(const WireClient&) = delete;
     WireClient& operator=(const WireClient&) = delete;
