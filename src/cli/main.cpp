@@ -5,9 +5,13 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "cli/context.h"
+#include "core/log.h"
 #include "net/fingerprint.h"
 #include "platform/qt_link.h"
+#include "platform/quit_signals.h"
 
 namespace {
 
@@ -90,6 +94,15 @@ Split splitArgs(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Ctrl+C, SIGTERM, SIGHUP: the log says so and the exit status tells the
+    // caller (128 + the signal). Nothing else is left to close: the log holds
+    // every line already, and the CLI keeps no instance marker.
+    orv::platform::exitOnQuitSignals([](int signal) {
+        const std::string name = orv::platform::signalName(signal);
+        orv::messageLog().timestamped("orventix-cli : Abbruch durch " + name + ".");
+        const std::string text = "Abgebrochen (" + name + ").\n";
+        [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+    });
     std::vector<std::string> args(argv + 1, argv + argc);
     try {
         Split s = splitArgs(args);
