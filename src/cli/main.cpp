@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <QtGlobal>
+
 #include <unistd.h>
 
 #include "cli/context.h"
@@ -14,6 +16,18 @@
 #include "platform/quit_signals.h"
 
 namespace {
+
+// Qt's offscreen platform (PDF and image output) looks up the desktop session's
+// runtime directory while it starts and warns on stderr when there is none, as on
+// every server and in every cron job. The CLI needs no such directory; this one
+// message is dropped, everything else Qt says still reaches stderr.
+QtMessageHandler qtMessages = nullptr;
+
+void cliMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    if (qtMessages) qtMessages(type, context, message);
+}
 
 using orv::cli::CliCommand;
 using orv::cli::CliError;
@@ -103,6 +117,7 @@ int main(int argc, char** argv) {
         const std::string text = "Abgebrochen (" + name + ").\n";
         [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
     });
+    qtMessages = qInstallMessageHandler(cliMessages);
     std::vector<std::string> args(argv + 1, argv + argc);
     try {
         Split s = splitArgs(args);
