@@ -69,10 +69,10 @@ void TFo_Startinfo::setState(const QString& text) {
 }
 
 void TFo_Startinfo::setWait(int value, int max) {
-    wait_->setRange(0, std::max(1, max));
-    wait_->setValue(std::clamp(value, 0, std::max(1, max)));
     waitText_->setText(value > 0 ? QStringLiteral("Warten auf den Server : %1 von %2 Sekunden").arg(value).arg(max)
                                  : QString());
+    wait_->setRange(0, std::max(1, max));
+    wait_->setValue(std::clamp(value, 0, std::max(1, max)));
 }
 
 void TFo_Startinfo::closeAfter(int ms) { QTimer::singleShot(ms, this, [this] { close(); }); }

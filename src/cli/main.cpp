@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <QString>
 #include <QtGlobal>
 
 #include <unistd.h>

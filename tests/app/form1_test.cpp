@@ -829,13 +829,16 @@ TEST(StartInfo, ShowsTheConnectingStateWhileTheServerIsSilent) {
     struct Seen {
         std::string message, state;
         bool visible = false;
-        int waited = 0;
     };
     std::vector<Seen> seen;
+    int waited = 0;
+    QObject::connect(form.startInfo()->waitBar(), &QProgressBar::valueChanged, [&](int v) {
+        waited = std::max(waited, v);
+        if (v == 1) testing::saveScreenshot(form.startInfo(), "startinfo_connecting");
+    });
     prompter.onMessage = [&](const std::string& text) {
         ui::TFo_Startinfo* info = form.startInfo();
-        if (seen.empty()) testing::saveScreenshot(info, "startinfo_connecting");
-        seen.push_back({text, info->state().toStdString(), info->isVisible(), info->waitBar()->value()});
+        seen.push_back({text, info->state().toStdString(), info->isVisible()});
     };
     EXPECT_FALSE(form.create());
     ::close(listener);
@@ -849,7 +852,7 @@ TEST(StartInfo, ShowsTheConnectingStateWhileTheServerIsSilent) {
                                ") wird hergestellt ...")
             << s.message;
     }
-    EXPECT_GT(seen.front().waited, 0);  // the wait was shown as it went on
+    EXPECT_GT(waited, 0);  // the wait was shown as it went on
     EXPECT_FALSE(form.startInfo()->isVisible());
     std::error_code ec;
     fs::remove_all(dir, ec);
