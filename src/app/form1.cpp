@@ -18,7 +18,11 @@
 #include <QVBoxLayout>
 
 #include "app/app_options.h"
+#include "app/startup_window.h"
 #include "app/systemparameter_page.h"
+#include "app/unsaved_day.h"
+#include "core/clock.h"
+#include "core/files.h"
 #include "core/dates.h"
 #include "shell/fo_meldungen.h"
 #include "shell/geometry.h"
@@ -33,6 +37,7 @@
 #include "journal/ui/password_dlg.h"
 #include "model/month_cache.h"
 #include "model/ui/auswahl_page.h"
+#include "platform/quit_signals.h"
 #include "monthly/ui/month_report_menu.h"
 #include "stats/ui/stats_menu.h"
 #include "annual/ui/annual_menu.h"
@@ -120,6 +125,7 @@ TForm1::TForm1(ProgramConfig& config, InstanceMarker& marker, Prompter& prompter
     statusBar()->addWidget(status_, 1);
     statusBar()->addPermanentWidget(progress_);
 
+    startInfo_ = new ui::TFo_Startinfo(this);
     passwordDlg_ = new TPasswordDlg(this);
     meldungen_ = new ui::TFo_Meldungen(messageLog(), &config_.ini(), this);
     passwordDlg_->attach(login_);
@@ -331,6 +337,7 @@ void TForm1::wireLink() {
     c.progress = [this](int value, int max) {
         progress_->setRange(0, std::max(1, max));
         progress_->setValue(std::clamp(value, 0, std::max(1, max)));
+        if (startInfo_->isVisible()) startInfo_->setWait(value, max);
     };
     // The hourglass while a request is outstanding; the link's pump holds mouse
     // and keys until the reply is handled (platform/qt_link.h), nothing is greyed.
@@ -450,6 +457,9 @@ bool TForm1::closeRequest() {
 bool TForm1::windowClosing() {
     bool mayClose = true;
     guarded("FormClose", [&] {
+        // Closing leaves the page "Systemparameter": an edited ORVENTIX.INI is
+        // saved, before the keys below are written into it.
+        systemPage_->pageLeft(nullptr);
         if (!config_.settings().schnellstop) {
             ui::saveGeometry(this, config_.ini(), "Form1_v5");
             // Asked before the connection closes: the save needs it (and the login on it).
@@ -466,6 +476,10 @@ bool TForm1::windowClosing() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    if (terminating_) {  // quitBySignal has done the closing
+        event->accept();
+        return;
+    }
     if (!closeGranted_ && !closeRequest()) {
         event->ignore();
         return;
@@ -478,6 +492,74 @@ void TForm1::closeEvent(QCloseEvent* event) {
     }
     marker_.release();
     event->accept();
+}
+
+void TForm1::quitBySignal(const std::string& signal) {
+    if (terminating_) return;
+    terminating_ = true;
+    // Reply waits return at once from here on; nothing more reaches the server.
+    platform::setQuitRequested();
+    messageLog().timestamped("Programmende durch " + signal + ".");
+    guarded("FormClose", [&] {
+        keepUnsavedDay();
+        systemPage_->pageLeft(nullptr);
+        if (!config_.settings().schnellstop && isVisible()) ui::saveGeometry(this, config_.ini(), "Form1_v5");
+        config_.setWarnungen(config_.settings().warnungen);
+        config_.setSchnellstop(config_.settings().schnellstop);
+    });
+    marker_.release();
+    startInfo_->close();
+    // Every event loop returns, the modal ones (dialogs, message boxes) as cancelled.
+    QCoreApplication::exit(0);
+}
+
+void TForm1::keepUnsavedDay() {
+    if (!view_.dirty() || view_.locked()) return;
+    UnsavedDay day;
+    day.plant = model_.plantNumber();
+    day.plantName = plants_->currentText().toStdString();
+    day.date = dateOnly(view_.selectedDate());
+    day.writtenAt = formatDateTime(clock().now());
+    day.values = view_.unsavedValues();
+    if (day.values.empty()) return;
+    const std::string path = config_.programDir() + kUnsavedDayFile;
+    if (writeUnsavedDay(path, day))
+        messageLog().timestamped("Ungespeicherte Werte vom " + formatDate(day.date) + " in " + path + " gesichert.");
+    else
+        messageLog().error("Ungespeicherte Werte vom " + formatDate(day.date) + " konnten nicht in " + path +
+                           " gesichert werden !");
+}
+
+void TForm1::offerUnsavedDay() {
+    const std::string path = config_.programDir() + kUnsavedDayFile;
+    if (!fileExists(path)) return;
+    const auto day = readUnsavedDay(path);
+    if (!day) {
+        messageLog().info("Datei " + path + " enthält keine Werte und wird gelöscht.");
+        removeFile(path);
+        return;
+    }
+    const std::string what = "Ungespeicherte Werte vom " + formatDate(day->date) +
+                             (day->plantName.empty() ? std::string() : " (" + day->plantName + ")");
+    if (!prompter_.askYesNo(what + " wiederherstellen ?")) {
+        removeFile(path);
+        messageLog().timestamped(what + " verworfen.");
+        return;
+    }
+    // The values go back into their day as typed, not saved: the user saves them.
+    pages_->setCurrentWidget(journalPage_);
+    bool restored = day->plant == model_.plantNumber() || choosePlant(day->plant);
+    if (restored) plants_->setCurrentIndex(model_.plantNumber() - 1);
+    restored = restored && view_.selectDate(day->date) && dateOnly(view_.selectedDate()) == dateOnly(day->date) &&
+               (view_.editing() || view_.Aendern1Click()) && view_.restoreValues(day->values);
+    if (!restored) {
+        prompter_.message("Die Werte konnten nicht übernommen werden. Sie bleiben in\r\n" + path +
+                              "\r\nund werden beim nächsten Start wieder angeboten.",
+                          MessageKind::Warning);
+        return;
+    }
+    removeFile(path);
+    messageLog().timestamped(what + " wiederhergestellt.");
 }
 
 void TForm1::changeEvent(QEvent* event) {

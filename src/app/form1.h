@@ -33,6 +33,7 @@ class QTabWidget;
 
 namespace orv::ui {
 class TFo_Meldungen;
+class TFo_Startinfo;
 }
 
 namespace orv {
@@ -65,6 +66,12 @@ public:
     // The close request ("  Abmelden / Beenden" and the window's close): true
     // when the window may close now.
     bool closeRequest();
+    // SIGTERM, SIGHUP or SIGINT (`signal` names it): closes without asking
+    // anybody: the log line, values not saved kept for the next start (never
+    // sent), an edited ORVENTIX.INI saved, geometry and INI keys written, the
+    // marker removed; then every event loop ends.
+    void quitBySignal(const std::string& signal);
+    bool terminating() const { return terminating_; }
 
     // Switches to plant `number` (1-based), asking about unsaved changes first.
     bool choosePlant(int number);
@@ -100,6 +107,7 @@ public:
     TPasswordDlg& passwordDialog() { return *passwordDlg_; }
     QTabWidget* pages() const { return pages_; }
     QComboBox* plantChooser() const { return plants_; }
+    ui::TFo_Startinfo* startInfo() const { return startInfo_; }
     QLabel* plantTitle() const { return title_; }
     // The menu entries disabled while editing.
     const std::vector<QAction*>& editLocked() const { return editLocked_; }
@@ -125,6 +133,10 @@ private:
     void passwortAendern();
     void toggleFastStop(QAction* action);
     bool windowClosing();
+    // Values of the shown day not yet saved go to the program directory (kUnsavedDayFile).
+    void keepUnsavedDay();
+    // At the first show: such values of an earlier run are offered back.
+    void offerUnsavedDay();
 
     ProgramConfig& config_;
     InstanceMarker& marker_;
@@ -135,6 +147,7 @@ private:
     bool closeGranted_ = false;
     bool gaveUp_ = false;  // ConnectToServer(1) ended the program
     bool activatedOnce_ = false;
+    bool terminating_ = false;  // quitBySignal ran
 
     platform::QtTlsTransport transport_;
     platform::QtEventPump pump_;
@@ -154,6 +167,7 @@ private:
     AuswahlPage* auswahlPage_ = nullptr;
     TPasswordDlg* passwordDlg_ = nullptr;
     ui::TFo_Meldungen* meldungen_ = nullptr;
+    ui::TFo_Startinfo* startInfo_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLabel* status_ = nullptr;
     bool busy_ = false;

@@ -100,7 +100,6 @@ bool TForm1::Server_umschalten(const std::string& address, const std::string& po
         while (link_.ConnectToServer(2) != 0) {
             if (!prompter_.askYesNo("Noch einmal versuchen ?")) {
                 messageLog().timestamped("Serverwechsel nach " + newAddress + " abgebrochen. Programmende.");
-                messageLog().flush();
                 closeGranted_ = true;
                 QTimer::singleShot(0, this, [this] { close(); });
                 return;

@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "app/form1.h"
+#include "app/startup_window.h"
 #include "shell/fo_drucker.h"
 #include "shell/fo_tips.h"
 #include "shell/geometry.h"
@@ -26,9 +27,17 @@ bool TForm1::create() {
         // 10. Placement on the screen (scaled below 1024 x 768).
         guarded("FormCreate", [&] { ui::applyStartPlacement(this); });
         messageLog().timestamped("Mit dem Server verbinden...");
+        startInfo_->show();
+        startInfo_->setState(QString::fromStdString("Verbindung mit dem Server " + link_.session().server() +
+                                                    " (Port " + std::to_string(link_.session().port()) +
+                                                    ") wird hergestellt ..."));
         link_.callbacks().endProgram = [this] { gaveUp_ = true; };
-        if (link_.ConnectToServer(1) != 0 || gaveUp_) return false;
+        if (link_.ConnectToServer(1) != 0 || gaveUp_) {
+            startInfo_->close();
+            return false;
+        }
         messageLog().timestamped("Verbunden.");
+        startInfo_->setState("Verbunden. Die Anlage wird geladen ...");
         config_.setPass1("OK");
 
         // 12. Plant 1, SERVER.INI and the display settings.
@@ -52,6 +61,7 @@ bool TForm1::create() {
             link_.setJournalDate(now);
             const int status = model_.Init_Names_und_Groups();
             if (status > 0) {
+                startInfo_->close();
                 prompter_.message("Fehler bei Initialisierung !  Status=" + std::to_string(status), MessageKind::Error);
                 return false;
             }
@@ -62,6 +72,9 @@ bool TForm1::create() {
             // 16. Straight to today - Startverschiebung, one read.
             view_.goToStartDay(now, config_.settings().startverschiebung);
             auswahlPage_->reload();
+            // 17. The start-up window goes by itself.
+            startInfo_->setState("Bereit.");
+            startInfo_->closeAfter(8000);
         } catch (...) {
             messageLog().info("Fehler 2 !");
         }
@@ -122,10 +135,13 @@ void TForm1::firstShow() {
         fetchFile(model_.env(), "CX", std::string(kServerScope), name, name);
     });
     guarded("FormShow_3", [&] { loadIntVarDefinitions(model_.env(), intVarGrid_, intVars_); });
+    // Values an earlier run had to leave unsaved (quitBySignal).
+    guarded("FormShow_4", [&] { offerUnsavedDay(); });
 }
 
 void TForm1::activated() {
     guarded("FormActivate", [&] {
+        if (startInfo_->isVisible()) startInfo_->close();
         // Step 11 already wrote "OK"; the reminder belongs to the start that began with "@|@".
         if (pass1AtStart_ == "@|@")
             prompter_.message("Erster Start von ORVENTIX für Linux.\r\nBitte ändern Sie Ihr Passwort ! (-> Einstellungen)");

@@ -89,14 +89,12 @@ CliContext::CliContext(GlobalOptions options, std::ostream& out, std::ostream& e
     if (options_.timeout) timeout_ = *options_.timeout;
 
     messageLog().setFilePath(programDir_ + "ORVENTIX_LOG.TXT");
-    flushLogAtExit();  // also on exit() and std::terminate
 }
 
 CliContext::~CliContext() {
     link_.reset();
     pump_.reset();
     transport_.reset();
-    messageLog().flush();
 }
 
 ServerLink& CliContext::link() {

@@ -5,11 +5,30 @@
 #include <string>
 #include <vector>
 
+#include <QString>
+#include <QtGlobal>
+
+#include <unistd.h>
+
 #include "cli/context.h"
+#include "core/log.h"
 #include "net/fingerprint.h"
 #include "platform/qt_link.h"
+#include "platform/quit_signals.h"
 
 namespace {
+
+// Qt's offscreen platform (PDF and image output) looks up the desktop session's
+// runtime directory while it starts and warns on stderr when there is none, as on
+// every server and in every cron job. The CLI needs no such directory; this one
+// message is dropped, everything else Qt says still reaches stderr.
+QtMessageHandler qtMessages = nullptr;
+
+void cliMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    if (qtMessages) qtMessages(type, context, message);
+}
 
 using orv::cli::CliCommand;
 using orv::cli::CliError;
@@ -90,6 +109,16 @@ Split splitArgs(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Ctrl+C, SIGTERM, SIGHUP: the log says so and the exit status tells the
+    // caller (128 + the signal). Nothing else is left to close: the log holds
+    // every line already, and the CLI keeps no instance marker.
+    orv::platform::exitOnQuitSignals([](int signal) {
+        const std::string name = orv::platform::signalName(signal);
+        orv::messageLog().timestamped("orventix-cli : Abbruch durch " + name + ".");
+        const std::string text = "Abgebrochen (" + name + ").\n";
+        [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+    });
+    qtMessages = qInstallMessageHandler(cliMessages);
     std::vector<std::string> args(argv + 1, argv + argc);
     try {
         Split s = splitArgs(args);

@@ -1,6 +1,8 @@
 #pragma once
-// The message log: every part reports through it. Lines are kept in memory and
-// appended to "ORVENTIX_LOG.TXT" in the program directory (Windows-1252, CR LF).
+// The message log: every part reports through it. Each line is appended to
+// "ORVENTIX_LOG.TXT" in the program directory (Windows-1252, CR LF) the moment
+// it is added, so a crash or a kill loses nothing that was logged. The lines
+// since the message window's last "Löschen" are also kept in memory for it.
 #include <cstddef>
 #include <exception>
 #include <mutex>
@@ -14,49 +16,53 @@ class Clock;
 
 class MessageLog {
 public:
-    // "dd.mm.yyyy, hh:mm:ss > " + text; flush check first.
-    void timestamped(std::string_view text);
-    // "*Info* : " + text; flush check first.
-    void info(std::string_view text);
-    // The text unchanged; no flush check; sets the error flag.
-    void error(std::string_view text);
+    // At most this many lines are kept for the message window; older ones are
+    // dropped from memory (never from the file).
+    static constexpr std::size_t kShownLimit = 10000;
 
-    // Appends the buffer to the log file and empties it (also when writing fails;
-    // the next successful flush then first reports how many lines were lost).
-    void flush();
+    // "dd.mm.yyyy, hh:mm:ss > " + text.
+    void timestamped(std::string_view text);
+    // "*Info* : " + text.
+    void info(std::string_view text);
+    // The text unchanged; sets the error flag.
+    void error(std::string_view text);
 
     bool errorFlag() const { return errorFlag_; }
     void setErrorFlag() { errorFlag_ = true; }
     void clearErrorFlag() { errorFlag_ = false; }
 
-    // The buffer (the lines of the message window). Not for concurrent use.
+    // The lines since the last clearShown() (the lines of the message window).
+    // Not for concurrent use.
     const std::vector<std::string>& lines() const { return lines_; }
-    // Lines lost by failed flushes and not yet reported in the file.
+    // "Löschen": forgets the shown lines. They are in the file already; nothing is written.
+    void clearShown();
+    // Counts every added line and every clearShown(): a window that saw the same
+    // number has nothing new to show.
+    std::size_t changes() const { return changes_; }
+    // Lines the file did not take and not yet reported in it (the next line that
+    // is written reports them first).
     std::size_t lostLines() const { return lostLines_; }
-    // Full path of the log file; empty = no file (a flush then only empties the buffer).
+    // Full path of the log file; empty = no file (lines are only kept in memory).
     void setFilePath(std::string path) { path_ = std::move(path); }
     const std::string& filePath() const { return path_; }
     void setClock(const Clock* c) { clock_ = c; }
-    // Forget buffer, flag and lost-line count (tests).
+    // Forget lines, flag and lost-line count (tests).
     void reset();
 
 private:
     void add(std::string line, bool isError);
-    void flushLocked();
+    void append(const std::string& line);
     mutable std::mutex mu_;
     std::vector<std::string> lines_;
     std::string path_;
     const Clock* clock_ = nullptr;
     bool errorFlag_ = false;
     std::size_t lostLines_ = 0;
+    std::size_t changes_ = 0;
 };
 
 // The process-wide log.
 MessageLog& messageLog();
-
-// Flushes the process-wide log at every end of the program: normal return from
-// main, exit(), and std::terminate (an escaped exception). Call once in main().
-void flushLogAtExit();
 
 // The convention at documented procedure boundaries: run body; an exception that
 // reaches here is logged to `log` as the info line "Fehler ! " + name and the

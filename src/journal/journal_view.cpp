@@ -197,6 +197,26 @@ bool JournalView::confirmUnsaved() {
     return true;
 }
 
+std::vector<std::pair<int, double>> JournalView::unsavedValues() const {
+    std::vector<std::pair<int, double>> values;
+    if (!dirty_) return values;
+    const DayBuffers& days = model_.days();
+    for (int i = 1; i <= kMaxJournalIndex; ++i)
+        if (isParameterIndex(i) && days.shown[i] != days.received[i]) values.emplace_back(i, days.shown[i]);
+    return values;
+}
+
+bool JournalView::restoreValues(const std::vector<std::pair<int, double>>& values) {
+    const ChangeScope scope(*this);
+    if (!editing() || locked_ || !dayShown_) return false;
+    DayRecord& day = model_.days().shown;
+    for (const auto& [index, value] : values)
+        if (isParameterIndex(index)) day[index] = value;
+    dirty_ = true;
+    Display_New();
+    return true;
+}
+
 bool JournalView::saveDay(bool quiet) {
     const ChangeScope scope(*this);
     DayBuffers& days = model_.days();

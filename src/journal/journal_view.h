@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/signal.h"
@@ -78,6 +79,12 @@ public:
     // Unsaved changes before the day, mode or plant changes: asks "Änderungen
     // speichern ?" and saves on Yes. False when the save failed: the caller cancels.
     bool confirmUnsaved();
+    // The values of the shown day that differ from the day as read (typed, or
+    // computed from typed ones): parameter index and value. Empty when nothing changed.
+    std::vector<std::pair<int, double>> unsavedValues() const;
+    // Puts such values back into the shown day, which is then changed (not
+    // saved). Only in an edit mode on a day that is not locked; false otherwise.
+    bool restoreValues(const std::vector<std::pair<int, double>>& values);
     // Sends the working record with "DW". On failure shows the message (only
     // the log when `quiet`), keeps the day changed and returns false.
     bool saveDay(bool quiet = false);

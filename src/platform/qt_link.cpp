@@ -1,4 +1,5 @@
 #include "platform/qt_link.h"
+#include "platform/quit_signals.h"
 
 #include <QAbstractSocket>
 #include <QCoreApplication>
@@ -250,7 +251,7 @@ std::unique_ptr<Timer> QtEventPump::makeTimer(int intervalMs, std::function<void
 }
 
 bool QtEventPump::terminating() const {
-    return QCoreApplication::closingDown();
+    return QCoreApplication::closingDown() || quitRequested();
 }
 
 }  // namespace orv::platform

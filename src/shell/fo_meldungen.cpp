@@ -44,11 +44,9 @@ TFo_Meldungen::TFo_Meldungen(MessageLog& log, IniFile* ini, QWidget* parent)
     connect(poll_, &QTimer::timeout, this, &TFo_Meldungen::refresh);
 }
 
-TFo_Meldungen::~TFo_Meldungen() { log_.flush(); }
-
 void TFo_Meldungen::refresh() {
+    if (log_.changes() == shownChanges_) return;
     const auto& lines = log_.lines();
-    if (lines.size() == shownLines_ && (lines.empty() || lines.back() == shownLast_)) return;
     QString all;
     for (const auto& l : lines) {
         all += QString::fromStdString(l);
@@ -57,21 +55,16 @@ void TFo_Meldungen::refresh() {
     if (!all.isEmpty()) all.chop(1);
     text_->setPlainText(all);
     text_->verticalScrollBar()->setValue(text_->verticalScrollBar()->maximum());
-    shownLines_ = lines.size();
-    shownLast_ = lines.empty() ? std::string() : lines.back();
+    shownChanges_ = log_.changes();
 }
 
 void TFo_Meldungen::clearLog() {
-    log_.flush();
-    text_->clear();
-    shownLines_ = 0;
-    shownLast_.clear();
+    log_.clearShown();
     refresh();
 }
 
 void TFo_Meldungen::showEvent(QShowEvent* e) {
     if (ini_) orv::ui::restoreGeometry(this, *ini_, kGeometryName);
-    shownLines_ = static_cast<std::size_t>(-1);
     refresh();
     poll_->start();
     QDialog::showEvent(e);

@@ -1,7 +1,7 @@
 #pragma once
-// "Meldungen": the message log's lines, read-only. "Löschen" writes them to the
-// log file and empties the window, "Zurück" closes it. The window lives for the
-// whole run and is only shown and hidden; destroying it flushes the log.
+// "Meldungen": the message log's lines since the last "Löschen", read-only.
+// Every line is in the log file already; "Löschen" only empties the window,
+// "Zurück" closes it. The window lives for the whole run and is only shown and hidden.
 #include <QDialog>
 
 class QPlainTextEdit;
@@ -20,7 +20,6 @@ class TFo_Meldungen : public QDialog {
 public:
     // `ini` keeps the geometry (may be null).
     TFo_Meldungen(MessageLog& log, IniFile* ini, QWidget* parent = nullptr);
-    ~TFo_Meldungen() override;
 
     // Shows the log's current lines (also done on showing and while shown).
     void refresh();
@@ -42,8 +41,7 @@ private:
     QPushButton* loeschen_;
     QPushButton* zurueck_;
     QTimer* poll_;
-    std::size_t shownLines_ = 0;
-    std::string shownLast_;
+    std::size_t shownChanges_ = 0;
 };
 
 }  // namespace orv::ui

@@ -15,6 +15,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressBar>
 #include <QCheckBox>
 #include <QTabWidget>
 #include <QTest>
@@ -25,9 +27,17 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <sstream>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "app/app_colours.h"
 #include "app/app_options.h"
+#include "app/startup_window.h"
+#include "app/unsaved_day.h"
 #include "app/systemparameter_page.h"
 #include "core/dates.h"
 #include "core/files.h"
@@ -88,11 +98,21 @@ protected:
 
     // A program directory past its first start, the window created and shown.
     void start(int shift = 1, const std::string& extra = {}) {
+        prepare(shift, extra);
+        open();
+        prompter_.asked.clear();
+    }
+    // The program directory alone.
+    void prepare(int shift = 1, const std::string& extra = {}) {
         messageLog().reset();
         dir_ = freshDir();
         std::ofstream(dir_ / "ORVENTIX.INI", std::ios::binary)
             << "[Security]\r\nPASS1=OK\r\n[Programm]\r\nTips=Nein\r\nStartverschiebung=" << shift << "\r\n"
             << extra;
+    }
+    // The window in the prepared directory, created and shown; `beforeFirstShow`
+    // runs between creation and the first show.
+    void open(const std::function<void()>& beforeFirstShow = {}) {
         const std::string d = dir_.string() + "/";
         config_ = std::make_unique<ProgramConfig>(d, d);
         marker_ = std::make_unique<InstanceMarker>(d);
@@ -102,11 +122,11 @@ protected:
         o.port = server_->port();
         form_ = std::make_unique<TForm1>(*config_, *marker_, prompter_, o);
         ASSERT_TRUE(form_->create()) << ::testing::PrintToString(prompter_.messages());
+        if (beforeFirstShow) beforeFirstShow();
         form_->firstShow();
         form_->resize(1280, 800);
         form_->show();
         QApplication::processEvents();
-        prompter_.asked.clear();
     }
 
     // Logs in through TPasswordDlg when it appears.
@@ -678,6 +698,27 @@ TEST_F(Form1Test, SystemparameterEditsOnlyTheProgramConfiguration) {
     EXPECT_EQ(IniFile((dir_ / "ORVENTIX.INI").string()).readInteger("Programm", "Startverschiebung", 0), 4);
 }
 
+TEST_F(Form1Test, ClosingWhileSystemparameterIsEditedSavesTheText) {
+    start(1);
+    SystemparameterPage& s = form_->systemPage();
+    form_->pages()->setCurrentWidget(&s);
+    ASSERT_TRUE(form_->login().submit({"ADMIN", "GEHEIM12", ""}));
+    s.allowChanges(true);
+    ASSERT_TRUE(s.allowBox()->isChecked());
+    QString text = s.text()->toPlainText();
+    text.replace("Startverschiebung=1", "Startverschiebung=3");
+    s.text()->setPlainText(text);
+
+    // The first close only logs out; the second one closes, and counts as leaving the page.
+    EXPECT_FALSE(form_->close());
+    EXPECT_TRUE(form_->close());
+    const IniFile ini((dir_ / "ORVENTIX.INI").string());
+    EXPECT_EQ(ini.readInteger("Programm", "Startverschiebung", 0), 3);
+    // Written after the text, so the closing keys are not lost under it.
+    EXPECT_EQ(ini.readInteger("Formen", "Form1_v5_w", 0), form_->width());
+    EXPECT_TRUE(ini.hasKey("Programm", "Schnellstop"));
+}
+
 TEST_F(Form1Test, ScreenPrintPutsTheWindowOnOnePage) {
     start(1);
     const std::string pdf = (dir_ / "bildschirm.pdf").string();
@@ -751,6 +792,167 @@ TEST_F(Form1Test, AnExportDirectoryThatCannotBeMadeLetsTheFirstShowGoOn) {
               std::vector<std::string>{"Export-Verzeichnis  > " + bad + " <  kann nicht erstellt werden !"});
     // The steps after it still run: the tips window, then the internal variables.
     EXPECT_EQ(tipsTitle, "Wichtige Tips zum ersten Start !");
+}
+
+// ---- the program's own process: signals -------------------------------------
+
+std::string fileText(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// orventix (the real start, tests/app/scripted_client.cpp) in the prepared
+// directory, offscreen; returns once it has printed its first line.
+struct ClientProcess {
+    QProcess process;
+    std::string firstLine;
+
+    ClientProcess(const fs::path& dir, const testing::TestServer& server, const std::string& entry) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        if (!entry.empty()) env.insert("ORV_TEST_ENTRY", QString::fromStdString(entry));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QString::fromStdString(testing::TestServer::binary("orventix_scripted_client")),
+                      {"--dir", QString::fromStdString(dir.string() + "/"), "--server",
+                       QString::fromStdString(server.host()), "--port", QString::number(server.port())});
+        for (int i = 0; i < 240 && !process.canReadLine() && process.state() != QProcess::NotRunning; ++i)
+            process.waitForReadyRead(500);
+        firstLine = process.readLine().trimmed().toStdString();
+    }
+    // The signal, then the process's end: its exit code, or -1 when the signal killed it.
+    int endWith(int signal) {
+        ::kill(static_cast<pid_t>(process.processId()), signal);
+        if (!process.waitForFinished(120000)) return -2;
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+};
+
+TEST_F(Form1Test, ASignalClosesInOrderAndKeepsUnsavedValuesForTheNextStart) {
+    prepare(0);
+    const fs::path marker = dir_ / "$aktiv";
+    const fs::path kept = dir_ / kUnsavedDayFile;
+    {
+        ClientProcess client(dir_, *server_, std::to_string(demo::idx::Inflow) + "=9876");
+        ASSERT_EQ(client.firstLine, "BEREIT");
+        ASSERT_TRUE(fs::exists(marker));
+        EXPECT_EQ(client.endWith(SIGTERM), 0);
+    }
+    EXPECT_FALSE(fs::exists(marker));
+    const std::string log = fileText(dir_ / "ORVENTIX_LOG.TXT");
+    for (const char* line : {"Mit dem Server verbinden...", "Programmende durch SIGTERM.", "Ungespeicherte Werte vom "})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    const IniFile ini((dir_ / "ORVENTIX.INI").string());
+    EXPECT_GT(ini.readInteger("Formen", "Form1_v5_w", 0), 0);
+    EXPECT_TRUE(ini.hasKey("Programm", "Warnungen"));
+    ASSERT_TRUE(fs::exists(kept));
+
+    // The next start offers the values; the server never got them.
+    const std::string today = formatDate(dateOnly(clock().now()));
+    prompter_.yesNoAnswers = {true};
+    open([&] {
+        const int row = rowOf(demo::idx::Inflow);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(page().list()->item(row)->text().indexOf("9876"), -1);
+        ASSERT_TRUE(form_->login().submit({"ADMIN", "GEHEIM12", ""}));
+    });
+    const auto question = std::find_if(prompter_.asked.begin(), prompter_.asked.end(),
+                                       [](const PromptRecord& r) { return r.kind == PromptRecord::Question; });
+    ASSERT_NE(question, prompter_.asked.end());
+    EXPECT_EQ(question->text, "Ungespeicherte Werte vom " + today + " (" +
+                                  form_->plantChooser()->itemText(0).toStdString() + ") wiederherstellen ?");
+    // Back in the journal as typed, not saved: the user saves them.
+    EXPECT_EQ(form_->view().mode(), JournalMode::Change);
+    EXPECT_TRUE(form_->view().dirty());
+    EXPECT_NE(page().list()->item(rowOf(demo::idx::Inflow))->text().indexOf("9876"), -1);
+    EXPECT_FALSE(fs::exists(kept));
+    testing::saveScreenshot(form_.get(), "journal_restored_values");
+}
+
+TEST_F(Form1Test, EachQuitSignalClosesInOrderWithNothingToKeep) {
+    for (int signal : {SIGINT, SIGHUP}) {
+        prepare(1);
+        {
+            ClientProcess client(dir_, *server_, "");
+            ASSERT_EQ(client.firstLine, "BEREIT");
+            EXPECT_EQ(client.endWith(signal), 0) << signal;
+        }
+        EXPECT_FALSE(fs::exists(dir_ / "$aktiv")) << signal;
+        EXPECT_FALSE(fs::exists(dir_ / kUnsavedDayFile)) << signal;
+        const std::string name = signal == SIGINT ? "SIGINT" : "SIGHUP";
+        EXPECT_NE(fileText(dir_ / "ORVENTIX_LOG.TXT").find("Programmende durch " + name + "."), std::string::npos);
+        TearDown();
+    }
+}
+
+// ---- the start-up window against a server that never answers ------------------
+
+// Records, at every message box, what the start-up window showed.
+struct WatchingPrompter : ScriptedPrompter {
+    std::function<void(const std::string&)> onMessage;
+    void message(const std::string& text, MessageKind kind, const std::string& caption) override {
+        if (onMessage) onMessage(text);
+        ScriptedPrompter::message(text, kind, caption);
+    }
+};
+
+TEST(StartInfo, ShowsTheConnectingStateWhileTheServerIsSilent) {
+    platform::ensureWidgetsApplication();
+    // Accepts (the kernel completes the handshake) and never answers.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 8), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    const int port = ntohs(addr.sin_port);
+
+    const fs::path dir = freshDir();
+    std::ofstream(dir / "ORVENTIX.INI", std::ios::binary)
+        << "[Security]\r\nPASS1=OK\r\n[Programm]\r\nTips=Nein\r\n[TCP/IP]\r\nTimeOut=2\r\n";
+    const std::string d = dir.string() + "/";
+    ProgramConfig config(d, d);
+    InstanceMarker marker(d);
+    WatchingPrompter prompter;
+    ASSERT_EQ(runStartChecks(config, marker, prompter, {}), StartResult::Continue);
+    AppOptions o;
+    o.server = "127.0.0.1";
+    o.port = port;
+    TForm1 form(config, marker, prompter, o);
+    struct Seen {
+        std::string message, state;
+        bool visible = false;
+    };
+    std::vector<Seen> seen;
+    int waited = 0;
+    QObject::connect(form.startInfo()->waitBar(), &QProgressBar::valueChanged, [&](int v) {
+        waited = std::max(waited, v);
+        if (v == 1) testing::saveScreenshot(form.startInfo(), "startinfo_connecting");
+    });
+    prompter.onMessage = [&](const std::string& text) {
+        ui::TFo_Startinfo* info = form.startInfo();
+        seen.push_back({text, info->state().toStdString(), info->isVisible()});
+    };
+    EXPECT_FALSE(form.create());
+    ::close(listener);
+
+    // Every box of the failed start came with the window saying what is going on.
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().message, "Das Programm wird jetzt beendet.");
+    for (const Seen& s : seen) {
+        EXPECT_TRUE(s.visible) << s.message;
+        EXPECT_EQ(s.state, "Verbindung mit dem Server 127.0.0.1 (Port " + std::to_string(port) +
+                               ") wird hergestellt ...")
+            << s.message;
+    }
+    EXPECT_GT(waited, 0);  // the wait was shown as it went on
+    EXPECT_FALSE(form.startInfo()->isVisible());
+    std::error_code ec;
+    fs::remove_all(dir, ec);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <cstdlib>
 #include <exception>
+#include <algorithm>
+#include <unistd.h>
 #include <stdexcept>
 
 #include "core/clock.h"
@@ -28,62 +30,58 @@ protected:
     MessageLog log_;
 };
 
-TEST_F(LogTest, LineForms) {
+TEST_F(LogTest, EveryLineReachesTheFileAsItIsAdded) {
     log_.timestamped("Schreiben :x");
+    // Windows-1252 and CR LF on disk, the line there before the next one comes.
+    EXPECT_EQ(file(), "05.03.2024, 08:09:10 > Schreiben :x\r\n");
     log_.info("Server gestartet.");
     EXPECT_FALSE(log_.errorFlag());
     log_.error("Prüfsumme falsch");
     EXPECT_TRUE(log_.errorFlag());
-    EXPECT_EQ(log_.lines(), (std::vector<std::string>{"05.03.2024, 08:09:10 > Schreiben :x",
-                                                      "*Info* : Server gestartet.", "Prüfsumme falsch"}));
-    log_.flush();
-    EXPECT_TRUE(log_.lines().empty());
-    // Windows-1252 and CR LF on disk.
     EXPECT_EQ(file(),
               "05.03.2024, 08:09:10 > Schreiben :x\r\n*Info* : Server gestartet.\r\nPr\xFC" "fsumme falsch\r\n");
+    // The message window's lines are the same ones.
+    EXPECT_EQ(log_.lines(), (std::vector<std::string>{"05.03.2024, 08:09:10 > Schreiben :x",
+                                                      "*Info* : Server gestartet.", "Prüfsumme falsch"}));
 }
 
-TEST_F(LogTest, The202ndLineFlushesTheFirst201) {
-    for (int i = 1; i <= 201; ++i) log_.info(std::to_string(i));
+TEST_F(LogTest, ClearingTheShownLinesWritesNothing) {
+    log_.clearShown();
     EXPECT_FALSE(dir_.exists("ORVENTIX_LOG.TXT"));
-    log_.timestamped("202");
-    ASSERT_EQ(log_.lines().size(), 1u);
-    EXPECT_EQ(log_.lines()[0], "05.03.2024, 08:09:10 > 202");
+    for (int i = 1; i <= 250; ++i) log_.error("E" + std::to_string(i));
+    log_.clearShown();
+    EXPECT_TRUE(log_.lines().empty());
+    log_.info("danach");
+    EXPECT_EQ(log_.lines(), std::vector<std::string>{"*Info* : danach"});
     const std::string f = file();
-    EXPECT_EQ(f.substr(0, 13), "*Info* : 1\r\n*");
-    EXPECT_EQ(f.substr(f.size() - 14), "*Info* : 201\r\n");
+    EXPECT_EQ(f.substr(0, 4), "E1\r\n");
+    EXPECT_TRUE(f.ends_with("E250\r\n*Info* : danach\r\n")) << f.substr(f.size() - 30);
+    EXPECT_EQ(std::count(f.begin(), f.end(), '\n'), 251);  // each line once
 }
 
-TEST_F(LogTest, ErrorLinesNeverFlush) {
-    for (int i = 0; i < 300; ++i) log_.error("E");
-    EXPECT_EQ(log_.lines().size(), 300u);
-    EXPECT_FALSE(dir_.exists("ORVENTIX_LOG.TXT"));
-    log_.info("next");
-    EXPECT_EQ(log_.lines().size(), 1u);
-    EXPECT_TRUE(dir_.exists("ORVENTIX_LOG.TXT"));
+TEST_F(LogTest, TheShownLinesAreBoundedTheFileIsNot) {
+    const std::size_t n = MessageLog::kShownLimit + 5;
+    for (std::size_t i = 1; i <= n; ++i) log_.info(std::to_string(i));
+    ASSERT_LE(log_.lines().size(), MessageLog::kShownLimit);
+    EXPECT_EQ(log_.lines().back(), "*Info* : " + std::to_string(n));
+    const std::string f = file();
+    EXPECT_EQ(static_cast<std::size_t>(std::count(f.begin(), f.end(), '\n')), n);
+    EXPECT_EQ(f.substr(0, 12), "*Info* : 1\r\n");
 }
 
-TEST_F(LogTest, EmptyFlushWritesNothing) {
-    log_.flush();
-    EXPECT_FALSE(dir_.exists("ORVENTIX_LOG.TXT"));
-}
-
-TEST_F(LogTest, LinesLostByAFailedFlushAreReportedByTheNextOne) {
+TEST_F(LogTest, LinesTheFileDidNotTakeAreReportedByTheNextOne) {
     // A directory in the file's place makes the append fail.
     std::filesystem::create_directory(dir_.file("ORVENTIX_LOG.TXT"));
     log_.info("a");
-    log_.info("b");
-    log_.flush();
-    EXPECT_TRUE(log_.lines().empty());  // emptied in any case
+    log_.error("b");
+    EXPECT_EQ(log_.lostLines(), 2u);
     std::filesystem::remove(dir_.file("ORVENTIX_LOG.TXT"));
 
     log_.info("c");
-    log_.flush();
     EXPECT_EQ(file(),
               "*Info* : 2 Meldungszeilen konnten nicht in die Protokolldatei geschrieben werden.\r\n"
               "*Info* : c\r\n");
     log_.info("d");
-    log_.flush();
     EXPECT_EQ(file(),  // reported once
               "*Info* : 2 Meldungszeilen konnten nicht in die Protokolldatei geschrieben werden.\r\n"
               "*Info* : c\r\n*Info* : d\r\n");
@@ -122,14 +120,15 @@ TEST(Guarded, ValueOrFallbackOnTheInjectedLog) {
 namespace orv {
 namespace {
 
-TEST(LogAtExit, EveryEndOfTheProgramFlushes) {
+TEST(LogAtExit, NoEndOfTheProgramLosesALine) {
     struct Case {
         const char* name;
         void (*end)();
     };
     const Case cases[] = {
         {"exit", [] { std::exit(0); }},
-        {"terminate (an exception nobody caught)", [] { std::terminate(); }},
+        {"abort", [] { std::abort(); }},
+        {"_exit (no clean-up at all)", [] { ::_exit(3); }},
     };
     for (const auto& c : cases) {
         testing::TempDir dir;
@@ -137,7 +136,6 @@ TEST(LogAtExit, EveryEndOfTheProgramFlushes) {
             {
                 messageLog().reset();
                 messageLog().setFilePath(dir.file("ORVENTIX_LOG.TXT"));
-                flushLogAtExit();
                 messageLog().info("letzte Zeile");
                 c.end();
             },

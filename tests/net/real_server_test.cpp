@@ -3,8 +3,19 @@
 #include <fstream>
 #include <regex>
 
+#include <QProcess>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+
 #include "core/ini.h"
 #include "link_fixture.h"
+#include "platform/qt_link.h"
+#include "support/cli_run.h"
 #include "support/test_server.h"
 
 namespace orv::testing {
@@ -138,6 +149,68 @@ TEST_F(RealServerTest, CliCommands) {
         CliRun down = runCli("--dir " + dir.string() + " info --port " + std::to_string(closedPort()));
     EXPECT_EQ(1, down.status);
     EXPECT_NE(std::string::npos, down.out.find("Die Verbindung zum Server konnte nicht aufgebaut werden !"));
+}
+
+TEST_F(RealServerTest, CliPrintsOnlyItsOwnMessagesWhenItDrawsAPdf) {
+    // No desktop session: the offscreen drawing must not talk about it.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedRuntime = runtime ? runtime : "";
+    ::unsetenv("XDG_RUNTIME_DIR");
+    const std::string pdf = (dir / "statistik.pdf").string();
+    const orv::testing::CliRun r =
+        runCliOn(*server_, dir.string(), {"statistik", "1.7.2012", "31.7.2012", "--parameter", "13", "--pdf", pdf});
+    if (runtime) ::setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(fs::exists(pdf));
+}
+
+// A listening socket nobody accepts from: the kernel completes the handshake,
+// nothing ever answers.
+struct SilentListener {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    int port = 0;
+    SilentListener() {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd, 8) == 0 &&
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+            port = ntohs(addr.sin_port);
+    }
+    ~SilentListener() { ::close(fd); }
+};
+
+TEST(CliSignals, EndTheCommandWithALogLineAndTheSignalsStatus) {
+    platform::ensureCoreApplication();
+    SilentListener silent;
+    ASSERT_GT(silent.port, 0);
+    for (int signal : {SIGTERM, SIGINT}) {
+        const fs::path dir = fs::temp_directory_path() / ("orv_cli_signal_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        QProcess cli;
+        cli.start(QString::fromStdString(TestServer::binary("orventix-cli")),
+                  {"--dir", QString::fromStdString(dir.string()), "--server", "127.0.0.1", "--port",
+                   QString::number(silent.port), "--timeout", "60", "info"});
+        ASSERT_TRUE(cli.waitForStarted());
+        // The command waits for the server once its connection is queued on the listener.
+        pollfd queued{silent.fd, POLLIN, 0};
+        ASSERT_EQ(::poll(&queued, 1, 60000), 1);
+        const fs::path log = dir / "ORVENTIX_LOG.TXT";
+        ::kill(static_cast<pid_t>(cli.processId()), signal);
+        ASSERT_TRUE(cli.waitForFinished(60000));
+        ::close(::accept(silent.fd, nullptr, nullptr));  // the next run's connection is the only one queued
+        const std::string name = signal == SIGTERM ? "SIGTERM" : "SIGINT";
+        EXPECT_EQ(cli.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(cli.exitCode(), 128 + signal);
+        EXPECT_EQ(cli.readAllStandardError().toStdString(), "Abgebrochen (" + name + ").\n");
+        std::ifstream in(log);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_NE(text.find("orventix-cli : Abbruch durch " + name + "."), std::string::npos) << text;
+        fs::remove_all(dir);
+    }
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ TEST_F(ShellWindowsTest, SmallScreenScalesTheMainWindow) {
     EXPECT_DOUBLE_EQ(screenScale(), 1.0);
 }
 
-TEST_F(ShellWindowsTest, MeldungenShowsTheLogAndLoeschenWritesIt) {
+TEST_F(ShellWindowsTest, MeldungenShowsTheLinesSinceLoeschenWhichWritesNothing) {
     MessageLog log;
     log.setFilePath(dir.file("ORVENTIX_LOG.TXT"));
     TFo_Meldungen w(log, &config.ini());
@@ -104,24 +104,24 @@ TEST_F(ShellWindowsTest, MeldungenShowsTheLogAndLoeschenWritesIt) {
     EXPECT_EQ(w.zurueckButton()->text(), "Zurück");
     saveScreenshot(&w, "tfo_meldungen");
 
+    // The lines are in the file already; "Löschen" empties the window only.
+    const std::string both = "*Info* : Server gestartet.\r\nFehler beim Lesen von SERVER.INI\r\n";
+    EXPECT_EQ(dir.read("ORVENTIX_LOG.TXT"), both);
     w.loeschenButton()->click();
     EXPECT_TRUE(w.textArea()->toPlainText().isEmpty());
     EXPECT_TRUE(log.lines().empty());
-    EXPECT_EQ(dir.read("ORVENTIX_LOG.TXT"), "*Info* : Server gestartet.\r\nFehler beim Lesen von SERVER.INI\r\n");
+    EXPECT_EQ(dir.read("ORVENTIX_LOG.TXT"), both);
 
+    // Hidden and shown again: the lines since "Löschen", also those added meanwhile.
+    log.info("neu");
     w.zurueckButton()->click();
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(IniFile(config.path()).readInteger("Formen", "TFo_Meldungen_w", 0), w.width());
-}
-
-TEST_F(ShellWindowsTest, MeldungenFlushesWhenDestroyed) {
-    MessageLog log;
-    log.setFilePath(dir.file("ORVENTIX_LOG.TXT"));
-    {
-        TFo_Meldungen w(log, nullptr);
-        log.info("letzte Zeile");
-    }
-    EXPECT_EQ(dir.read("ORVENTIX_LOG.TXT"), "*Info* : letzte Zeile\r\n");
+    log.info("beim Verbergen");
+    w.show();
+    EXPECT_EQ(w.textArea()->toPlainText(), "*Info* : neu\n*Info* : beim Verbergen");
+    w.loeschenButton()->click();
+    EXPECT_EQ(dir.read("ORVENTIX_LOG.TXT"), both + "*Info* : neu\r\n*Info* : beim Verbergen\r\n");
 }
 
 TEST_F(ShellWindowsTest, StatusWindowShowsOneLineOnTopWithoutSystemButtons) {

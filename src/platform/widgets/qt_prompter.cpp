@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QString>
 
+#include "core/log.h"
+
 namespace orv::platform {
 
 namespace {
@@ -44,11 +46,16 @@ std::string QtPrompter::defaultCaption(MessageKind kind) {
 }
 
 void QtPrompter::message(const std::string& text, MessageKind kind, const std::string& caption) {
+    if (quiet_) {
+        messageLog().timestamped("Nicht angezeigt : " + text);
+        return;
+    }
     QMessageBox box(iconOf(kind), captionOf(caption, kind), shown(text), QMessageBox::Ok, parent_);
     box.exec();
 }
 
 bool QtPrompter::askYesNo(const std::string& text, MessageKind kind, const std::string& caption) {
+    if (quiet_) return false;
     QMessageBox box(iconOf(kind), captionOf(caption, kind), shown(text), QMessageBox::Yes | QMessageBox::No,
                     parent_);
     box.setDefaultButton(QMessageBox::Yes);
@@ -57,6 +64,7 @@ bool QtPrompter::askYesNo(const std::string& text, MessageKind kind, const std::
 }
 
 Answer QtPrompter::askYesNoCancel(const std::string& text, MessageKind kind, const std::string& caption) {
+    if (quiet_) return Answer::Cancel;
     QMessageBox box(iconOf(kind), captionOf(caption, kind), shown(text),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent_);
     box.setDefaultButton(QMessageBox::Yes);
@@ -70,6 +78,7 @@ Answer QtPrompter::askYesNoCancel(const std::string& text, MessageKind kind, con
 
 std::optional<std::string> QtPrompter::input(const std::string& caption, const std::string& prompt,
                                              const std::string& initial) {
+    if (quiet_) return std::nullopt;
     QInputDialog dlg(parent_);
     dlg.setInputMode(QInputDialog::TextInput);
     dlg.setWindowTitle(QString::fromStdString(caption));
@@ -81,6 +90,7 @@ std::optional<std::string> QtPrompter::input(const std::string& caption, const s
 
 std::optional<std::string> QtPrompter::chooseFile(const std::string& caption, const std::string& directory,
                                                   const std::string& fileName, const std::string& filter) {
+    if (quiet_) return std::nullopt;
     QString dir = QString::fromStdString(directory);
     if (dir.isEmpty() || !QFileInfo(dir).isDir()) dir = QDir::homePath();
     // Qt's own dialog: German through the loaded translations, the same on

@@ -26,11 +26,16 @@ public:
     std::optional<std::string> chooseFile(const std::string& caption, const std::string& directory,
                                           const std::string& fileName, const std::string& filter = {}) override;
 
+    // While the program ends after a signal nobody is asked any more: messages
+    // go to the log, questions are answered No / Cancel, inputs cancelled.
+    void setQuiet(bool on) { quiet_ = on; }
+
     // The caption a box of this kind gets when the caller names none.
     static std::string defaultCaption(MessageKind kind);
 
 private:
     QWidget* parent_;
+    bool quiet_ = false;
 };
 
 }  // namespace orv::platform
