@@ -155,15 +155,20 @@ TEST(ServerConnections, HandshakeFloodFromOneAddressIsCutToTheRate) {
 // first. (How fast it is served is measured in orv_server_bench.)
 TEST(ServerConnections, PeersThatDoNotReadTheirRepliesCostNoMemory) {
     TestServer server({.demo = true});
-    const auto greedy = unreadingPeers(server.host(), server.port(), kPlant, 50, 165);
     WireClient other(server.host(), server.port());
+    ASSERT_EQ(other.request("DR", kPlant, todayText()).header.status, "OK");
+    const long before = residentKilobytes(server.pid());
+    const auto greedy = unreadingPeers(server.host(), server.port(), kPlant, 50, 165);
     int served = 0;
     for (int i = 0; i < 20; ++i) served += other.request("DR", kPlant, todayText()).header.status == "OK";
     EXPECT_EQ(served, 20);
-    const long rss = residentKilobytes(server.pid());
-    EXPECT_GT(rss, 0);
-    EXPECT_LT(rss, 200 * 1024) << rss << " kB";
-    RecordProperty("resident_kB", std::to_string(rss));
+    // The 8250 month replies (some 60 kB each) piled up would be about 500 MB.
+    // Measured as growth over the warmed-up server, with room for fifty TLS
+    // sessions and the sanitizers' quarantine (about 125 MB under ASan).
+    const long grown = residentKilobytes(server.pid()) - before;
+    EXPECT_GT(before, 0);
+    EXPECT_LT(grown, 300 * 1024) << grown << " kB";
+    RecordProperty("grown_kB", std::to_string(grown));
 }
 
 // One peer pipelining requests as fast as it can and a flood of wrong logins
