@@ -77,8 +77,9 @@ private:
         const auto status = pageStatus();
         for (int first = 0; first < lines_; first += n) {
             status("Seite " + std::to_string(first / n + 1) + " wird gedruckt.");
-            const auto* msg = findChild<TFo_Msg*>();
+            auto* msg = findChild<TFo_Msg*>();
             statusSeen.push_back(msg && msg->shown() && msg->windowTitle() == "Statusmeldung" ? msg->text() : "");
+            if (first == 0) testing::saveScreenshot(msg, "tfo_msg_seite");
             if (!c.beginPage()) return;
             for (int i = first; i < std::min(lines_, first + n); ++i)
                 c.text(10, -(i - first + 1) * kLine, std::to_string(i + 1), FontSpec{}, Align::BottomLeft);
