@@ -27,6 +27,7 @@
 #include "server/protocol.h"
 #include "server/security.h"
 #include "support/pingpong.h"
+#include "support/server_load.h"
 #include "support/test_server.h"
 #include "support/wire_client.h"
 
@@ -243,6 +244,39 @@ void BM_BarePingPongClients(benchmark::State& state) {
                   kReply);
 }
 BENCHMARK(BM_BarePingPongClients)->Arg(1)->Arg(20)->UseRealTime();
+
+// ---- one client's day reads while others load the server (the connection
+// tests check that it is served at all; here is how fast)
+
+void readBesideLoad(benchmark::State& state, TestServer& server) {
+    WireClient other(server.host(), server.port());
+    const std::string day = lastYearDay();
+    for (auto _ : state) {
+        if (other.request("DR", "@_ANL1", day).header.status != "OK") {
+            state.SkipWithError("a day read was refused");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// 50 peers that sent 165 month requests each and read nothing.
+void BM_DayReadBesideUnreadReplies(benchmark::State& state) {
+    TestServer server({.demo = true});
+    const auto greedy = orv::testing::unreadingPeers(server.host(), server.port(), "@_ANL1", 50, 165);
+    readBesideLoad(state, server);
+}
+BENCHMARK(BM_DayReadBesideUnreadReplies)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A peer pipelining day reads and four guessing passwords.
+void BM_DayReadBesideFlood(benchmark::State& state) {
+    TestServer server({.demo = true});
+    orv::testing::Flood flood(server.host(), server.port(), "@_ANL1");
+    readBesideLoad(state, server);
+    state.counters["pipelined"] = static_cast<double>(flood.pipelined());
+    state.counters["refused_logins"] = static_cast<double>(flood.refused());
+}
+BENCHMARK(BM_DayReadBesideFlood)->Iterations(40)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

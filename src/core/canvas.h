@@ -126,4 +126,13 @@ protected:
     int baseSize_ = 8;
 };
 
+// Layouts place their texts at fixed x positions; these keep a text inside the
+// room it has there, whatever font size the screen or the printer asks for.
+
+// The font, made smaller where `sample` would be wider than `width`.
+FontSpec fitFont(Canvas& canvas, FontSpec font, std::string_view sample, double width);
+// Draws the text whole within `width`: in `font`, or smaller where it would be wider.
+bool fittedText(Canvas& canvas, double x, double y, std::string_view text, const FontSpec& font, double width,
+                Align align = Align::BottomLeft);
+
 }  // namespace orv

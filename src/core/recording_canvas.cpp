@@ -47,8 +47,36 @@ bool RecordingCanvas::text(double x, double y, std::string_view utf8, const Font
     return true;
 }
 
-double RecordingCanvas::textWidth(std::string_view utf8, const FontSpec& font) {
+double RecordingCanvas::textWidth(std::string_view utf8, const FontSpec& font) { return width(utf8, font); }
+
+double RecordingCanvas::width(std::string_view utf8, const FontSpec& font) const {
+    if (measure) return measure(utf8, font);
     return static_cast<double>(charCount(utf8)) * font.height / 2.0;
+}
+
+RectF RecordingCanvas::textBox(const CanvasOp& op) const {
+    const double w = width(op.text, op.font);
+    double left = op.x;
+    if (op.align == Align::BottomRight) left -= w;
+    else if (op.align == Align::BottomCentre) left -= w / 2;
+    return {left, op.y + op.font.height, left + w, op.y};
+}
+
+std::vector<std::pair<const CanvasOp*, const CanvasOp*>> RecordingCanvas::touchingTexts(std::size_t page,
+                                                                                        double gap) const {
+    std::vector<std::pair<const CanvasOp*, RectF>> boxes;
+    for (const CanvasOp* op : texts(page))
+        if (op->font.escapement == 0 && !op->text.empty()) boxes.emplace_back(op, textBox(*op));
+    std::vector<std::pair<const CanvasOp*, const CanvasOp*>> touching;
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+            const RectF& a = boxes[i].second;
+            const RectF& b = boxes[j].second;
+            const bool sameBand = a.bottom < b.top && b.bottom < a.top;
+            const bool apart = a.right + gap <= b.left || b.right + gap <= a.left;
+            if (sameBand && !apart) touching.emplace_back(boxes[i].first, boxes[j].first);
+        }
+    return touching;
 }
 
 void RecordingCanvas::line(double x1, double y1, double x2, double y2) {

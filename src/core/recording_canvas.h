@@ -1,7 +1,9 @@
 #pragma once
 // A canvas that records every call, page by page, so layouts are tested as
 // data: which text at which position in which font. Text width is
-// characters × height / 2, so tests need no fonts.
+// characters × height / 2, so tests need no fonts, unless `measure` hands
+// the widths of a real device's fonts.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +50,9 @@ public:
 
     // Makes text() fail for texts equal to this one (error paths of the text helpers).
     std::optional<std::string> failText;
+    // Text widths of a real canvas (its fonts at its scale) instead of the
+    // character count.
+    std::function<double(std::string_view, const FontSpec&)> measure;
 
     // Pages recorded so far; calls made outside beginPage/endPage go to the
     // current page (a screen canvas never begins one).
@@ -58,6 +63,13 @@ public:
     std::vector<std::string> textStrings(std::size_t page = 0) const;
     // The first text op equal to text (or, with contains, holding it); nullptr when none.
     const CanvasOp* findText(const std::string& text, std::size_t page = 0, bool contains = false) const;
+    // The box a recorded text covers: from its reference point's alignment
+    // over its width, from the bottom of its character cell up its height.
+    RectF textBox(const CanvasOp& op) const;
+    // Pairs of texts of a page whose boxes overlap or come closer than `gap`
+    // side by side (rotated texts are left out).
+    std::vector<std::pair<const CanvasOp*, const CanvasOp*>> touchingTexts(std::size_t page = 0,
+                                                                            double gap = 0) const;
     // Whether begin/end were balanced.
     bool pageOpen() const { return open_; }
 
@@ -72,6 +84,7 @@ public:
 
 private:
     CanvasOp& add(CanvasOp op);
+    double width(std::string_view utf8, const FontSpec& font) const;
     SizeF page_;
     Pen pen_;
     std::vector<RectF> clips_;

@@ -1,7 +1,6 @@
 #include "shell/report_window.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
@@ -10,9 +9,11 @@
 
 #include <filesystem>
 
+#include "core/config.h"
 #include "core/files.h"
 #include "core/log.h"
 #include "core/prompter.h"
+#include "shell/fo_msg.h"
 #include "shell/geometry.h"
 #include "platform/pdf_document.h"
 
@@ -84,8 +85,24 @@ void ReportWindow::setStatus(const QString& text) {
 std::function<void(const std::string&)> ReportWindow::pageStatus() {
     return [this](const std::string& s) {
         setStatus(QString::fromStdString(s));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (!statusWindow_) {
+            font_ = std::make_unique<ProgramSettings>();
+            if (programIni_) {
+                try {
+                    font_->schriftart = programIni_->readString("Programm", "Schriftart", font_->schriftart);
+                    font_->schriftgroesse = programIni_->readInteger("Programm", "Schriftgroesse", font_->schriftgroesse);
+                } catch (...) {
+                    // an unreadable key keeps the window's own font
+                }
+            }
+            statusWindow_ = new TFo_Msg(font_.get(), this);
+        }
+        statusWindow_->showText(s);  // paints at once and lets this window repaint
     };
+}
+
+void ReportWindow::closeStatusWindow() {
+    if (statusWindow_) statusWindow_->hide();
 }
 
 void ReportWindow::setWhiteBackground(bool on) {
@@ -124,6 +141,7 @@ bool ReportWindow::printJob(Orientation orientation, const std::string& title, i
     printing_ = true;
     const bool ok = runPrintJob(target(orientation, title, fontSize), prompter_, draw);
     printing_ = false;
+    closeStatusWindow();
     update();
     return ok;
 }
@@ -137,6 +155,7 @@ std::optional<std::string> ReportWindow::writePdf(const std::string& fileName, O
     platform::PdfDocument pdf(path, orientation, title);
     pdf.canvas().setBaseFont(options_.reportFont, fontSize);
     draw(pdf.canvas());
+    closeStatusWindow();
     setStatus({});
     if (auto failure = pdf.finish()) {
         prompter_.message(*failure);

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -25,9 +26,12 @@ class QVBoxLayout;
 namespace orv {
 class IniFile;
 class Prompter;
+struct ProgramSettings;
 }  // namespace orv
 
 namespace orv::ui {
+
+class TFo_Msg;
 
 struct ReportWindowOptions {
     std::string reportFont = "Arial";
@@ -74,8 +78,9 @@ protected:
     // For windows without a status line.
     void hideStatusLine();
     void setStatus(const QString& text);
-    // Names each page in the status line while a long printout is drawn; the
-    // window keeps painting between pages.
+    // Names each page in the status line and in the status window while a
+    // long printout is drawn; the window keeps painting between pages. The
+    // status window closes when the print job or the PDF is done.
     std::function<void(const std::string&)> pageStatus();
     // After the layout and the default size: the saved geometry.
     void restoreWindowGeometry();
@@ -98,6 +103,7 @@ protected:
 
 private:
     PrintTarget target(Orientation orientation, const std::string& title, int fontSize) const;
+    void closeStatusWindow();
 
     Prompter& prompter_;
     IniFile* programIni_;
@@ -111,6 +117,8 @@ private:
     QComboBox* pageBox_ = nullptr;
     QWidget* body_ = nullptr;
     QLabel* statusLabel_;
+    TFo_Msg* statusWindow_ = nullptr;         // made at the first page of a printout
+    std::unique_ptr<ProgramSettings> font_;  // its font ("Programm" "Schriftart"/"Schriftgroesse")
 };
 
 }  // namespace orv::ui

@@ -33,14 +33,8 @@ std::string cutChars(const std::string& s, std::size_t n) {
     return s.substr(0, i);
 }
 
-// Shortened from the end until it fits `width` in `font`.
-std::string fitted(Canvas& c, std::string s, double width, const FontSpec& font) {
-    while (!s.empty() && c.textWidth(s, font) > width) {
-        s.pop_back();
-        while (!s.empty() && (static_cast<unsigned char>(s.back()) & 0xC0) == 0x80) s.pop_back();
-    }
-    return s;
-}
+// The widest value the value field is made for: ten significant digits.
+constexpr const char* kFieldSample = "00000000,0";
 
 int checkedInt(const IniFile& ini, const char* section, const char* key, int def, int lo) {
     int v = def;
@@ -253,10 +247,16 @@ SheetResult drawProtocolSheet(Canvas& canvas, const std::vector<ProtocolEntry>& 
         return r;
     }
     const double lh = s.lineHeight();
-    const double fh = s.form ? 10.0 * s.fontSize : 0.75 * lh;
     const double k = s.scale > 0 ? s.scale : 1.0;
     const std::string& face = canvas.baseFace();
-    const FontSpec body{face, fh};
+    // The value field runs from the end of the name (550) to 750, less a gap
+    // on each side; the body font is no larger than a ten-digit value in it
+    // allows, or the screen's larger font runs the value into the name.
+    const double nameEnd = 550 / k, valueEnd = 750 / k, gap = 20 / k;
+    const double valueRoom = valueEnd - nameEnd - gap;
+    const FontSpec body = s.form ? FontSpec{face, 10.0 * s.fontSize}
+                                 : fitFont(canvas, {face, 0.75 * lh}, kFieldSample, valueRoom);
+    const double fh = body.height;
     const FontSpec bold{face, fh, kWeightBold};
     const FontSpec title{face, fh * 5 / 4, kWeightBold};
     const FontSpec headFont{face, fh * (s.form ? 1.0 : 4.0 / 3), kWeightNormal, true};
@@ -275,7 +275,6 @@ SheetResult drawProtocolSheet(Canvas& canvas, const std::vector<ProtocolEntry>& 
     }
 
     const std::vector<Placed> placed = layoutSheet(entries, first, s, &r.next);
-    const FontSpec fieldFont = body;
     canvas.setPen(kBlack);
     for (const Placed& p : placed) {
         const ProtocolEntry& e = entries[p.entry];
@@ -285,16 +284,17 @@ SheetResult drawProtocolSheet(Canvas& canvas, const std::vector<ProtocolEntry>& 
             canvas.text(x0 + 120 / k, yy, e.group, bold);
             continue;
         }
-        canvas.text(x0 + 550 / k, yy, fitted(canvas, cutChars(e.name, 30), (550 - 140) / k, body), body,
-                    Align::BottomRight);
+        // Name, value and unit keep to their room: one that would be wider is drawn
+        // smaller rather than cut further or run into its neighbour.
+        fittedText(canvas, x0 + nameEnd, yy, cutChars(e.name, 30), body, (550 - 140) / k, Align::BottomRight);
         if (s.form) {
             // The field to write the value in.
             canvas.rect({x0 + 570 / k, yy + fh * 0.95, x0 + 760 / k, yy - fh * 0.15});
         } else {
             const double v = e.index >= 1 && e.index <= kMaxJournalIndex ? values[e.index] : kMissing;
-            canvas.text(x0 + 750 / k, yy, protocolValueText(v, e.decimals), fieldFont, Align::BottomRight);
+            fittedText(canvas, x0 + valueEnd, yy, protocolValueText(v, e.decimals), body, valueRoom, Align::BottomRight);
         }
-        canvas.text(x0 + 780 / k, yy, fitted(canvas, cutChars(e.unit, 7), 160 / k, body), body);
+        fittedText(canvas, x0 + 780 / k, yy, cutChars(e.unit, 7), body, 160 / k);
     }
     return r;
 }

@@ -32,6 +32,8 @@ std::string dayText(double date) {
 }
 
 constexpr const char* kNoValue = "    ----  ";
+// The widest figure a ten-character field is made for.
+constexpr const char* kFieldSample = "0000000,00";
 
 }  // namespace
 
@@ -155,14 +157,18 @@ int Statistik_anzeigen(Canvas& canvas, const StatReport& report, std::size_t fir
     if (first >= report.rows.size()) return fail("Statistik : Fehler 1 !");
     try {
         const double lh = 8.0 * std::max(style.fontSize, 1);   // line pitch
-        const double fh = 0.8 * lh;                             // body font height
+        const double right = canvas.pageSize().width - 40;
+        const double colStart = 800, colWidth = style.printing ? 150 : 200;
+        constexpr double kGap = 10;  // between a field and its right neighbour
+        // The body font fills 0.8 of the line pitch as long as a ten-digit
+        // figure still fits its field: the screen asks for twice the printer's
+        // font size but its columns are only a third wider.
         const std::string& face = canvas.baseFace();
-        const FontSpec body{face, fh};
+        const FontSpec body = fitFont(canvas, {face, 0.8 * lh}, kFieldSample, colWidth - kGap);
+        const double fh = body.height;
         const FontSpec bold{face, fh, kWeightBold};
         const FontSpec title{face, fh * 5 / 4, kWeightBold};
         const FontSpec head{face, fh * 4 / 3, kWeightNormal, true};
-        const double right = canvas.pageSize().width - 40;
-        const double colStart = 800, colWidth = style.printing ? 150 : 200;
         double y = -40;
 
         y -= lh * 5 / 4;
@@ -188,20 +194,12 @@ int Statistik_anzeigen(Canvas& canvas, const StatReport& report, std::size_t fir
         // decimal commas of a column line up.
         y -= lh;
         const auto headings = statHeadings(report.upperPercent);
+        auto cellX = [&](std::size_t k) { return colStart + (static_cast<double>(k) + 1) * colWidth - kGap; };
         for (std::size_t k = 0; k < headings.size(); ++k)
-            canvas.text(colStart + (static_cast<double>(k) + 1) * colWidth - 10, y, headings[k], bold,
-                        Align::BottomRight);
+            fittedText(canvas, cellX(k), y, headings[k], bold, colWidth - kGap, Align::BottomRight);
         canvas.setPen(kBlack);
         canvas.line(120, y - lh / 5, colStart + 7 * colWidth, y - lh / 5);
 
-        // The name column ends before the unit; longer names are cut.
-        auto fitted = [&](std::string s, double width) {
-            while (!s.empty() && canvas.textWidth(s, body) > width) {
-                s.pop_back();
-                while (!s.empty() && (static_cast<unsigned char>(s.back()) & 0xC0) == 0x80) s.pop_back();
-            }
-            return s;
-        };
         const std::size_t last = std::min(report.rows.size(), first + static_cast<std::size_t>(std::max(count, 0)));
         const std::string* group = nullptr;
         for (std::size_t i = first; i < last; ++i) {
@@ -212,13 +210,17 @@ int Statistik_anzeigen(Canvas& canvas, const StatReport& report, std::size_t fir
                 group = &r.group;
             }
             y -= lh;
-            canvas.text(220, y, fitted(r.name, 750 - 220 - 20), body);
-            canvas.text(750, y, fitted(r.unit, colStart - 750 + colWidth / 2 - 10), body);
+            // Name and unit end before their right neighbour; a longer one is drawn smaller, not cut.
+            fittedText(canvas, 220, y, r.name, body, 750 - 220 - 20);
+            fittedText(canvas, 750, y, r.unit, body, colStart - 750 + colWidth / 2 - kGap);
             const auto cells = statCells(report, i);
-            for (std::size_t k = 0; k < cells.size(); ++k)
-                if (!cells[k].empty())
-                    canvas.text(colStart + (static_cast<double>(k) + 1) * colWidth - 10, y,
-                                cells[k] == kNoValue ? cells[k] : trimmed(cells[k]), body, Align::BottomRight);
+            for (std::size_t k = 0; k < cells.size(); ++k) {
+                if (cells[k].empty()) continue;
+                // A figure longer than the field's ten characters (a sign, more
+                // decimals) is drawn smaller rather than into its neighbour.
+                const std::string cell = cells[k] == kNoValue ? cells[k] : trimmed(cells[k]);
+                fittedText(canvas, cellX(k), y, cell, body, colWidth - kGap, Align::BottomRight);
+            }
         }
     } catch (...) {
         return fail("Fehler in Statistik_anzeigen !");

@@ -3,8 +3,6 @@
 // stays served.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,18 +10,14 @@
 #include <thread>
 
 #include "server/server_fixture.h"
+#include "support/server_load.h"
 #include "support/test_server.h"
 #include "support/wire_client.h"
 
 namespace orv::testing {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr const char* kPlant = "@_ANL1";
-
-double millisSince(Clock::time_point t) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
 
 // A bare socket that never shakes hands, from a chosen loopback source address
 // (127.0.0.x), so that one test can play several machines.
@@ -156,83 +150,47 @@ TEST(ServerConnections, HandshakeFloodFromOneAddressIsCutToTheRate) {
 }
 
 // Peers that send 165 month requests each and never read: the server stops
-// reading from them instead of piling up replies, and others are served.
+// reading from them instead of piling up replies, and another client is
+// served all the while. Before, the server worked through all 8250 requests
+// first. (How fast it is served is measured in orv_server_bench.)
 TEST(ServerConnections, PeersThatDoNotReadTheirRepliesCostNoMemory) {
     TestServer server({.demo = true});
-    const CivilDate t = decodeDate(todayDate());
-    std::vector<std::uint8_t> burst;
-    for (int i = 0; i < 165; ++i) {
-        const int back = i % 24 + 1;
-        const int m = (t.month + 11 - back % 12) % 12 + 1;
-        const int y = t.year - (back + 12 - t.month) / 12;
-        const auto f = encodeFrame(requestHeader("RX", kPlant, formatDate(encodeDate(y, m, 1)), {}, {}), {});
-        burst.insert(burst.end(), f.begin(), f.end());
-    }
-    std::vector<std::unique_ptr<WireClient>> greedy;
-    for (int i = 0; i < 50; ++i) {
-        greedy.push_back(std::make_unique<WireClient>(server.host(), server.port(), i % 2 ? "127.0.0.2" : "127.0.0.3"));
-        greedy.back()->sendRaw(burst);
-    }
     WireClient other(server.host(), server.port());
-    std::vector<double> trips;
-    for (int i = 0; i < 20; ++i) {
-        const auto start = Clock::now();
-        EXPECT_EQ(other.request("DR", kPlant, todayText()).header.status, "OK");
-        trips.push_back(millisSince(start));
-    }
-    std::sort(trips.begin(), trips.end());
-    // The first few replies of every greedy peer are produced before its
-    // buffers fill; after that only this client is served. Before, the server
-    // worked through all 8250 requests first. Times are recorded, not judged.
-    RecordProperty("median_ms", std::to_string(trips[trips.size() / 2]));
-    RecordProperty("max_ms", std::to_string(trips.back()));
-    const long rss = residentKilobytes(server.pid());
-    EXPECT_GT(rss, 0);
-    EXPECT_LT(rss, 200 * 1024) << rss << " kB";
-    RecordProperty("resident_kB", std::to_string(rss));
+    ASSERT_EQ(other.request("DR", kPlant, todayText()).header.status, "OK");
+    const long before = residentKilobytes(server.pid());
+    const auto greedy = unreadingPeers(server.host(), server.port(), kPlant, 50, 165);
+    int served = 0;
+    for (int i = 0; i < 20; ++i) served += other.request("DR", kPlant, todayText()).header.status == "OK";
+    EXPECT_EQ(served, 20);
+    // The 8250 month replies (some 60 kB each) piled up would be about 500 MB.
+    // Measured as growth over the warmed-up server, with room for fifty TLS
+    // sessions and the sanitizers' quarantine (about 125 MB under ASan).
+    const long grown = residentKilobytes(server.pid()) - before;
+    EXPECT_GT(before, 0);
+    EXPECT_LT(grown, 300 * 1024) << grown << " kB";
+    RecordProperty("grown_kB", std::to_string(grown));
 }
 
 // One peer pipelining requests as fast as it can and a flood of wrong logins
-// (each a deliberately slow hash) do not hold up another client's reads.
+// (each a deliberately slow hash) do not hold up another client's reads:
+// they are all answered while the flood goes on, and the flood is served too.
 TEST(ServerConnections, FloodersDoNotHoldUpOthers) {
     TestServer server({.demo = true});
-    std::atomic<bool> stop{false};
-    std::thread pipeliner([&] {
-        WireClient c(server.host(), server.port());
-        const auto one = encodeFrame(requestHeader("DR", kPlant, todayText(), {}, {}), {});
-        std::vector<std::uint8_t> batch;
-        for (int i = 0; i < 64; ++i) batch.insert(batch.end(), one.begin(), one.end());
-        while (!stop) {
-            c.sendRaw(batch);
-            for (int i = 0; i < 64; ++i) c.readFrame();
-        }
-    });
-    std::vector<std::thread> guessers;
-    for (int g = 0; g < 4; ++g)
-        guessers.emplace_back([&, g] {
-            for (int i = 0; !stop; ++i) {
-                WireClient c(server.host(), server.port());
-                // A new name each time: no delay spares the server a hash.
-                for (int k = 0; k < 5 && !stop; ++k)
-                    c.login("RATER" + std::to_string(g) + "X" + std::to_string(i * 5 + k), "FALSCH");
-            }
-        });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Flood flood(server.host(), server.port(), kPlant);
+    // The flood under way before the other client starts.
+    for (int i = 0; i < 600 && (flood.pipelined() < 64 || flood.refused() < 4); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_GE(flood.pipelined(), 64);
     WireClient other(server.host(), server.port());
-    std::vector<double> trips;
-    for (int i = 0; i < 40; ++i) {
-        const auto start = Clock::now();
-        EXPECT_EQ(other.request("DR", kPlant, todayText()).header.status, "OK");
-        trips.push_back(millisSince(start));
-    }
-    stop = true;
-    pipeliner.join();
-    for (auto& g : guessers) g.join();
-    std::sort(trips.begin(), trips.end());
-    // Before, a waiting request sat behind several password hashes or a whole
-    // pipelined burst. Times are recorded, not judged.
-    RecordProperty("median_ms", std::to_string(trips[trips.size() / 2]));
-    RecordProperty("max_ms", std::to_string(trips.back()));
+    const long pipelinedBefore = flood.pipelined();
+    int served = 0;
+    for (int i = 0; i < 40; ++i) served += other.request("DR", kPlant, todayText()).header.status == "OK";
+    const long pipelinedDuring = flood.pipelined() - pipelinedBefore;
+    flood.stop();
+    EXPECT_EQ(served, 40);
+    // Fair shares, not one client first: the pipeliner was served meanwhile.
+    EXPECT_GT(pipelinedDuring, 0);
+    EXPECT_GT(flood.refused(), 0);
 }
 
 // The same user guessed twenty times from one address: the administrator on

@@ -10,6 +10,7 @@
 
 #include "core/ini.h"
 #include "core/prompter.h"
+#include "shell/fo_msg.h"
 #include "shell/report_window.h"
 #include "support/gui_helpers.h"
 #include "support/temp_dir.h"
@@ -58,13 +59,24 @@ public:
 
     int shown = 1;
     int askedPages = 0;
+    // What the status window showed while each page was drawn ("" when hidden).
+    std::vector<std::string> statusSeen;
+    bool statusShownAfter() const {
+        const auto* msg = findChild<TFo_Msg*>();
+        return msg && msg->shown();
+    }
 
 private:
     int perPage(SizeF page) const { return static_cast<int>(page.height / kLine); }
     int pagesOn(SizeF page) const { return (lines_ + perPage(page) - 1) / perPage(page); }
     void draw(Canvas& c) {
         const int n = perPage(c.pageSize());
+        const auto status = pageStatus();
         for (int first = 0; first < lines_; first += n) {
+            status("Seite " + std::to_string(first / n + 1) + " wird gedruckt.");
+            auto* msg = findChild<TFo_Msg*>();
+            statusSeen.push_back(msg && msg->shown() && msg->windowTitle() == "Statusmeldung" ? msg->text() : "");
+            if (first == 0) testing::saveScreenshot(msg, "tfo_msg_seite");
             if (!c.beginPage()) return;
             for (int i = first; i < std::min(lines_, first + n); ++i)
                 c.text(10, -(i - first + 1) * kLine, std::to_string(i + 1), FontSpec{}, Align::BottomLeft);
@@ -108,6 +120,10 @@ TEST_F(ReportWindowTest, PageChooserShowsAPageAndAllPrintsThePagesTheQuestionNam
     EXPECT_EQ(prompter_.asked[0].text, "3 Seiten ?");
     EXPECT_EQ(w.askedPages, 3);
     EXPECT_EQ(testing::pdfPageCount(dir_.file("druck.pdf")), 3);
+    // The status window named each page as it was printed and closed at the end.
+    EXPECT_EQ(w.statusSeen, (std::vector<std::string>{"Seite 1 wird gedruckt.", "Seite 2 wird gedruckt.",
+                                                      "Seite 3 wird gedruckt."}));
+    EXPECT_FALSE(w.statusShownAfter());
 }
 
 TEST_F(ReportWindowTest, PdfGoesIntoTheExportDirectoryAndAFailureIsShown) {
@@ -117,6 +133,8 @@ TEST_F(ReportWindowTest, PdfGoesIntoTheExportDirectoryAndAFailureIsShown) {
     EXPECT_EQ(*path, dir_.file("export") + "/Zeilen.pdf");
     EXPECT_EQ(testing::pdfPageCount(*path), 2);
     EXPECT_TRUE(prompter_.messages().empty());
+    EXPECT_EQ(w.statusSeen, (std::vector<std::string>{"Seite 1 wird gedruckt.", "Seite 2 wird gedruckt."}));
+    EXPECT_FALSE(w.statusShownAfter());
 
     LinesReport empty(0, prompter_, &ini_, options());
     EXPECT_FALSE(empty.savePdf());  // no page drawn: nothing claimed as saved

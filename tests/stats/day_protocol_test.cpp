@@ -3,10 +3,13 @@
 
 #include <algorithm>
 
+#include "core/clock.h"
 #include "core/dates.h"
 #include "core/ini.h"
 #include "core/log.h"
 #include "core/recording_canvas.h"
+#include "monthly/demo_month.h"
+#include "server/demo/demo_plants.h"
 #include "stats/day_protocol.h"
 
 namespace orv {
@@ -76,6 +79,47 @@ TEST(DayProtocol, SheetLayoutAndScale) {
               "Sie haben keine Parameter ausgewählt !");
     EXPECT_EQ(drawProtocolSheet(none, list, day, 0, kHead, 6, screen, 1, 0).message,
               "Tagesprotokoll : Keine weiteren Werte vorhanden !");
+}
+
+// The demo plant's largest value of every parameter (meter readings in the
+// millions, the largest on the last day) on every screen sheet and printed
+// page: no text touches another. The screen's larger font used to run the
+// value into the name ("Stromzähler Gesamt19008417,0").
+TEST(DayProtocol, DemoMaximaKeepApartOnScreenAndPaper) {
+    const server::DemoServer plants = server::buildDemo(clock().now());
+    const testing::DemoPlantInMemory demo(plants.plants.at(0));
+    ParameterSelection sel{};
+    for (int p = 1; p <= kMaxJournalIndex; ++p) sel[static_cast<std::size_t>(p)] = demo.catalogue.exists(p);
+    const auto list = protocolList(demo.catalogue, sel);
+    DayRecord largest;
+    for (const DayRecord& d : demo.days)
+        for (const auto& e : list)
+            if (!isMissing(d[e.index]) && (isMissing(largest[e.index]) || d[e.index] > largest[e.index]))
+                largest[e.index] = d[e.index];
+    std::size_t tenDigits = 0;
+    for (const auto& e : list) tenDigits += protocolValueText(largest[e.index], e.decimals).size() >= 10;
+    ASSERT_GT(tenDigits, 0u) << "the demo has no value of ten characters any more";
+
+    const DayProtocolLayout layout;
+    struct Case {
+        const char* what;
+        SheetStyle style;
+    };
+    for (const Case& k : {Case{"Bildschirm", protocolScreenStyle(layout)}, Case{"Papier", protocolPrintStyle(layout, 2840)}}) {
+        std::size_t first = 0;
+        for (int sheet = 1; first < list.size(); ++sheet) {
+            SCOPED_TRACE(std::string(k.what) + " Blatt " + std::to_string(sheet));
+            RecordingCanvas c({2840, 1990});
+            const SheetResult r = drawProtocolSheet(c, list, largest, encodeDate(2012, 7, 3), kHead, first, k.style,
+                                                    sheet, 0);
+            ASSERT_EQ(r.status, 0);
+            ASSERT_GT(r.next, first);
+            for (const auto& [a, b] : c.touchingTexts(0, 5))
+                ADD_FAILURE() << "\"" << a->text << "\" / \"" << b->text << "\"";
+            for (std::size_t i = first; i < r.next; ++i) EXPECT_TRUE(c.findText(list[i].name)) << list[i].name;
+            first = r.next;
+        }
+    }
 }
 
 TEST(DayProtocol, SheetsFollowEachOtherAndGoBack) {

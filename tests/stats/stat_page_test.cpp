@@ -155,9 +155,8 @@ TEST(StatPage, SettingsThatBreakTheLayoutTakeTheDefaults) {
     }
 }
 
-// The demo plant's year on its own catalogue: the first group is listed,
-// parameter 1 has no row but gives the weather lines.
-TEST(StatPage, DemoYearListsTheFirstGroup) {
+// The demo plant's statistics of 2012, every parameter selected.
+StatReport demoYear() {
     const server::DemoServer plants = server::buildDemo(encodeDate(2013, 1, 10));
     const testing::DemoPlantInMemory demo(plants.plants.at(0));
     ParameterSelection sel{};
@@ -165,7 +164,18 @@ TEST(StatPage, DemoYearListsTheFirstGroup) {
     MessageLog log;
     PeriodStatistics s =
         Statistik_berechnen(demo.days, encodeDate(2012, 1, 1), encodeDate(2012, 12, 31), sel, log);
-    const StatReport r = makeStatReport(demo.catalogue, std::move(s), sel, 90);
+    StatReport r = makeStatReport(demo.catalogue, std::move(s), sel, 90);
+    r.plantName = "Musterstadt";
+    r.district = "Musterland";
+    return r;
+}
+
+// The demo plant's year on its own catalogue: the first group is listed,
+// parameter 1 has no row but gives the weather lines.
+TEST(StatPage, DemoYearListsTheFirstGroup) {
+    const server::DemoServer plants = server::buildDemo(encodeDate(2013, 1, 10));
+    const testing::DemoPlantInMemory demo(plants.plants.at(0));
+    const StatReport r = demoYear();
     ASSERT_FALSE(r.rows.empty());
     EXPECT_TRUE(r.weatherSelected);
     EXPECT_EQ(r.rows.front().group, trim(demo.catalogue.groupName(demo.catalogue.groupList().front().number)));
@@ -179,6 +189,37 @@ TEST(StatPage, DemoYearListsTheFirstGroup) {
     ASSERT_EQ(t.size(), r.rows.size() + 1);
     EXPECT_EQ(t[1][4], trim(statCells(r, 0)[1]));
     EXPECT_TRUE(c.findText(t[1][4]));
+}
+
+// Every page of the demo year on the screen (font size 8, landscape) and on
+// paper (font size 4, portrait), meter readings in the millions among them:
+// no text touches another, names and units are whole. The screen's larger
+// font used to run P50 into P90 ("6840369,77173477,61") and cut the names.
+TEST(StatPage, DemoYearFiguresKeepApartOnScreenAndPaper) {
+    const StatReport r = demoYear();
+    bool millions = false;
+    for (std::size_t i = 0; i < r.rows.size(); ++i) millions |= trim(statCells(r, i)[5]).size() >= 10;
+    ASSERT_TRUE(millions) << "the demo year has no figure of ten characters any more";
+    struct Case {
+        const char* what;
+        StatPageStyle style;
+        SizeF page;
+        int rows;
+    };
+    for (const Case& k : {Case{"Bildschirm", {false, 8}, {2840, 1990}, 20}, Case{"Papier", {true, 4}, {1990, 2840}, 50}}) {
+        for (int p = 1; p <= statPages(r.rows.size(), k.rows); ++p) {
+            SCOPED_TRACE(std::string(k.what) + " Seite " + std::to_string(p));
+            RecordingCanvas c(k.page);
+            const std::size_t first = statScreenStart(p, k.rows, r.rows.size());
+            ASSERT_EQ(Statistik_anzeigen(c, r, first, k.rows, p, 0, k.style), 0);
+            for (const auto& [a, b] : c.touchingTexts(0, 5)) ADD_FAILURE() << "\"" << a->text << "\" / \"" << b->text << "\"";
+            for (std::size_t i = first; i < std::min(r.rows.size(), first + k.rows); ++i) {
+                EXPECT_TRUE(c.findText(r.rows[i].name)) << r.rows[i].name;
+                EXPECT_TRUE(c.findText(r.rows[i].unit)) << r.rows[i].name << " " << r.rows[i].unit;
+            }
+            for (const auto* op : c.texts()) EXPECT_LE(c.textBox(*op).right, k.page.width) << op->text;
+        }
+    }
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <QMenuBar>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QImage>
+#include <QPainter>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -22,6 +24,8 @@
 #include "core/ini.h"
 #include "core/log.h"
 #include "core/prompter.h"
+#include "core/recording_canvas.h"
+#include "platform/qt_canvas.h"
 #include "support/temp_dir.h"
 #include "model/plant_model.h"
 #include "net/link.h"
@@ -38,6 +42,21 @@
 
 namespace orv::ui {
 namespace {
+
+// The texts of a screen page that touch another, measured with the fonts and
+// at the scale its page view paints with.
+std::vector<std::string> touchingOnScreen(const platform::CanvasPageView* view,
+                                          const std::function<void(Canvas&)>& draw) {
+    QImage image(view->size(), QImage::Format_ARGB32);
+    QPainter painter(&image);
+    platform::QtPainterCanvas screen(painter, view->page(), view->pageRect());
+    RecordingCanvas page(view->page());
+    page.measure = [&](std::string_view s, const FontSpec& f) { return screen.textWidth(s, f); };
+    draw(page);
+    std::vector<std::string> out;
+    for (const auto& [a, b] : page.touchingTexts(0, 5)) out.push_back("\"" + a->text + "\" / \"" + b->text + "\"");
+    return out;
+}
 
 class StatsWindowTest : public testing::DemoWindowTest {
 protected:
@@ -170,6 +189,49 @@ TEST_F(StatsWindowTest, ScreenPagesFollowTheWhiteBackgroundOption) {
         EXPECT_EQ(stat == QColor(Qt::white), white) << stat.name().toStdString();
         EXPECT_EQ(protocol == QColor(Qt::white), white) << protocol.name().toStdString();
     }
+}
+
+// The demo year's statistics and the day's protocol as the windows paint them,
+// meter readings in the millions among the figures: no text touches another.
+TEST_F(StatsWindowTest, ScreenPagesKeepTheirFiguresApart) {
+    StatsMenuContext c = context(all());
+    c.choosePeriod = [] { return std::make_pair(encodeDate(2012, 1, 1), encodeDate(2012, 12, 31)); };
+    int statPagesSeen = 0, sheetsSeen = 0;
+    c.onStat = [&](TFo_Stat& w) {
+        QTimer::singleShot(0, &w, [&] {
+            for (int p = 1; p <= w.screenPages(); ++p) {
+                SCOPED_TRACE("Seite " + std::to_string(p));
+                w.showPage(p);
+                for (const auto& t : touchingOnScreen(w.pageView(), [&](Canvas& cv) { w.drawScreenPage(cv); }))
+                    ADD_FAILURE() << t;
+                RecordingCanvas rec;
+                w.drawScreenPage(rec);
+                if (rec.findText("Energie")) testing::saveScreenshot(&w, "tfo_stat_energie");
+                ++statPagesSeen;
+            }
+            w.accept();
+        });
+    };
+    c.onProtocol = [&](TFo_TaPrt& w) {
+        QTimer::singleShot(0, &w, [&] {
+            for (std::size_t start = w.sheetStart(); sheetsSeen < 20; start = w.sheetStart()) {
+                SCOPED_TRACE("Blatt " + std::to_string(sheetsSeen + 1));
+                testing::saveScreenshot(&w, "tfo_taprt_blatt" + std::to_string(sheetsSeen + 1));
+                for (const auto& t : touchingOnScreen(w.pageView(), [&](Canvas& cv) { w.drawScreenSheet(cv); }))
+                    ADD_FAILURE() << t;
+                ++sheetsSeen;
+                w.nextSheet();
+                if (w.sheetStart() == start) break;
+            }
+            w.accept();
+        });
+    };
+    EXPECT_EQ(Statistik_starten(c), 0);
+    // The protocol's worst case: every value as long as the demo's largest meter reading.
+    for (int p = 1; p <= kMaxJournalIndex; ++p) model_->days().shown[p] = 19010670.0;
+    EXPECT_EQ(Tagesprotokoll_starten(c), 0);
+    EXPECT_GT(statPagesSeen, 3);
+    EXPECT_GT(sheetsSeen, 1);
 }
 
 TEST_F(StatsWindowTest, DailyProtocolSheetsGoForwardAndBack) {

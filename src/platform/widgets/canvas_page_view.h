@@ -19,6 +19,8 @@ public:
     bool whiteBackground() const { return white_; }
     // Where the page lies inside the widget.
     QRectF pageRect() const;
+    // The page in units.
+    SizeF page() const { return page_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
