@@ -155,12 +155,17 @@ TEST_F(MonthWindowTest, FremdDialogReturnsTheChosenRow) {
 namespace orv::ui {
 namespace {
 
-TEST_F(MonthWindowTest, RunDialogOffersTheLastDataYearUpToItsLastMonth) {
-    IniFile limits;
+DataRange dataFrom(double first, double last) {
     DataRange range;
     range.known = true;
-    range.firstDate = encodeDate(2011, 3, 1);
-    range.lastDate = encodeDate(2012, 5, 20);
+    range.firstDate = first;
+    range.lastDate = last;
+    return range;
+}
+
+TEST_F(MonthWindowTest, RunDialogOffersTheLastDataYearUpToItsLastMonth) {
+    IniFile limits;
+    const DataRange range = dataFrom(encodeDate(2011, 3, 1), encodeDate(2012, 5, 20));
     TFo_Monatsbericht_einstellen dlg(limits, prompter_, range, 2012, false, false, true, [] { return false; });
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("  Monatsbericht einstellen"));
     EXPECT_EQ(dlg.years()->count(), 2);
@@ -196,10 +201,7 @@ TEST_F(MonthWindowTest, RunDialogOffersTheLastDataYearUpToItsLastMonth) {
 // them, so the next run (and the next dialog) has it.
 TEST_F(MonthWindowTest, RunDialogPresetsAndKeepsTheRunOptions) {
     IniFile limits;
-    DataRange range;
-    range.known = true;
-    range.firstDate = encodeDate(2011, 1, 1);
-    range.lastDate = encodeDate(2012, 12, 31);
+    const DataRange range = dataFrom(encodeDate(2011, 1, 1), encodeDate(2012, 12, 31));
     currentRunOptions() = {};
     currentRunOptions().estimateMissingDryDays = true;
     {
