@@ -21,6 +21,7 @@
 #include "csv.h"
 #include "handshake_rate.h"
 #include "demo/demo_plants.h"
+#include "demo/demo_results.h"
 #include "model/dayrecord.h"
 #include "network.h"
 #include "plant_setup.h"
@@ -103,8 +104,25 @@ void storeDemo(Store& s, std::int64_t today) {
     }
 }
 
+// The demo plants' monthly reports and annual results of the finished periods,
+// as a plant's server holds them after years of use. The client's files of
+// the computation go to a scratch directory beside the data, removed afterwards.
+void storeDemoReports(Store& s, const std::string& admin, std::int64_t today, const std::string& dir,
+                      std::ostream& out) {
+    out << "Monatsberichte und Jahresergebnisse der Demo-Anlagen werden berechnet ..." << std::endl;
+    const std::filesystem::path work = std::filesystem::path(dir) / ".demo-berechnung";
+    std::error_code ec;
+    std::filesystem::remove_all(work, ec);
+    std::filesystem::create_directories(work, ec);
+    if (ec) throw AdminError("Das Verzeichnis " + work.string() + " kann nicht angelegt werden: " + ec.message());
+    const DemoResults r = storeDemoResults(s, admin, today, work.string() + "/");
+    std::filesystem::remove_all(work, ec);
+    out << r.months << " Monatsberichte und " << r.years << " Jahresergebnisse gespeichert." << std::endl;
+}
+
 int cmdInit(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
-    const Args a = parseArgs(args, 1, {"--admin", "--passwort-datei", "--ausbaugroesse", "--name"}, {"--demo"});
+    const Args a =
+        parseArgs(args, 1, {"--admin", "--passwort-datei", "--ausbaugroesse", "--name"}, {"--demo", "--ohne-berichte"});
     if (a.positional.size() != 1) throw UsageError("init braucht genau ein Datenverzeichnis.");
     const std::string dir = a.positional[0];
     const StoreLocation where = storeLocation(a, dir);
@@ -112,6 +130,7 @@ int cmdInit(const std::vector<std::string>& args, std::istream& in, std::ostream
     const std::string admin = userName(a.value("--admin").value_or("ADMIN"));
     const std::string pw = obtainPassword(a, in, err, admin);
     const bool demo = a.flag("--demo");
+    if (a.flag("--ohne-berichte") && !demo) throw UsageError("--ohne-berichte gehört zu --demo.");
     const std::string firstName = plantName(a.value("--name").value_or("Kläranlage"));
     const std::string capacity = demo ? "" : designCapacity(a, in, out, err);
     std::error_code ec;
@@ -136,6 +155,7 @@ int cmdInit(const std::vector<std::string>& args, std::istream& in, std::ostream
     // Last: a store is set up once its version is there.
     s.putMeta("schema", std::to_string(kSchemaVersion));
     tx.commit();
+    if (demo && !a.flag("--ohne-berichte")) storeDemoReports(s, admin, today, dir, out);
     const DirectoryIdentity id = ensureDirectoryIdentity(dir);
     out << (where.postgres() ? "Datenbank " + where.database + " und Datenverzeichnis " : "Datenverzeichnis ") << dir
         << " eingerichtet; Administrator " << admin << " (Stufe 1)." << std::endl;
@@ -394,7 +414,7 @@ std::string usageText() {
     return "Aufruf: orventix-server BEFEHL DATENVERZEICHNIS ... [--db postgresql://BENUTZER@RECHNER/DATENBANK]\n"
            "  (--db: die Daten in PostgreSQL, das Kennwort aus ~/.pgpass; das Verzeichnis hält dann nur\n"
            "   Schlüsselpaar und Einstellungen)\n"
-           "  init DIR [--demo] [--admin NAME] [--passwort-datei DATEI] [--name ANLAGE] [--ausbaugroesse EW]\n"
+           "  init DIR [--demo [--ohne-berichte]] [--admin NAME] [--passwort-datei DATEI] [--name ANLAGE] [--ausbaugroesse EW]\n"
            "  serve DIR [--port 28160] [--bind ADRESSE] [--max-verbindungen 256] [--max-pro-adresse 64]\n"
            "            [--rahmen-zeitlimit 30] [--leerlauf-zeitlimit 300]\n"
            "            [--dateien-pro-anlage 5000] [--speicher-pro-anlage 256]   (MB)\n"

@@ -89,33 +89,51 @@ std::vector<AnnualColumn> annualColumns(const std::vector<JparmRow>& rows, const
             const double mw = am.proto.MonthWastewater;
             AnnualCell c = pick(ms, k, decimals, ordinary);
             if (slot) {
+                bool fromRecord = true;  // the figure is the stored monthly report's
                 switch (p) {
                     case 181:
-                        if (compat && ms.Count < 1) c.value = am.proto.DryDaysWithInflow;
+                        if (compat && ms.Count < 1) {
+                            c.value = am.proto.DryDaysWithInflow;
+                            fromRecord = false;
+                        }
                         break;
                     case 182:
-                        c.value = ms.Sum >= 1 || !compat ? ms.Sum : am.proto.MonthInflowSum;
+                        fromRecord = ms.Sum >= 1 || !compat;
+                        c.value = fromRecord ? ms.Sum : am.proto.MonthInflowSum;
                         break;
                     case 183:
                         if (mw < 0) {
                             c.value.reset();
                         } else {
-                            c.value = ms.Sum >= 1 || !compat ? ms.Sum : mw;
+                            fromRecord = ms.Sum >= 1 || !compat;
+                            c.value = fromRecord ? ms.Sum : mw;
                             if (mw > 0) c.mark = am.estimated ? "*" : "¹";
                         }
                         break;
                     case 184:
                     case 186:
-                        if (compat && k == Kind::Max)
+                        if (compat && k == Kind::Max) {
                             c.value = am.proto.MaxDryInflow < 0 ? std::nullopt : std::optional(am.proto.MaxDryInflow);
-                        else if (compat && k == Kind::Mit)
+                            fromRecord = false;
+                        } else if (compat && k == Kind::Mit) {
                             c.value = am.proto.MaxDryInflow < 0.1 ? 0.0 : mw / Tage_im_Monat(m, in.year);
+                            fromRecord = false;
+                        }
                         break;
                     case 185:
                         c.value = out.table[static_cast<std::size_t>(m)].share;
                         break;
+                    case 187:
+                        fromRecord = false;  // computed from the month's days
+                        break;
                     default:
                         break;
+                }
+                // A monthly report that was never stored has no figures: "n.v.",
+                // not a 0 that reads like a measurement.
+                if (fromRecord && !am.overviewStored) {
+                    c.value.reset();
+                    c.mark.clear();
                 }
             }
             col.months.push_back(c);
@@ -154,6 +172,7 @@ EffluentBlock effluentBlock(const AnnualCellInput& in, const LevelTableTexts& ta
         c.role = kEffluentBlockRoles[i];
         const int p = roles.MesAbl[static_cast<std::size_t>(c.role)];
         c.index = roleSet(p) ? p : 0;
+        if (c.index && !cat[p].exists) b.incomplete = true;
         const bool limited = c.role != 4 && c.role != 5;  // NO3-N and NO2-N have none
         c.level = levels[i];
         if (c.index) {

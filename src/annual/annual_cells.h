@@ -60,6 +60,9 @@ struct EffluentColumn {
 struct EffluentBlock {
     std::array<EffluentColumn, 7> columns;
     Levels levels;
+    // An effluent role names a parameter the catalogue does not hold
+    // ("Indizes für Ablaufwerte möglicherweise unvollständig !").
+    bool incomplete = false;
 };
 
 EffluentBlock effluentBlock(const AnnualCellInput& in, const LevelTableTexts& tables, const Report& report);

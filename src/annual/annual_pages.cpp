@@ -138,7 +138,7 @@ int limitAnnualPrintColumns(int druckspalten, double printableWidth) {
 
 std::string AnnualHead::plantLine() const {
     std::string s = plantName;
-    if (!district.empty() && district != "----") s += " / Landkreis " + district;
+    if (!district.empty() && district != "----") s += " / " + district;
     if (!subPlant.empty()) s += " -- Teilanlage : " + std::string(pumpingStation ? "Pumpwerk - " : "") + subPlant;
     return s;
 }

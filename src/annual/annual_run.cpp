@@ -145,12 +145,8 @@ AnnualPreparation Jahresbericht_vorbereiten(AnnualServer& server, int year, bool
         prep.existing = current.record.has_value();
         if (prep.existing && storeRequested) {
             prep.storeAllowed = false;
-            if (options.updateExisting) {
-                if (mayReplace && mayReplace())
-                    prep.storeAllowed = true;
-                else
-                    io.box("Sie haben keine ausreichenden Rechte !");
-            }
+            // mayReplace shows its own refusal: said here too, it came twice.
+            if (options.updateExisting) prep.storeAllowed = mayReplace && mayReplace();
         }
 
         prep.leseMonate = server.collectYear(year, joinPath(programDir, kYearFile), prep.yearRecords);
@@ -245,14 +241,13 @@ std::string notStorableReason(const AnnualOutput& out, const AnnualPreparation& 
     return {};
 }
 
-AnnualRunOutcome computeAnnualReport(PlantModel& model, AnnualServer& server, const AnnualRunRequest& req) {
+AnnualRunOutcome prepareAnnualReport(PlantModel& model, AnnualServer& server, const AnnualRunRequest& req) {
     AnnualRunOutcome r;
     EvalIO io(req.mode, req.prompter, nullptr, &messageLog());
     auto box = [&](const std::string& t) { io.box(t); };
     auto log = [&](const std::string& t) { io.logLine(t); };
     const std::string& dir = model.env().programDir;
     const int year = req.year;
-    const std::string temp = joinPath(dir, kTempAnnualFile);
 
     // The year's requests go out first, and the settings are read while the
     // server works on them; what reading them has to say is said after the
@@ -266,7 +261,17 @@ AnnualRunOutcome computeAnnualReport(PlantModel& model, AnnualServer& server, co
         [&](const std::string& t) { said.emplace_back(false, t); });
     r.prep = Jahresbericht_vorbereiten(server, year, req.printed, req.options, req.mayReplace, dir, io);
     for (const auto& [isBox, text] : said) isBox ? box(text) : log(text);
+    r.log = io.batchLog();
+    return r;
+}
 
+void computePreparedReport(PlantModel& model, const AnnualRunRequest& req, AnnualRunOutcome& r) {
+    EvalIO io(req.mode, req.prompter, nullptr, &messageLog());
+    const std::string& dir = model.env().programDir;
+    const int year = req.year;
+    const std::string temp = joinPath(dir, kTempAnnualFile);
+    const CatalogueView view = catalogueView(model.catalogue());
+    r.out = AnnualOutput{};
     if (r.prep.leseMonate < 0) {
         r.out.abort = true;  // a year without its day records is no year
     } else {
@@ -279,8 +284,9 @@ AnnualRunOutcome computeAnnualReport(PlantModel& model, AnnualServer& server, co
         in.firstDate = model.dataRange().firstDate;
         in.lastDate = model.dataRange().lastDate;
         AnnualFiles files;
-        loadAnnualFiles(dir, model.env().serverName(), model.plant(), in, files, &r.prep.yearRecords,
-                        &r.prep.months);
+        // The records the preparation collected stay with it: a second build reads them again.
+        PeriodRecords collected = r.prep.yearRecords;
+        loadAnnualFiles(dir, model.env().serverName(), model.plant(), in, files, &collected, &r.prep.months);
         r.out = Jahr_berechnen(in, io);
     }
     if (!r.out.abort) {
@@ -294,7 +300,19 @@ AnnualRunOutcome computeAnnualReport(PlantModel& model, AnnualServer& server, co
             r.out.abort = true;
         }
     }
-    r.log = io.batchLog();
+    // Whatever ended the run without a report, it is said here once; the
+    // windows and the command line do not say it again.
+    if ((r.out.abort || r.out.lastMonth < 1) && !r.out.noReportSaid) {
+        io.box("Kein Jahresbericht möglich !");
+        r.out.noReportSaid = true;
+    }
+    const auto said = io.batchLog();
+    r.log.insert(r.log.end(), said.begin(), said.end());
+}
+
+AnnualRunOutcome computeAnnualReport(PlantModel& model, AnnualServer& server, const AnnualRunRequest& req) {
+    AnnualRunOutcome r = prepareAnnualReport(model, server, req);
+    computePreparedReport(model, req, r);
     return r;
 }
 

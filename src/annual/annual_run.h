@@ -96,7 +96,7 @@ struct AnnualPreparation {
 
 // storeRequested: the printed report. mayReplace is asked (login, rights
 // entry "Jahresbericht speichern") only when the year is stored already and
-// option update-existing is set.
+// option update-existing is set; it shows its own refusal.
 AnnualPreparation Jahresbericht_vorbereiten(AnnualServer& server, int year, bool storeRequested,
                                             const AnnualOptions& options, const std::function<bool()>& mayReplace,
                                             const std::string& programDir, EvalIO& io);
@@ -140,9 +140,16 @@ std::string notStorableReason(const AnnualOutput& out, const AnnualPreparation& 
                               int year);
 
 AnnualRunOutcome runAnnualReport(PlantModel& model, AnnualServer& server, const AnnualRunRequest& req);
-// The two halves a window uses: prepare and compute when it opens, the closing
+// The halves a window uses: prepare and compute when it opens, the closing
 // (store with "WJ", the DaBay statistics file) after it has closed.
 AnnualRunOutcome computeAnnualReport(PlantModel& model, AnnualServer& server, const AnnualRunRequest& req);
+// computeAnnualReport in its two steps. The preparation asks the server (the
+// year's records, the year file, the monthly records) and says what it found;
+// the computation works on what it left and may run again on the same
+// preparation (each "Bericht erstellen" of the tabular window) without asking
+// or announcing any of it once more.
+AnnualRunOutcome prepareAnnualReport(PlantModel& model, AnnualServer& server, const AnnualRunRequest& req);
+void computePreparedReport(PlantModel& model, const AnnualRunRequest& req, AnnualRunOutcome& r);
 void closeAnnualReport(PlantModel& model, AnnualServer& server, const AnnualRunRequest& req, AnnualRunOutcome& run);
 
 }  // namespace orv

@@ -137,6 +137,7 @@ void Run::run() {
     const bool beforeData = in_.rangeKnown && encodeDate(y, 12, 31) < std::floor(in_.firstDate);
     if (end < encodeDate(y, 1, 1) || beforeData) {
         io_.box("Kein Jahresbericht möglich !");
+        out_.noReportSaid = true;
         out_.abort = true;
         return;
     }
@@ -168,6 +169,7 @@ void Run::run() {
     }
     if (out_.lastMonth == 0) {
         io_.box("Kein Jahresbericht möglich !");
+        out_.noReportSaid = true;
         out_.abort = true;
         return;
     }
@@ -398,6 +400,7 @@ void Run::monthWastewater(int m, const MonthCounters& c, AnnualMonth& am) {
     } else {
         io_.logLine("Schmutzwasserberechnung : Monatsbericht konnte nicht gelesen werden !");
     }
+    am.overviewStored = o != nullptr;
     JahrProto& p = am.proto;
     if (c.processed != c.rain && c.dryWithInflow > 0) {
         p.MonthWastewater = c.dryInflowSum / c.dryWithInflow * c.processed;
@@ -587,12 +590,7 @@ Levels SBNB_Jahr(const StatTable& annual, const MonthRoles& roles, const LevelTa
         const int p = roles.MesAbl[static_cast<std::size_t>(positions[i])];
         means[i] = roleSet(p) ? annual[p].Mean : 0;
     }
-    try {
-        return SBNB_Stufen(means, tables, report);
-    } catch (const std::exception&) {
-        report("Fehler in SBNB_Jahr");
-        return {};
-    }
+    return SBNB_Stufen(means, tables, report, "Fehler in SBNB_Jahr");
 }
 
 }  // namespace orv

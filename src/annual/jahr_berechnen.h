@@ -85,11 +85,13 @@ int weatherKey(double v);
 struct AnnualMonth {
     JahrProto proto;
     bool estimated = false;  // wastewater taken from the monthly report
+    bool overviewStored = false;  // the month's stored monthly report was read
     int endDay = 0;          // last day evaluated
 };
 
 struct AnnualOutput {
     bool abort = false;        // no report
+    bool noReportSaid = false; // "Kein Jahresbericht möglich !" has been shown
     bool monthError = false;   // a month ended the loop early
     int lastMonth = 0;         // last evaluated month
     int endMonth = 0;          // last month to evaluate

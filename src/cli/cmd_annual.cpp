@@ -239,8 +239,8 @@ int runJahresbericht(CliContext& ctx, const std::vector<std::string>& argv) {
                            kRightJahresberichtSpeichern);
             return true;
         } catch (const CliError& e) {
-            // The refusal itself is shown by the preparation; a failed login says why.
-            if (std::string(e.what()) != "Sie haben keine ausreichenden Rechte !") ctx.err() << e.what() << "\n";
+            // A refused right or a failed login says why, once.
+            if (*e.what()) ctx.err() << e.what() << "\n";
             return false;
         }
     };
@@ -264,10 +264,7 @@ int runJahresbericht(CliContext& ctx, const std::vector<std::string>& argv) {
     bool pdfFailed = false;
     if (shortReport) {
         // The designer annual report; --pdf then holds its pages.
-        if (noReport) {
-            ctx.err() << "Kein Jahresbericht möglich !\n";
-            return 1;
-        }
+        if (noReport) return 1;  // the run has said why
         IniFile programIni(ctx.programPath("ORVENTIX.INI"));
         const rd::AnnualShortInput input = rd::annualShortInput(model, r, data, readAnnualLayout(programIni));
         const ReportJobOutcome s = printAnnualShortReportCli(ctx, input, args.value("--vorlage"), pdfPath);
@@ -278,7 +275,7 @@ int runJahresbericht(CliContext& ctx, const std::vector<std::string>& argv) {
         int pages = 0;
         std::optional<std::string> failure;
         if (noReport) {
-            failure = "Kein Jahresbericht möglich !";
+            pdfFailed = true;  // the run has said why
         } else {
             IniFile programIni(ctx.programPath("ORVENTIX.INI"));
             const AnnualLayout layout = readAnnualLayout(programIni);
@@ -301,11 +298,9 @@ int runJahresbericht(CliContext& ctx, const std::vector<std::string>& argv) {
     const auto csv = args.value("--csv");
     const auto xls = args.value("--xls");
     const auto xlsx = args.value("--xlsx");
-    if ((csv || xls || xlsx) && noReport) {
-        ctx.err() << "Kein Jahresbericht möglich !\n";
-        return 1;
-    }
+    if ((csv || xls || xlsx) && noReport) return 1;  // the run has said why
     if (csv || xls || xlsx) {
+        if (data.effluent && data.effluent->incomplete) ctx.err() << "Indizes für Ablaufwerte möglicherweise unvollständig !\n";
         const TextTable table = annualTable(data);
         if (csv && !writeGridCsv(table, *csv)) throw CliError("Datei " + *csv + " konnte nicht geschrieben werden !");
         for (const auto& path : {xls, xlsx})

@@ -29,7 +29,7 @@ namespace {
 
 constexpr const char* kSynopsis =
     "monatsberichte JAHR [--anlage N] [--speichern --benutzer NAME [--passwort-datei DATEI]] [--details] "
-    "[--auswahl NAME] [--tabelle DATEI] [--csv DATEI] [--xlsx DATEI] [--json]";
+    "[--tw-tage-schaetzen] [--auswahl NAME] [--tabelle DATEI] [--csv DATEI] [--xlsx DATEI] [--json]";
 
 struct MonthLine {
     bool read = false, failed = true, stored = false, details = false;
@@ -38,7 +38,7 @@ struct MonthLine {
 int runMonatsberichte(CliContext& ctx, const std::vector<std::string>& argv) {
     ParsedArgs args = parseArgs(argv, {"--anlage", "--benutzer", "--passwort-datei", "--tabelle", "--csv", "--xlsx",
                                        "--auswahl"},
-                                {"--speichern", "--details"});
+                                {"--speichern", "--details", "--tw-tage-schaetzen"});
     expectPositionals(args, 1, kSynopsis);
     const int year = parseIntArg(args.positional[0], "Jahr");
     if (year < 1990 || year > 2050) throw CliError("Jahr außerhalb 1990..2050 : " + args.positional[0]);
@@ -69,6 +69,7 @@ int runMonatsberichte(CliContext& ctx, const std::vector<std::string>& argv) {
         req.mode = EvalMode::BatchAll;
         req.store = store;
         req.settingsReadOnly = !store;
+        req.estimateMissingDryDays = args.flag("--tw-tage-schaetzen");
         req.prompter = &ctx.prompter();
         MonthRunOutcome r = runMonthReport(model, req);
         for (auto& l : r.batchLog) protocol.push_back(l);
@@ -136,7 +137,7 @@ int runMonatsberichte(CliContext& ctx, const std::vector<std::string>& argv) {
 
 ORV_CLI_COMMAND({"monatsberichte", kSynopsis,
                  "Erstellt die Monatsberichte aller zwölf Monate eines Jahres wie \"Alle Monate\" (ohne Rückfragen, "
-                 "das Protokoll je Monat); --speichern meldet den Benutzer an und speichert jeden ausgewerteten Monat. "
+                 "das Protokoll je Monat; --tw-tage-schaetzen ist \"Fehlende TW-Tage schätzen\"); --speichern meldet den Benutzer an und speichert jeden ausgewerteten Monat. "
                  "--tabelle schreibt die Jahrestabelle der internen Variablen (TAB-getrennt), --csv und --xlsx "
                  "dieselben Zellen. --details exportiert die Einzelwerte jedes gelesenen Monats (alle Spalten der "
                  "--auswahl, Vorgabe \"Alle\") als \"Monatsdetails-JAHR_MONAT.txt\" ins Exportverzeichnis.",

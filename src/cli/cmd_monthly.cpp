@@ -27,7 +27,8 @@ namespace {
 
 constexpr const char* kSynopsis =
     "monatsbericht MONAT JAHR [--anlage N] [--auswahl NAME] [--pdf DATEI] "
-    "[--speichern --benutzer NAME [--passwort-datei DATEI]] [--kurz [--vorlage DATEI]] [--details] [--json]";
+    "[--speichern --benutzer NAME [--passwort-datei DATEI]] [--kurz [--vorlage DATEI]] [--details] [--tw-tage-schaetzen] "
+    "[--json]";
 
 
 void printJson(CliContext& ctx, int plant, int month, int year, const MonthRunOutcome& r,
@@ -124,7 +125,7 @@ void printText(CliContext& ctx, int plant, int month, int year, const MonthRunOu
 int runMonatsbericht(CliContext& ctx, const std::vector<std::string>& argv) {
     ParsedArgs args =
         parseArgs(argv, {"--anlage", "--benutzer", "--passwort-datei", "--auswahl", "--pdf", "--vorlage"},
-                  {"--speichern", "--kurz", "--details"});
+                  {"--speichern", "--kurz", "--details", "--tw-tage-schaetzen"});
     expectPositionals(args, 2, kSynopsis);
     const int month = parseIntArg(args.positional[0], "Monat");
     const int year = parseIntArg(args.positional[1], "Jahr");
@@ -155,6 +156,7 @@ int runMonatsbericht(CliContext& ctx, const std::vector<std::string>& argv) {
     req.store = store;
     // Without --speichern the run only reads: nothing goes to the server, not even settings.
     req.settingsReadOnly = !store;
+    req.estimateMissingDryDays = args.flag("--tw-tage-schaetzen");
     req.prompter = &ctx.prompter();
     MonthRunOutcome r = runMonthReport(model, req);
     for (const auto& line : r.batchLog) ctx.err() << line << "\n";
@@ -227,7 +229,7 @@ ORV_CLI_COMMAND({"monatsbericht", kSynopsis,
                  "prüft das Recht \"Monatsprotokoll speichern\" und speichert den Bericht auf dem Server. "
                  "--auswahl wählt die Spalten der Tagesseiten (\"Alle\", \"Keine\" oder eine gespeicherte "
                  "Auswahl); --pdf schreibt den gedruckten Bericht (Übersicht und Tagesseiten, Querformat) "
-                 "in eine PDF-Datei, ohne Bildschirm. --details exportiert die Einzelwerte und die Statistik aller "
+                 "in eine PDF-Datei, ohne Bildschirm. --tw-tage-schaetzen ist \"Fehlende TW-Tage schätzen\". --details exportiert die Einzelwerte und die Statistik aller "
                  "Spalten der Auswahl als \"Monatsdetails-JAHR_MONAT.txt\" (TAB-getrennt) ins Exportverzeichnis.",
                  &runMonatsbericht});
 

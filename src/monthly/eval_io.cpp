@@ -6,14 +6,14 @@ namespace orv {
 
 void EvalIO::box(const std::string& text) {
     if (batch() || prompter_ == nullptr)
-        batchLog_.push_back(text);
+        addBatch(text);
     else
         prompter_->message(text);
 }
 
 void EvalIO::logLine(const std::string& text) {
     if (batch())
-        batchLog_.push_back(text);
+        addBatch(text);
     else if (log_ != nullptr)
         log_->info(text);
 }

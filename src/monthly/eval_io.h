@@ -1,6 +1,7 @@
 #pragma once
 // Where the evaluation's messages and questions go: message boxes and the
 // message log in the report window, the batch log in the batch window.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,10 @@ public:
     EvalIO(EvalMode mode, Prompter* prompter, TFo_Fremd* dialog, MessageLog* log)
         : mode_(mode), prompter_(prompter), dialog_(dialog), log_(log) {}
 
+    // Told of every batch log line as it is written, so a window shows it at
+    // once (before a question it explains), not only after the month.
+    void setBatchListener(std::function<void(const std::string&)> listener) { listener_ = std::move(listener); }
+
     EvalMode mode() const { return mode_; }
     bool batch() const { return mode_ != EvalMode::Report; }
     bool noQuestions() const { return mode_ == EvalMode::BatchAll || prompter_ == nullptr; }
@@ -53,12 +58,12 @@ public:
         if (prompter_ != nullptr)
             prompter_->message(text);
         else
-            batchLog_.push_back(text);
+            addBatch(text);
     }
     // A message log line (report) or a batch log line.
     void logLine(const std::string& text);
     // Always the batch log (lines that only batch runs write).
-    void batchLine(const std::string& text) { batchLog_.push_back(text); }
+    void batchLine(const std::string& text) { addBatch(text); }
 
     bool askYesNo(const std::string& text);
     std::optional<std::string> input(const std::string& caption, const std::string& prompt,
@@ -69,11 +74,17 @@ public:
     const std::vector<std::string>& batchLog() const { return batchLog_; }
 
 private:
+    void addBatch(const std::string& text) {
+        batchLog_.push_back(text);
+        if (listener_) listener_(text);
+    }
+
     EvalMode mode_;
     Prompter* prompter_;
     TFo_Fremd* dialog_;
     MessageLog* log_;
     std::vector<std::string> batchLog_;
+    std::function<void(const std::string&)> listener_;
 };
 
 }  // namespace orv

@@ -57,7 +57,7 @@ int levelOf(double mean, const LevelTable& t) {
 double roundHalfEven(double v) { return std::nearbyint(v); }
 
 Levels SBNB_Stufen(const std::array<double, 5>& means, const LevelTableTexts& texts,
-                   const std::function<void(const std::string&)>& report) {
+                   const std::function<void(const std::string&)>& report, const std::string& failure) {
     Levels out;
     try {
         LevelTable bsb{}, csb{}, nh4{}, pges{}, nges{};
@@ -74,7 +74,7 @@ Levels SBNB_Stufen(const std::array<double, 5>& means, const LevelTableTexts& te
         out.sb[3] = roundHalfEven((out.sb[0] + out.sb[1] + out.sb[2]) / 3.0);
         out.nb[2] = roundHalfEven((out.nb[0] + out.nb[1]) / 2.0);
     } catch (const std::exception&) {
-        report("Fehler in SBNB_Stufen");
+        report(failure);
     }
     return out;
 }

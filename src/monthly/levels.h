@@ -34,8 +34,10 @@ struct Levels {
 int levelOf(double mean, const LevelTable& t);
 
 // Means in the order BSB, CSB, NH4-N, P-Ges, N-Ges.
+// `failure` is the text shown when the computation fails (the annual report names its own).
 Levels SBNB_Stufen(const std::array<double, 5>& means, const LevelTableTexts& tables,
-                   const std::function<void(const std::string&)>& report);
+                   const std::function<void(const std::string&)>& report,
+                   const std::string& failure = "Fehler in SBNB_Stufen");
 
 // Round half to even (2.5 -> 2, 3.5 -> 4).
 double roundHalfEven(double v);

@@ -119,7 +119,9 @@ MonthEvalInput monthInputFromModel(PlantModel& model, const CatalogueView& view,
 
 MonthRun::MonthRun(PlantModel& model, const MonthRunRequest& req)
     : model_(model), req_(req),
-      io_(std::make_unique<EvalIO>(req.mode, req.prompter, req.dialog, &messageLog())) {}
+      io_(std::make_unique<EvalIO>(req.mode, req.prompter, req.dialog, &messageLog())) {
+    io_->setBatchListener(req_.onBatchLine);
+}
 
 MonthRun::~MonthRun() = default;
 

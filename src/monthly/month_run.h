@@ -6,6 +6,7 @@
 // The server is the model's ServerAccess: "RX" through the month cache, "CX" of
 // the option list, "RM" of the previous and this month into "LEIST_<m>_<y>.zzz".
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,8 @@ struct MonthRunRequest {
     bool estimateMissingDryDays = false;  // "Fehlende TW-Tage schätzen"
     Prompter* prompter = nullptr;
     TFo_Fremd* dialog = nullptr;
+    // Each batch log line as it is written (the batch window shows it at once).
+    std::function<void(const std::string&)> onBatchLine;
 };
 
 struct MonthRunOutcome {

@@ -70,6 +70,11 @@ std::optional<std::string> ExtraParamList::save(const std::string& path) {
     return std::nullopt;
 }
 
+MonthRunOptions& currentRunOptions() {
+    static MonthRunOptions options;
+    return options;
+}
+
 std::vector<std::string> runDialogMonths(int year, int lastYear, int lastMonth) {
     const int upTo = year == lastYear ? std::clamp(lastMonth, 0, 12) : 12;
     std::vector<std::string> months;

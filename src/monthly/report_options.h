@@ -6,9 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "monthly/month_inputs.h"
+
 namespace orv {
 
 class IniFile;
+
+// The run options of this program session. The run dialog presets its boxes
+// from them and takes its choice into them; every monthly run (the report
+// window, "Monatsbericht kurz", the batch window) and the annual report read
+// "Fehlende TW-Tage schätzen" here, so one choice reaches them all.
+MonthRunOptions& currentRunOptions();
 
 // The entries "index=name[;type]" of the additional parameter list.
 class ExtraParamList {

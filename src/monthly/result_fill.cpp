@@ -138,12 +138,14 @@ void fillIntVars(EvalContext& c) {
     set(15, r.overall.day);
     for (int k = 0; k < 4; ++k) set(16 + k, r.levels.sb[static_cast<std::size_t>(k)]);
     for (int k = 0; k < 3; ++k) set(20 + k, r.levels.nb[static_cast<std::size_t>(k)]);
+    // A load or efficiency of a role the plant has not configured is no figure:
+    // its variable stays empty (never the missing marker or a 0 that looks measured).
     for (int k = 0; k < 4; ++k) {  // BSB, CSB, P-Ges, N-Ges
         const auto ks = static_cast<std::size_t>(k);
-        set(23 + 4 * k, r.loads[0][ks]);
-        set(24 + 4 * k, r.loads[1][ks]);
-        set(25 + 4 * k, r.loads[2][ks]);
-        set(26 + 4 * k, r.removal[ks]);
+        if (roleSet(roles.FraZul[ks + 1])) set(23 + 4 * k, r.loads[0][ks]);
+        if (roleSet(roles.FraZulBio[ks + 1])) set(24 + 4 * k, r.loads[1][ks]);
+        if (roleSet(roles.FraAbl[ks + 1])) set(25 + 4 * k, r.loads[2][ks]);
+        if (roleSet(roles.Abbau[ks + 1])) set(26 + 4 * k, r.removal[ks]);
     }
     // Concentration roles: inflow (Count, Mean, Max) and effluent (+ inflow on the day of Max).
     struct Group {
@@ -155,23 +157,23 @@ void fillIntVars(EvalContext& c) {
                                        {7, 67, 70}, {8, 0, 74},  {9, 0, 77}};
     for (const Group& g : groups) {
         const auto rs = static_cast<std::size_t>(g.role);
-        if (g.inflowVar > 0) {
-            const int idx = roles.MesZul[rs];
-            const bool on = roleSet(idx);
-            const ParamStat& st = c.stats()[on ? idx : 1];
-            set(g.inflowVar, on ? st.Count : kMissing);
-            set(g.inflowVar + 1, on ? st.Mean : kMissing);
-            set(g.inflowVar + 2, on ? st.Max : kMissing);
+        // A group is written only when its role is configured.
+        const int in = roles.MesZul[rs];
+        if (g.inflowVar > 0 && roleSet(in)) {
+            const ParamStat& st = c.stats()[in];
+            set(g.inflowVar, st.Count);
+            set(g.inflowVar + 1, st.Mean);
+            set(g.inflowVar + 2, st.Max);
         }
         const int idx = roles.MesAbl[rs];
-        const bool on = roleSet(idx);
-        const ParamStat& st = c.stats()[on ? idx : 1];
+        if (!roleSet(idx)) continue;
+        const ParamStat& st = c.stats()[idx];
         // N-Ges and the solids show a maximum of 0 when the month has no value.
         const bool zeroMax = g.role >= 7 && st.Count == 0;
-        set(g.effVar, on ? st.Count : kMissing);
-        set(g.effVar + 1, on ? st.Mean : kMissing);
-        set(g.effVar + 2, on ? (zeroMax ? 0.0 : st.Max) : kMissing);
-        if (g.role <= 7) set(g.effVar + 3, on ? r.effMaxDayInflow[rs - 1] : kMissing);
+        set(g.effVar, st.Count);
+        set(g.effVar + 1, st.Mean);
+        set(g.effVar + 2, zeroMax ? 0.0 : st.Max);
+        if (g.role <= 7) set(g.effVar + 3, r.effMaxDayInflow[rs - 1]);
     }
     set(80, r.dryMaxInflowDay);
     set(81, r.dryMaxDailyDay);

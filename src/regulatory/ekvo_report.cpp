@@ -147,6 +147,14 @@ EkvoPlant ekvoPlantOf(PlantModel& model) {
     return p;
 }
 
+std::string yearSumUnit(const std::string& unit) {
+    std::string u = trim(unit);
+    for (std::string_view perDay : {"/d", "/Tag", "/ d", "/ Tag"}) {
+        if (u.size() > perDay.size() && u.ends_with(perDay)) return trim(u.substr(0, u.size() - perDay.size()));
+    }
+    return u;
+}
+
 EkvoUnits ekvoUnitsOf(const Catalogue& catalogue) {
     return [&catalogue](int index) { return catalogue.exists(index) ? trim(catalogue.unit(index)) : std::string(); };
 }
@@ -219,7 +227,8 @@ std::vector<EkvoSumRow> sumRows(const EkvoConfig& c, int first, int last, int fi
         bool unitTaken = false;  // the unit of the first used index
         for (std::size_t k = 0; k < 3; ++k) {
             if (idx[k] < 1) continue;
-            if (!unitTaken) s.unit = units(idx[k]);
+            // A year's sum of a daily quantity is no longer per day.
+            if (!unitTaken) s.unit = yearSumUnit(units(idx[k]));
             unitTaken = true;
             s.sums[k] = sumOf(y, idx[k]);
         }

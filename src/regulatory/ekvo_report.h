@@ -113,6 +113,10 @@ struct EkvoReport {
 using EkvoUnits = std::function<std::string(int index)>;
 EkvoUnits ekvoUnitsOf(const Catalogue& catalogue);
 
+// The unit of a sum over the days of a year: a per-day unit loses its "/d"
+// ("kWh/d" -> "kWh", "m³/d" -> "m³"); any other unit is kept.
+std::string yearSumUnit(const std::string& unit);
+
 EkvoReport buildEkvoReport(const EkvoConfig& config, const EkvoYear& year, const EkvoUnits& units,
                            const EkvoPlant& plant);
 

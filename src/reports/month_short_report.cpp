@@ -17,6 +17,9 @@ namespace {
 
 std::string fixed(double v, int decimals) { return trim(formatFixed(v, 10, decimals)); }
 
+// A figure the month has; an unset variable or the missing marker is none.
+bool present(const std::optional<double>& v) { return v && *v != kMissing; }
+
 std::string rightIn8(long long v) {
     std::string s = std::to_string(v);
     return s.size() < 8 ? std::string(8 - s.size(), ' ') + s : s;
@@ -39,7 +42,8 @@ void defineVariables(ReportJob& job, const MonthReport& report, PlantModel& mode
             decimals = r.decimals;
             if (r.value != kMissing) value = fixed(r.value, decimals);
         }
-        if (value == "-" && values && (*values)[std::size_t(i)]) value = fixed(*(*values)[std::size_t(i)], decimals);
+        if (value == "-" && values && present((*values)[std::size_t(i)]))
+            value = fixed(*(*values)[std::size_t(i)], decimals);
         job.defineVariable("Int_Text_" + std::to_string(i), name);
         job.defineVariable("Int_Wert_" + std::to_string(i), value);
     }
@@ -77,7 +81,7 @@ void printMonthShortReport(ReportJob& job, const MonthReport& report, PlantModel
         job.defineField("Fracht_Name", loadNames[k]);
         for (int j = 0; j < 4; ++j) {
             const std::size_t var = std::size_t(23 + 4 * k + j);
-            const bool has = month && month->intVars[var];
+            const bool has = month && present(month->intVars[var]);
             job.defineField(loadFields[j], has ? fixed(*month->intVars[var], 2) : "-");
         }
         job.printRow();
@@ -94,12 +98,21 @@ void printMonthShortReport(ReportJob& job, const MonthReport& report, PlantModel
         return set;
     };
     only(job, ":TT_Messungen");
-    const std::pair<int, const char*> inflow[] = {{1, "BSB"}, {2, "CSB"}, {6, "Pges"}, {7, "Nges"}};
-    for (const auto& [role, name] : inflow) {
-        const int zul = roles.MesZul[std::size_t(role)], bio = roles.MesZulBio[std::size_t(role)];
-        if (!roleSet(zul) && !roleSet(bio)) continue;
-        const bool fromInflow = roleSet(zul);
-        job.defineField("Mess_Name", fromInflow ? std::string(name) : (std::string(name) + " Biol.").substr(0, 16));
+    // A row for each role whose inflow is configured; the plant's measuring
+    // point (RGM1..RGM4: 0 inflow, else primary-clarifier outflow) picks the figures.
+    const MonthSettings& ms = report.in.settings;
+    struct InflowRow {
+        int role;
+        const char* name;
+        int point;
+    };
+    const InflowRow inflow[] = {{1, "BSB", ms.RGM1}, {2, "CSB", ms.RGM2}, {6, "Pges", ms.RGM4}, {7, "Nges", ms.RGM3}};
+    for (const InflowRow& row : inflow) {
+        const int zul = roles.MesZul[std::size_t(row.role)], bio = roles.MesZulBio[std::size_t(row.role)];
+        if (!roleSet(zul)) continue;
+        const bool fromInflow = row.point == 0;
+        job.defineField("Mess_Name",
+                        fromInflow ? std::string(row.name) : (std::string(row.name) + " Biol.").substr(0, 16));
         measured(fromInflow ? zul : bio);
         // Inflow rows carry no levels: " ", as in the effluent rows without one.
         job.defineField("Mess_SB", fromInflow ? " " : "-");

@@ -65,7 +65,7 @@ TEST(AnnualPages, PrinterPageLayout) {
     EXPECT_EQ(title->font.height, 36);
     EXPECT_EQ(title->font.weight, kWeightBold);
     EXPECT_TRUE(title->font.underline);
-    ASSERT_NE(c.findText("Musterstadt / Landkreis Musterland"), nullptr);
+    ASSERT_NE(c.findText("Musterstadt / Musterland"), nullptr);
     ASSERT_NE(c.findText("Seite 1 von 2"), nullptr);
 
     // Rows 32 apart; column k right-aligned at 350 + k·190.
@@ -150,7 +150,7 @@ TEST(AnnualPages, OnePageTableGetsAnEffluentPage) {
     RecordingCanvas p;
     ASSERT_EQ(printAnnualReport(p, pump, AnnualLayout{}), 1);
     EXPECT_NE(p.findText("Seite 1"), nullptr);
-    EXPECT_NE(p.findText("Musterstadt / Landkreis Musterland -- Teilanlage : Pumpwerk - Nord"), nullptr);
+    EXPECT_NE(p.findText("Musterstadt / Musterland -- Teilanlage : Pumpwerk - Nord"), nullptr);
     EXPECT_EQ(p.findText("Wichtige Ablaufwerte :"), nullptr);
     EXPECT_NE(p.findText("bis Seite 1.", 0, true), nullptr);
 }
@@ -212,7 +212,7 @@ TEST(AnnualTable, CellsAtTheirPlaces) {
     ASSERT_EQ(t.size(), 50u);
     ASSERT_EQ(t[0].size(), 12u);
     EXPECT_EQ(t[0][0], "Jahresbericht für 2012");
-    EXPECT_EQ(t[1][1], "Musterstadt / Landkreis Musterland");
+    EXPECT_EQ(t[1][1], "Musterstadt / Musterland");
     EXPECT_EQ(t[1][0], "");
     EXPECT_EQ(t[2][0], "Abgabe-Nr. 123");
     EXPECT_EQ(t[3][0], "Angeschlossene Einwohner ca. 19999");
@@ -246,7 +246,7 @@ TEST(AnnualTable, CellsAtTheirPlaces) {
     d.head.einwohner = "0";
     d.effluent.reset();
     t = annualTable(d);
-    EXPECT_EQ(t[1][0], "Musterstadt / Landkreis Musterland -- Teilanlage : Pumpwerk - Nord");
+    EXPECT_EQ(t[1][0], "Musterstadt / Musterland -- Teilanlage : Pumpwerk - Nord");
     EXPECT_EQ(t[1][1], "");
     EXPECT_EQ(t[3][0], "");
     EXPECT_EQ(t[23][0], " ²  = Jahresschmutzwasser nach der Methode des gleitenden Minimums");

@@ -41,7 +41,7 @@ TEST(AnnualReportPdf, DemoYearPrintedWithoutDisplay) {
     const std::string page1 = shellOutput("pdftotext -layout -f 1 -l 1 '" + pdf + "' -");
     const std::string page2 = shellOutput("pdftotext -layout -f 2 -l 2 '" + pdf + "' -");
     EXPECT_NE(page1.find("J a h r e s b e r i c h t"), std::string::npos) << page1.substr(0, 600);
-    EXPECT_NE(page1.find("Musterstadt / Landkreis Musterland"), std::string::npos);
+    EXPECT_NE(page1.find("Musterstadt / Musterland"), std::string::npos);
     EXPECT_NE(page1.find("Seite 1 von 2"), std::string::npos);
     for (int m = 1; m <= 12; ++m) EXPECT_NE(page1.find(Monatsname(m) + " :"), std::string::npos) << m;
     EXPECT_NE(page1.find("bis Seite 2."), std::string::npos);
@@ -97,7 +97,7 @@ TEST(AnnualReportTable, FilesReadBackCellByCell) {
     }
     ASSERT_EQ(rows.size(), 50u);
     EXPECT_EQ(rows[0][0], "Jahresbericht für 2012");
-    EXPECT_EQ(rows[1][1], "Musterstadt / Landkreis Musterland");
+    EXPECT_EQ(rows[1][1], "Musterstadt / Musterland");
     EXPECT_EQ(rows[5][2], "Januar");
     EXPECT_EQ(rows[25][1], "Wichtige Ablaufwerte :");
     EXPECT_EQ(rows[27][1], "Bescheids-Grenzwerte");

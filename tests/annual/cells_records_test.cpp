@@ -120,6 +120,14 @@ TEST(AnnualCells, EffluentBlock) {
     EXPECT_FALSE(nges.mean);
     EXPECT_EQ(nges.efficiency, 0.0);  // role 4's negative mean shows 0
     EXPECT_EQ(b.columns[2].permit, 4.0);  // NH4-N
+    EXPECT_FALSE(b.incomplete);
+
+    // An effluent role whose parameter the catalogue does not hold: the block says it may be incomplete.
+    CatalogueView missing = c.f.catalogue;
+    missing[c.f.settings.roles.MesAbl[1]].exists = false;
+    EXPECT_TRUE(effluentBlock({&c.out, &c.f.input.options, &missing, &c.f.settings.roles, kYear, nullptr}, {},
+                              [](const std::string&) {})
+                    .incomplete);
 }
 
 // ---- Settings ----------------------------------------------------------------
@@ -257,9 +265,8 @@ TEST(Preparation, ExistingYearNeedsUpdateAndRights) {
         bool update;
         bool rights;
         bool allowed;
-        bool refused;
     };
-    for (const Case c : {Case{false, true, false, false}, Case{true, false, false, true}, Case{true, true, true, false}}) {
+    for (const Case c : {Case{false, true, false}, Case{true, false, false}, Case{true, true, true}}) {
         EvalIO io(EvalMode::BatchSingle, nullptr, nullptr, nullptr);
         AnnualOptions o;
         o.updateExisting = c.update;
@@ -270,8 +277,9 @@ TEST(Preparation, ExistingYearNeedsUpdateAndRights) {
         EXPECT_FALSE(p.previousAvailable);
         EXPECT_EQ(p.storeAllowed, c.allowed);
         EXPECT_EQ(asked, c.update ? 1 : 0);
+        // The rights check shows its own refusal: the preparation does not repeat it.
         const auto& log = io.batchLog();
-        EXPECT_EQ(std::count(log.begin(), log.end(), "Sie haben keine ausreichenden Rechte !"), c.refused ? 1 : 0);
+        EXPECT_EQ(std::count(log.begin(), log.end(), "Sie haben keine ausreichenden Rechte !"), 0);
         EXPECT_EQ(log.front(), "Vorjahres-Statistik ist noch nicht vorhanden !");
     }
     EXPECT_EQ(server.calls.size(), 3u * 15u);
@@ -343,6 +351,9 @@ TEST(AnnualClosing, FailedStoreAndUploadAreReportedAndAnAbortWritesNothing) {
     EXPECT_TRUE(aborted.out.abort);
     EXPECT_EQ(server.stores, 1);
     EXPECT_TRUE(said(aborted, "Lese_Monate : Fehler = -1"));
+    // Said once by the run, whichever step gave up; the windows do not repeat it.
+    EXPECT_EQ(std::count(aborted.log.begin(), aborted.log.end(), "Kein Jahresbericht möglich !"), 1);
+    EXPECT_TRUE(aborted.out.noReportSaid);
     EXPECT_TRUE(said(aborted, "Jahresbericht 2013 wird nicht gespeichert: die Berechnung wurde abgebrochen."));
     EXPECT_EQ(std::filesystem::file_size(dir / dabay), 7u);
     std::filesystem::remove_all(dir);

@@ -67,33 +67,34 @@ protected:
     std::vector<std::string> admin() {
         return {"--benutzer", server.options().adminName, "--passwort-datei", (dir / "pw.txt").string()};
     }
-    void storeMonths(int year) {
-        for (int m = 1; m <= 12; ++m) {
-            std::vector<std::string> a = {"monatsbericht", std::to_string(m), std::to_string(year), "--speichern"};
-            for (const auto& s : admin()) a.push_back(s);
-            ASSERT_EQ(cli(a).status, 0) << m << "/" << year;
-        }
-    }
-
     TestServer server{{.demo = true}};
     fs::path dir;
 };
 
+// init --demo has stored the monthly reports and annual results of every
+// finished period, computed as the client computes them: the stored year is
+// the one the command line computes from the same data and monthly records.
 TEST_F(DemoAnnual, StoredYearAgreesWithTheComputationAndTheMonthlyRecords) {
-    storeMonths(2011);
     WireClient wire(server.host(), server.port());
-    EXPECT_NE(wire.request("RJ", "@_ANL1", "01.01.2011").header.name, "RJ");
+    const CivilDate today = decodeDate(clock().now());
+    for (const std::string plant : {"@_ANL1", "@_ANL2"})
+        for (int y = 2010; y < today.year; ++y)
+            EXPECT_EQ(wire.request("RJ", plant, "01.01." + std::to_string(y)).header.name, "RJ") << plant << " " << y;
+    EXPECT_NE(wire.request("RJ", "@_ANL1", "01.01." + std::to_string(today.year)).header.name, "RJ");
+    EXPECT_EQ(wire.request("RM", "@_ANL1", "01.12." + std::to_string(today.year - 1)).header.name, "RM");
+    EXPECT_NE(wire.request("RM", "@_ANL1", "01." + std::to_string(today.month) + "." + std::to_string(today.year))
+                  .header.name,
+              "RM");
 
-    // The first record of a year is stored without login.
-    const Cli first = cli({"--json", "jahresbericht", "2011", "--speichern"});
+    const Cli first = cli({"--json", "jahresbericht", "2011"});
     ASSERT_EQ(first.status, 0) << first.err << first.out;
     const std::string& j = first.out;
-    EXPECT_EQ(field(j, "gespeichert"), "true");
+    EXPECT_EQ(field(j, "gespeichert"), "false");
     EXPECT_EQ(field(j, "abgebrochen"), "false");
     EXPECT_EQ(field(j, "letzter_monat"), "12");
     EXPECT_EQ(field(j, "letzter_tag"), "31");
     EXPECT_EQ(field(j, "jsw_methode"), "\"tw\"");
-    EXPECT_NE(first.err.find("Vorjahres-Statistik ist noch nicht vorhanden !"), std::string::npos);
+    EXPECT_EQ(first.err.find("Vorjahres-Statistik ist noch nicht vorhanden !"), std::string::npos) << first.err;
     EXPECT_TRUE(fs::exists(dir / "DABAY_ALLSTAT_@_ANL1_2011.BDS"));
     EXPECT_FALSE(fs::exists(dir / "_TEMP1.BDV"));
     EXPECT_EQ(fs::file_size(dir / "DABAY_ALLSTAT_@_ANL1_2011.BDS"), 12 * kJahrProtoSize);
@@ -165,7 +166,7 @@ TEST_F(DemoAnnual, StoredYearAgreesWithTheComputationAndTheMonthlyRecords) {
     EXPECT_NE((*moving)[183].Sum, (*stored)[183].Sum);
 
     // 2012's previous-year row is 2011's stored record, by the column's kind.
-    storeMonths(2012);
+    const std::vector<std::uint8_t> stored2012 = wire.request("RJ", "@_ANL1", "01.01.2012").payload;
     const Cli next = cli({"--json", "jahresbericht", "2012", "--csv", (dir / "j2012.csv").string()});
     ASSERT_EQ(next.status, 0) << next.err;
     EXPECT_EQ(field(next.out, "vorjahr"), "true");
@@ -188,7 +189,7 @@ TEST_F(DemoAnnual, StoredYearAgreesWithTheComputationAndTheMonthlyRecords) {
     EXPECT_NE(csv.bytes.find("\r\n;;Differenz :;"), std::string::npos);
     EXPECT_NE(csv.bytes.find("\r\n;;Werte 2011 :;"), std::string::npos);
     // The tabular run stores nothing, but leaves the DaBay file.
-    EXPECT_NE(wire.request("RJ", "@_ANL1", "01.01.2012").header.name, "RJ");
+    EXPECT_EQ(wire.request("RJ", "@_ANL1", "01.01.2012").payload, stored2012);
     EXPECT_TRUE(fs::exists(dir / "DABAY_ALLSTAT_@_ANL1_2012.BDS"));
 }
 
@@ -207,14 +208,21 @@ TEST_F(DemoAnnual, CurrentYearStopsAtTodayAndIsNotStored) {
 }
 
 TEST_F(DemoAnnual, MissingMonthlyRecordsBlockStoringAndThePumpingStationRunsSimpleStatistics) {
-    const Cli plantRun = cli({"jahresbericht", "2011", "--speichern"});
+    // A demo without any stored monthly report or annual result.
+    TestServer bare{{.demo = true, .demoReports = false}};
+    auto cliBare = [&](std::vector<std::string> args) { return runCliOn(bare, dir.string(), std::move(args)); };
+    const Cli plantRun = cliBare({"jahresbericht", "2011", "--speichern"});
     EXPECT_EQ(plantRun.status, 1);
     EXPECT_NE(plantRun.err.find("Fremdwasserwerte : Monatsdatei für Monat(e) 1,2,3,4,5,6,7,8,9,10,11,12, fehlt!"),
               std::string::npos)
         << plantRun.err;
     EXPECT_NE(plantRun.err.find("Jahresbericht 2011 wird nicht gespeichert: Monatsbericht(e) 1,"), std::string::npos);
 
-    const Cli pump = cli({"--json", "jahresbericht", "2011", "--anlage", "2", "--speichern", "--fehlende-ignorieren"});
+    // The figures the monthly reports give are not there: "n.v.", never a 0 that reads as measured.
+    const Cli table = cliBare({"jahresbericht", "2011"});
+    EXPECT_NE(table.out.find("n.v."), std::string::npos) << table.out.substr(0, 2000);
+
+    const Cli pump = cliBare({"--json", "jahresbericht", "2011", "--anlage", "2", "--speichern", "--fehlende-ignorieren"});
     EXPECT_EQ(pump.status, 0) << pump.err;
     EXPECT_EQ(field(pump.out, "pumpwerk"), "true");
     EXPECT_EQ(pump.out.find("\"jsw\""), std::string::npos);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <utility>
 
 #include "annual/annual_cells.h"
 #include "annual_fixture.h"
@@ -387,6 +389,17 @@ TEST(SBNBJahr, DefaultTablesAndARoleWithoutParameter) {
     roles.MesAbl[1] = 0;  // BSB without parameter: mean 0, level 1
     l = SBNB_Jahr(t, roles, {}, [](const std::string&) {});
     EXPECT_EQ(l.sb[0], 1);
+
+    // A failure inside the level computation is reported under the annual name.
+    LevelTableTexts broken;
+    broken.bsb = "|5|10|20|30";
+    bool thrown = false;
+    said.clear();
+    SBNB_Jahr(t, roles, broken, [&](const std::string& s) {
+        if (!std::exchange(thrown, true)) throw std::runtime_error(s);
+        said.push_back(s);
+    });
+    EXPECT_EQ(said, std::vector<std::string>{"Fehler in SBNB_Jahr"});
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "annual/ui/annual_menu.h"
@@ -21,6 +22,9 @@
 #include "core/ini.h"
 #include "core/log.h"
 #include "core/prompter.h"
+#include "core/files.h"
+#include "core/text.h"
+#include "monthly/report_options.h"
 #include "support/temp_dir.h"
 #include "model/plant_model.h"
 #include "net/link.h"
@@ -143,6 +147,76 @@ TEST_F(AnnualWindowTest, TabularWindowFillsAndSavesItsTable) {
     EXPECT_TRUE(std::filesystem::exists(xlsx));
 }
 
+
+// The tabular window asks the server and says what it found once, when it
+// opens; "Bericht erstellen" computes again from that without a word more.
+TEST_F(AnnualWindowTest, RebuildingTheTableAnnouncesNothingAgain) {
+    AnnualMenuContext c = context();
+    c.onSettings = [](TFo_JahrEinstellen& d) {
+        QTimer::singleShot(0, &d, [&d] {
+            d.chooseYear(2010);  // the first year: no previous year's statistics
+            d.erstellenButton()->click();
+        });
+    };
+    std::vector<std::string> firstBuild, secondBuild;
+    c.onTable = [&](TFo_JahrExport& w) {
+        QTimer::singleShot(0, &w, [&] {
+            ASSERT_TRUE(w.buildReport());
+            firstBuild = prompter_.messages();
+            ASSERT_TRUE(w.buildReport());
+            secondBuild = prompter_.messages();
+            w.accept();
+        });
+    };
+    EXPECT_EQ(Jahresbericht_tabellarisch(c), 0);
+    const std::string previous = "Vorjahres-Statistik ist noch nicht vorhanden !";
+    EXPECT_EQ(std::count(firstBuild.begin(), firstBuild.end(), previous), 1);
+    EXPECT_EQ(std::count(secondBuild.begin(), secondBuild.end(), previous), 1);
+}
+
+// "Fehlende TW-Tage schätzen" is the monthly run option; with it on, the
+// window's annual value of slot 182 is the command line's with --tw-tage-schaetzen.
+TEST_F(AnnualWindowTest, EstimateOptionReachesTheAnnualSlot182AsOnTheCommandLine) {
+    const testing::TempDir cliDir;
+    auto csvOf = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = {"jahresbericht", "2012", "--csv", cliDir.file("j.csv")};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const testing::CliRun r = testing::runCliOn(*server_, cliDir.path(), args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return cp1252ToUtf8(readWholeFile(cliDir.file("j.csv")).bytes);
+    };
+    const std::string with = csvOf({"--tw-tage-schaetzen"});
+    const std::string json = testing::runCliOn(*server_, cliDir.path(), {"--json", "jahresbericht", "2012"}).out;
+    const auto at = json.find("\"index\": 182");
+    ASSERT_NE(at, std::string::npos) << "the demo's annual list has slot 182";
+    const int nr = std::stoi(json.substr(json.rfind("{\"nr\": ", at) + 7));
+    // Row 18 of the CSV: the annual values; report column nr is table column 2 + nr.
+    std::vector<std::string> rows;
+    for (std::size_t from = 0, to; (to = with.find("\r\n", from)) != std::string::npos; from = to + 2)
+        rows.push_back(with.substr(from, to - from));
+    ASSERT_GT(rows.size(), 18u);
+    std::vector<std::string> cells;
+    for (std::size_t from = 0, to = 0; to != std::string::npos; from = to + 1)
+        cells.push_back(rows[18].substr(from, (to = rows[18].find(';', from)) - from));
+    ASSERT_GT(cells.size(), std::size_t(2 + nr));
+    const std::string cliValue = cells[std::size_t(2 + nr)];
+
+    currentRunOptions() = {};
+    currentRunOptions().estimateMissingDryDays = true;
+    AnnualMenuContext c = context();
+    c.onSettings = choose2012;
+    QString shown;
+    c.onTable = [&](TFo_JahrExport& w) {
+        QTimer::singleShot(0, &w, [&] {
+            ASSERT_TRUE(w.buildReport());
+            shown = w.table()->item(18, 2 + nr)->text();
+            w.accept();
+        });
+    };
+    EXPECT_EQ(Jahresbericht_tabellarisch(c), 0);
+    currentRunOptions() = {};
+    EXPECT_EQ(shown.toStdString(), cliValue);
+}
 
 TEST_F(AnnualWindowTest, ShortReportBuildsAtOnceAndShowsTheDesignerReport) {
     AnnualMenuContext c = context();

@@ -41,7 +41,7 @@ TEST(DemoYear, EveryMonthOfTheTreatmentPlantEvaluates) {
 }
 
 TEST(DemoServerMonth, StoredWithWmAndReadBackIdentical) {
-    TestServer server({.demo = true});
+    TestServer server({.demo = true, .demoReports = false});  // nothing stored yet
     const fs::path dir = fs::path(server.dataDir()).parent_path() /
                          ("monthly-cli-" + std::to_string(server.port()));
     fs::create_directories(dir);

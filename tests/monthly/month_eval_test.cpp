@@ -104,11 +104,12 @@ TEST(MonthEvaluation, FixtureMonthMatchesHandCalculation) {
         {"internal variable 85", *o.intVars[85], 1},
         {"internal variable 86", *o.intVars[86], 2},
         {"internal variable 4 [m³/h]", *o.intVars[4], 198},
-        {"CSB load not configured: missing", *o.intVars[27], kMissing},
-        {"NH4 inflow not configured: missing", *o.intVars[60], kMissing},
         {"NH4 effluent configured without values: count 0", *o.intVars[63], 0},
     };
     for (const Case& c : cases) EXPECT_NEAR(c.actual, c.expected, 1e-9) << c.what;
+    // A role the plant has not configured leaves its variables empty: no -999 and no 0.
+    EXPECT_FALSE(o.intVars[27]) << "CSB inflow load not configured";
+    EXPECT_FALSE(o.intVars[60]) << "NH4 inflow not configured";
     EXPECT_EQ(o.estimateWriteBack, std::optional<std::string>("4325"));
 }
 

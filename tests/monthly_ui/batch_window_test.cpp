@@ -11,6 +11,7 @@
 #include <QTextEdit>
 
 #include <algorithm>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -115,6 +116,47 @@ TEST_F(BatchWindowTest, OneMonthFillsTheYearTableStoresOnYesAndSavesItsFiles) {
     EXPECT_EQ(firstLine, "Monatsbericht für Februar 2011");
     EXPECT_TRUE(stored);
     EXPECT_EQ(detailsMessage, "Detaildaten wurden in " + dir_.file("export") + "/Monatsdetails-2011_2.txt gespeichert.");
+}
+
+// A prompter that answers by its script and, at every question or prompt,
+// notes what the batch log shows at that moment.
+struct WatchingPrompter : ScriptedPrompter {
+    std::function<void()> onAsk;
+    bool askYesNo(const std::string& text, MessageKind kind, const std::string& caption) override {
+        if (onAsk) onAsk();
+        return ScriptedPrompter::askYesNo(text, kind, caption);
+    }
+    std::optional<std::string> input(const std::string& caption, const std::string& prompt,
+                                     const std::string& initial) override {
+        if (onAsk) onAsk();
+        return ScriptedPrompter::input(caption, prompt, initial);
+    }
+};
+
+// The extraneous-water result that explains the next question stands in the
+// batch log when that question is asked, not only after the month (once).
+TEST_F(BatchWindowTest, ExtraneousWaterWarningIsInTheLogBeforeTheQuestion) {
+    loadPlant(1);
+    WatchingPrompter asker;
+    MonthBatchContext b = context();
+    b.prompter = &asker;
+    // Not kept: the dry-weather day, then the minimum asked again, then kept; not stored.
+    asker.yesNoAnswers = {false, true, false};
+    asker.inputAnswers = {std::nullopt, std::string("20")};
+    auto warning = [](const std::string& l) { return l.find("Fremdwasserberechnung ergibt") != std::string::npos; };
+    bool warnedBeforeAQuestion = false;
+    std::vector<std::string> log;
+    run(b, 2, 2011, false, [&](TFo_Monatsberichte& w) {
+        asker.onAsk = [&] {
+            const auto now = logLines(w);
+            warnedBeforeAQuestion |= std::any_of(now.begin(), now.end(), warning);
+        };
+        w.allMonthsBox()->setChecked(false);
+        w.create();
+        log = logLines(w);
+    });
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), warning), 1);
+    EXPECT_TRUE(warnedBeforeAQuestion);
 }
 
 TEST_F(BatchWindowTest, ShortModeShowsTheDesignerReportBeforeTheStoreQuestion) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QTableWidget>
 #include <QTimer>
@@ -18,6 +19,7 @@
 #include "core/prompter.h"
 #include "support/temp_dir.h"
 #include "model/plant_model.h"
+#include "monthly/report_options.h"
 #include "monthly/ui/month_report_menu.h"
 #include "monthly/ui/run_dialog.h"
 #include "monthly/ui/settings_dialog.h"
@@ -153,12 +155,17 @@ TEST_F(MonthWindowTest, FremdDialogReturnsTheChosenRow) {
 namespace orv::ui {
 namespace {
 
-TEST_F(MonthWindowTest, RunDialogOffersTheLastDataYearUpToItsLastMonth) {
-    IniFile limits;
+DataRange dataFrom(double first, double last) {
     DataRange range;
     range.known = true;
-    range.firstDate = encodeDate(2011, 3, 1);
-    range.lastDate = encodeDate(2012, 5, 20);
+    range.firstDate = first;
+    range.lastDate = last;
+    return range;
+}
+
+TEST_F(MonthWindowTest, RunDialogOffersTheLastDataYearUpToItsLastMonth) {
+    IniFile limits;
+    const DataRange range = dataFrom(encodeDate(2011, 3, 1), encodeDate(2012, 5, 20));
     TFo_Monatsbericht_einstellen dlg(limits, prompter_, range, 2012, false, false, true, [] { return false; });
     EXPECT_EQ(dlg.windowTitle(), QStringLiteral("  Monatsbericht einstellen"));
     EXPECT_EQ(dlg.years()->count(), 2);
@@ -188,6 +195,35 @@ TEST_F(MonthWindowTest, RunDialogOffersTheLastDataYearUpToItsLastMonth) {
     EXPECT_EQ(dlg.choice().month, 5);
     EXPECT_EQ(dlg.choice().year, 2012);
     EXPECT_EQ(limits.readString("Monatsbericht", "Geschätzte_Werte_1_3", ""), "3000.5");
+}
+
+// The run dialog shows the current run options and takes its choice into
+// them, so the next run (and the next dialog) has it.
+TEST_F(MonthWindowTest, RunDialogPresetsAndKeepsTheRunOptions) {
+    IniFile limits;
+    const DataRange range = dataFrom(encodeDate(2011, 1, 1), encodeDate(2012, 12, 31));
+    currentRunOptions() = {};
+    currentRunOptions().estimateMissingDryDays = true;
+    {
+        TFo_Monatsbericht_einstellen dlg(limits, prompter_, range, 2012, false, false, true, [] { return false; });
+        EXPECT_TRUE(dlg.estimateMissingBox()->isChecked());
+        dlg.estimateMissingBox()->click();
+        dlg.months()->setCurrentRow(1);
+        dlg.create();
+        EXPECT_EQ(dlg.choice().month, 2);
+    }
+    EXPECT_FALSE(currentRunOptions().estimateMissingDryDays);
+    EXPECT_EQ(currentRunOptions().month, 2);
+    EXPECT_EQ(currentRunOptions().year, 2012);
+    {
+        TFo_Monatsbericht_einstellen dlg(limits, prompter_, range, 2012, false, false, true, [] { return false; });
+        EXPECT_FALSE(dlg.estimateMissingBox()->isChecked());
+        dlg.estimateMissingBox()->click();
+        dlg.months()->setCurrentRow(0);
+        dlg.create();
+    }
+    EXPECT_TRUE(currentRunOptions().estimateMissingDryDays);
+    currentRunOptions() = {};
 }
 
 TEST_F(MonthWindowTest, SettingsDialogEditsTheAdditionalParametersAndUploadsThem) {

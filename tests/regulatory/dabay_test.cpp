@@ -104,7 +104,8 @@ protected:
     }
     std::string local(const std::string& name) const { return readWholeFile((prog / name).string()).bytes; }
 
-    testing::TestServer server{{.demo = true}};
+    // The months and years these tests need they store themselves.
+    testing::TestServer server{{.demo = true, .demoReports = false}};
     fs::path prog;
 };
 

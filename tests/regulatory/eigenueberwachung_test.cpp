@@ -219,6 +219,8 @@ std::string templateText(int rows) {
 
 class EigenServer : public testing::DemoWindowTest {
 protected:
+    // The months these tests read they store themselves.
+    static void SetUpTestSuite() { startDemoServer(false); }
     void SetUp() override {
         connectDemo(encodeDate(2011, 6, 1));
         openPlant1();

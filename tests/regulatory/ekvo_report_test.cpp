@@ -189,6 +189,27 @@ TEST(EkvoReport, FiguresAndPercentilesOfAHandMadeYear) {
     EXPECT_EQ(b->year.notes.size(), 3u);  // the CSB, N and P loads have no role
 }
 
+// A year's sum of a daily quantity is printed with the sum's unit: "kWh/d"
+// summed over the days is kWh, not kWh/d (the catalogue unit is per day).
+TEST(EkvoReport, YearSumsCarryTheUnitOfTheSum) {
+    const std::pair<const char*, const char*> units[] = {
+        {"kWh/d", "kWh"}, {"m³/d", "m³"}, {" kg/Tag ", "kg"}, {"t", "t"}, {"l/s", "l/s"}, {"/d", "/d"}, {"", ""}};
+    for (const auto& [unit, sum] : units) EXPECT_EQ(yearSumUnit(unit), sum) << unit;
+
+    MessageLog log;
+    const EkvoYear year = computeEkvoYear(fixtureYear(), kYear, fixtureRoles(), 5, 90, log);
+    const auto catalogueUnit = [](int i) -> std::string {
+        return i == kInflow ? "kWh/d" : i == kBsbOutLoad ? "m³/d" : "mg/l";
+    };
+    const EkvoReport r = buildEkvoReport(fixtureConfig(), year, catalogueUnit, fixturePlant());
+    EXPECT_EQ(cell(r, r.S6 + 2, 0), "Stromverbrauch incl. Heizung");
+    EXPECT_EQ(cell(r, r.S6 + 2, 1), "kWh");
+    EXPECT_EQ(cell(r, r.S6 + 2, 2), "629000,0");
+    EXPECT_EQ(cell(r, r.S7 + 3, 1), "m³");
+    // The analysis rows keep the catalogue unit: they show means, not sums.
+    EXPECT_EQ(cell(r, r.S5 + 4, 1), "mg/l");
+}
+
 TEST(EkvoReport, FiguresWithoutTheirRolesOrDryDaysStayEmpty) {
     // No inflow on dry days: the dry-weather wastewater would divide by zero.
     {

@@ -278,7 +278,8 @@ protected:
         return j;
     }
 
-    TestServer server{{.demo = true}};
+    // The months a test needs it stores itself.
+    TestServer server{{.demo = true, .demoReports = false}};
     fs::path dir;
 };
 

@@ -27,6 +27,8 @@ namespace fs = std::filesystem;
 
 class EigenWindow : public DemoWindowTest {
 protected:
+    // Years without stored monthly reports: the tests store what they read.
+    static void SetUpTestSuite() { startDemoServer(false); }
     void SetUp() override {
         connectDemo(encodeDate(2011, 6, 1));
         openPlant1();

@@ -31,6 +31,8 @@ namespace fs = std::filesystem;
 
 class LeistungWindowTest : public testing::DemoWindowTest {
 protected:
+    // The monthly reports the comparison reads are stored by the tests.
+    static void SetUpTestSuite() { startDemoServer(false); }
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(connectDemo(encodeDate(2011, 3, 15)));
         ASSERT_NO_FATAL_FAILURE(openPlant1());

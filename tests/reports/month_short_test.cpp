@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -36,6 +38,13 @@ TEST(MonthShortReport, DemoFebruaryFillsEveryTableOfTheShippedTemplate) {
     EXPECT_EQ(t["TT_Mess_Ablauf"][7]["Mess_Name"], "Gesamtbedarfsstufen");
     EXPECT_EQ(t["TT_Mess_Ablauf"][7]["Mess_Max"], "");
     for (const auto& row : t["TT_Messungen"]) EXPECT_EQ(row["Mess_SB"].get<std::string>().size(), 1u);
+    // One row per configured inflow role, named by the plant's measuring point
+    // (RGM1 0: inflow; RGM2..RGM4 1: primary-clarifier outflow).
+    std::vector<std::string> names;
+    for (const auto& row : t["TT_Messungen"]) names.push_back(row["Mess_Name"]);
+    EXPECT_EQ(names, (std::vector<std::string>{"BSB", "CSB Biol.", "Pges Biol.", "Nges Biol."}));
+    // No internal missing marker anywhere in what the report prints.
+    EXPECT_EQ(b.dump().find("-999"), std::string::npos);
     EXPECT_FALSE(t["TT_Einzelwerte"].empty());
     const std::string text = shellOutput("pdftotext '" + pdf.string() + "' -");
     EXPECT_NE(text.find("Monatsbericht Februar 2011"), std::string::npos);

@@ -21,13 +21,17 @@ namespace orv::testing {
 
 class DemoWindowTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite() { startDemoServer(true); }
+    // A suite whose tests store the monthly reports they need starts the demo
+    // without the ones init --demo stores (reports = false).
+    static void startDemoServer(bool reports) {
         static int argc = 1;
         static char name[] = "orventix";
         static char* argv[] = {name, nullptr};
         if (!QCoreApplication::instance()) new QApplication(argc, argv);
         TestServerOptions o;
         o.demo = true;
+        o.demoReports = reports;
         server_ = new TestServer(o);
     }
     static void TearDownTestSuite() {

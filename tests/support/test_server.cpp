@@ -109,6 +109,7 @@ struct TemplateCleanup {
 void initDir(const TestServerOptions& o, const std::string& dir, const std::string& database, const std::string& pwFile) {
     std::vector<std::string> args{"init", dir, "--admin", o.adminName, "--passwort-datei", pwFile};
     if (o.demo) args.push_back("--demo");
+    if (o.demo && !o.demoReports) args.push_back("--ohne-berichte");
     if (!database.empty()) args.insert(args.end(), {"--db", database});
     std::string out;
     if (runServerBinary(args, &out, o.program) != 0) throw std::runtime_error("orventix-server init failed:\n" + out);
@@ -155,7 +156,7 @@ TestServer::TestServer(TestServerOptions options) : options_(std::move(options))
     if (options_.demo) {
         std::lock_guard lock(templateMutex);
         const std::string key = options_.program + "|" + options_.adminName + "|" + options_.adminPassword +
-                                (options_.postgres ? "|pg" : "");
+                                (options_.postgres ? "|pg" : "") + (options_.demoReports ? "" : "|ohne");
         auto it = demoTemplates.find(key);
         if (it == demoTemplates.end()) {
             DemoTemplate t{(fs::path(makeTempDir("orv-demo-template-")) / "daten").string(),

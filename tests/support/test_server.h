@@ -18,6 +18,9 @@ class TestServer;
 
 struct TestServerOptions {
     bool demo = false;                       // init --demo: the two demo plants
+    // With the demo: the monthly reports and annual results of the finished
+    // periods, as init --demo stores them; false for a demo without any (--ohne-berichte).
+    bool demoReports = true;
     std::string adminName = "ADMIN";         // the first administrator, level 1
     std::string adminPassword = "GEHEIM12";   // A..Z, 0..9
     bool start = true;                       // false: only init, call start() yourself

@@ -20,6 +20,7 @@
 #include "shell/report_choice.h"
 #include "journal/rights.h"
 #include "model/plant_model.h"
+#include "monthly/report_options.h"
 #include "shell/menu_context.h"
 #include "reports/annual_short_report.h"
 #include "reportdesigner/job_schemas.h"
@@ -49,6 +50,8 @@ AnnualRunRequest request(const AnnualMenuContext& ctx, int year, bool printed) {
     AnnualRunRequest req;
     req.year = year;
     req.options = annualSessionOptions();
+    // "Fehlende TW-Tage schätzen" is the monthly run option (the annual sum of slot 182).
+    req.options.estimateMissingDryDays = currentRunOptions().estimateMissingDryDays;
     req.printed = printed;
     req.mode = EvalMode::Report;  // message boxes and questions
     req.prompter = ctx.prompter;
@@ -75,9 +78,8 @@ int Jahresbericht_anzeigen(const AnnualMenuContext& ctx) {
                                                   [](const std::string& t) { messageLog().info(t); });
     QApplication::restoreOverrideCursor();
     int rc = -1;
-    if (run.out.abort || run.out.lastMonth < 1) {
-        ctx.prompter->message("Kein Jahresbericht möglich !");
-    } else {
+    // A run without a report has said so itself.
+    if (!run.out.abort && run.out.lastMonth >= 1) {
         TFo_JaPrt window(std::move(data), readAnnualLayout(*ctx.programIni), *ctx.prompter, ctx.programIni,
                          ctx.exportDir, ctx.parent);
         window.setWhiteBackground(ctx.whiteBackground && ctx.whiteBackground());
@@ -105,11 +107,17 @@ int Jahresbericht_tabellarisch(const AnnualMenuContext& ctx) {
         AnnualReportData data;
     };
     auto last = std::make_shared<std::optional<Built>>();
-    auto build = [&ctx, year, last]() -> std::optional<AnnualReportData> {
-        PlantModel& model = *ctx.model;
-        LinkAnnualServer server(*ctx.server, model);
-        const AnnualRunRequest req = request(ctx, year, false);
-        AnnualRunOutcome run = computeAnnualReport(model, server, req);
+    // The server is asked once, when the window opens (storing is not allowed
+    // here); each "Bericht erstellen" computes again from what it delivered.
+    PlantModel& model = *ctx.model;
+    LinkAnnualServer server(*ctx.server, model);
+    const AnnualRunRequest req = request(ctx, year, false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const AnnualRunOutcome prepared = prepareAnnualReport(model, server, req);
+    QApplication::restoreOverrideCursor();
+    auto build = [&model, &server, &req, &prepared, year, last]() -> std::optional<AnnualReportData> {
+        AnnualRunOutcome run = prepared;
+        computePreparedReport(model, req, run);
         std::optional<AnnualReportData> data;
         if (!run.out.abort && run.out.lastMonth >= 1) data = buildAnnualReportData(model, run, req.options, year);
         closeAnnualReport(model, server, req, run);  // the DaBay file after each build, never storing

@@ -57,10 +57,13 @@ bool TFo_JahrExport::buildReport() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const std::optional<AnnualReportData> report = build_();
     QApplication::restoreOverrideCursor();
-    if (!report || report->columns.empty()) {
+    if (!report) return false;  // the computation has said why
+    if (report->columns.empty()) {
         prompter_.message("Kein Jahresbericht möglich !");
         return false;
     }
+    if (report->effluent && report->effluent->incomplete)
+        prompter_.message("Indizes für Ablaufwerte möglicherweise unvollständig !", MessageKind::Warning);
     messageLog().info("Jahresbericht tabellarisch");
     cells_ = annualTable(*report);
     const int cols = cells_.empty() ? 0 : static_cast<int>(cells_.front().size());

@@ -20,7 +20,8 @@ namespace orv::ui {
 
 class TFo_JahrExport : public QDialog {
 public:
-    // build: computes the year and returns its figures (nullopt: "Kein Jahresbericht möglich !").
+    // build: computes the year and returns its figures (nullopt: no report, which
+    // the computation has announced itself).
     TFo_JahrExport(int year, std::function<std::optional<AnnualReportData>()> build, Prompter& prompter,
                    std::string exportDir, QWidget* parent = nullptr);
 

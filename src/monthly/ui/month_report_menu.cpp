@@ -18,6 +18,7 @@
 #include "core/prompter.h"
 #include "model/plant_model.h"
 #include "monthly/month_adapters.h"
+#include "monthly/report_options.h"
 #include "monthly/ui/settings_dialog.h"
 #include "journal/rights.h"
 #include "reportdesigner/job_schemas.h"
@@ -26,7 +27,7 @@
 namespace orv::ui {
 
 MonthRunOutcome Monatsbericht_anzeigen(const MonthReportMenu& m, int month, int year, bool askSave, bool store,
-                                       bool showStored, bool estimateMissing) {
+                                       bool showStored) {
     if (askSave) {
         store = false;
         if (m.prompter->askYesNo("Monatsbericht nach der Anzeige speichern ?"))
@@ -39,7 +40,7 @@ MonthRunOutcome Monatsbericht_anzeigen(const MonthReportMenu& m, int month, int 
     req.store = store;
     // The menu entry switches "Bei vorhandenen Berichten die Übersicht anzeigen" off.
     req.showStoredOverview = !askSave && showStored;
-    req.estimateMissingDryDays = estimateMissing;
+    req.estimateMissingDryDays = currentRunOptions().estimateMissingDryDays;
     req.prompter = m.prompter;
     req.dialog = m.fremd;
     MonthRun run(*m.model, req);
@@ -160,7 +161,7 @@ void registerMonthlyMenus(const MenuContext& c) {
         if (!choice) return;
         QtFremdDialog fremd(c.window);
         Monatsbericht_anzeigen(menuFor(c, fremd), choice->month, choice->year, false, choice->store,
-                               choice->showStored, choice->estimateMissing);
+                               choice->showStored);
     };
     berichte->addAction(QStringLiteral("Monatsbericht lang"), c.window, lang);
     berichte->addAction(QStringLiteral("Monatsbericht kurz"), c.window, [c, runDialog] {

@@ -34,9 +34,9 @@ struct MonthReportMenu {
 
 // askSave: the menu entry asks "Monatsbericht nach der Anzeige speichern ?";
 // otherwise store and showStored are the run dialog's choices (rights already checked).
-// estimateMissing: the run option "Fehlende TW-Tage schätzen".
+// "Fehlende TW-Tage schätzen" comes from the current run options.
 MonthRunOutcome Monatsbericht_anzeigen(const MonthReportMenu& m, int month, int year, bool askSave,
-                                       bool store = false, bool showStored = false, bool estimateMissing = false);
+                                       bool store = false, bool showStored = false);
 
 // "Einstellungen" > "Berichte" > "Monatsbericht": rights entry 4, "Monat_Opt_1.bdv"
 // fetched before and uploaded after TFo_MonBerEinstell (a failed upload is shown).

@@ -84,8 +84,14 @@ TFo_Monatsbericht_einstellen::TFo_Monatsbericht_einstellen(IniFile& limits, Prom
     night_->setText(q(limits_.readString("Monatsbericht", "Nachtzufluss", "16")));
     minDry_->setText(q(limits_.readString("Monatsbericht", "Geschätzte_Werte_1_2", "25")));
     daily_->setText(q(limits_.readString("Monatsbericht", "Geschätzte_Werte_1_3", "3000")));
-    automatic_->setChecked(limits_.readBool("Monatsbericht", "Fremdwasserberechnung_1", true));
+    // The boxes show the current run options (the automatic switch as the plant has it).
+    MonthRunOptions& current = currentRunOptions();
+    current.foreignWaterAutomatic = limits_.readBool("Monatsbericht", "Fremdwasserberechnung_1", true);
+    automatic_->setChecked(current.foreignWaterAutomatic);
     extrapolate_->setChecked(extrapolate);
+    store_->setChecked(current.storeReports);
+    showStored_->setChecked(current.showStoredOverview);
+    estimateMissing_->setChecked(current.estimateMissingDryDays);
     const int firstYear = range_.known ? decodeDate(range_.firstDate).year : reportYear;
     const int lastYear = range_.known ? decodeDate(range_.lastDate).year : reportYear;
     for (int y = firstYear; y <= lastYear; ++y) years_->addItem(QString::number(y));
@@ -132,6 +138,17 @@ void TFo_Monatsbericht_einstellen::create() {
     choice_.month = month;
     choice_.year = years_->currentText().toInt();
     writeRunDialogSettings(limits_, night, minDry, daily, choice_.foreignAutomatic);
+    MonthRunOptions& current = currentRunOptions();
+    current.year = choice_.year;
+    current.month = choice_.month;
+    current.foreignWaterAutomatic = choice_.foreignAutomatic;
+    current.extrapolateInflow = extrapolate_->isChecked();
+    current.storeReports = choice_.store;
+    current.showStoredOverview = choice_.showStored;
+    current.estimateMissingDryDays = choice_.estimateMissing;
+    current.estNightInflow = check.values.nightInflow;
+    current.estMinDryInflow = check.values.minDryInflow;
+    current.estDailyDryInflow = check.values.dailyDryInflow;
     accept();
 }
 

@@ -43,6 +43,7 @@ public:
     QListWidget* months() const { return months_; }
     QLineEdit* estimate(int n) const { return n == 1 ? night_ : n == 2 ? minDry_ : daily_; }
     QCheckBox* storeBox() const { return store_; }
+    QCheckBox* estimateMissingBox() const { return estimateMissing_; }
     QPushButton* designerButton() const { return designer_; }
     // "Erstellen".
     void create();

@@ -25,6 +25,7 @@
 #include "journal/rtf.h"
 #include "model/plant_model.h"
 #include "monthly/month_run.h"
+#include "monthly/report_options.h"
 #include "monthly/report_source.h"
 
 namespace orv::ui {
@@ -217,8 +218,12 @@ void TFo_Monatsberichte::runMonth(int month, int year, bool allMonths) {
     req.year = year;
     req.mode = allMonths ? EvalMode::BatchAll : EvalMode::BatchSingle;
     req.store = allMonths;  // rights checked before the run
+    req.estimateMissingDryDays = currentRunOptions().estimateMissingDryDays;
     req.prompter = ctx_.prompter;
     req.dialog = allMonths ? nullptr : ctx_.fremd;
+    // The log shows each line as it is written: a warning stands there before
+    // the question it explains.
+    req.onBatchLine = [this](const std::string& line) { logLine(line); };
     MonthRun run(model, req);
     const bool fetched = run.fetch();
     if (fetched) {
@@ -246,8 +251,6 @@ void TFo_Monatsberichte::runMonth(int month, int year, bool allMonths) {
             }
         }
     }
-    const MonthRunOutcome out = run.finish();
-    for (const std::string& line : out.batchLog) logLine(line);
 }
 
 std::optional<std::string> TFo_Monatsberichte::writeDetails(bool quiet) {
