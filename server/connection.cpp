@@ -17,6 +17,8 @@ using asio::ip::tcp;
 // A reply queue holds at most two of the largest replies and room for pushes:
 // a peer reads one reply at a time, so only pushes pile up behind it.
 constexpr std::size_t kMaxQueuedBytes = 2 * (kFrameHeaderSize + kMaxReplyPayload) + 64 * 1024;
+// Requests of one connection handed to a storage thread at once.
+constexpr std::size_t kMaxBatch = 16;
 
 #ifdef ORV_BENCH_PLAIN_TCP
 ClientStream makeStream(tcp::socket socket, asio::ssl::context&) { return socket; }
@@ -118,10 +120,11 @@ void Connection::handshake() {
 }
 
 // Reading and handling take turns with everybody else: one chunk per read,
-// one request of this connection with the storage threads at a time, and
-// nothing read while that request or replies wait to be sent (the client has one request outstanding; a peer that does not read its
-// replies only stops itself). TLS keeps decrypted bytes of its own, so the
-// connection reads through the stream, never by the raw socket's readiness.
+// one batch of this connection's requests with the storage threads at a
+// time, and nothing read while that batch or replies wait to be sent (a
+// peer that does not read its replies only stops itself). TLS keeps
+// decrypted bytes of its own, so the connection reads through the stream,
+// never by the raw socket's readiness.
 void Connection::resume() {
     if (closed_ || !handshaken_) return;
     if (!pending_.empty()) {
@@ -167,33 +170,49 @@ void Connection::received(std::size_t n) {
     resume();
 }
 
+// The requests read so far go to a storage thread together, in their order
+// and with one session passed from each to the next: one trip there and back
+// for a burst of pipelined reads instead of one per request. A login goes
+// alone (the password is checked elsewhere). The storage thread stops once
+// the replies reach the size of the largest one, so the queue stays within
+// its bound; what it left goes back to the front.
 void Connection::process() {
     if (closed_ || busy_ || !queue_.empty() || pending_.empty()) return;
-    Frame f = std::move(pending_.front());
-    pending_.pop_front();
-    handleFrame(std::move(f));
-}
-
-// The request goes to a storage thread with a copy of the session; the answer
-// comes back with the session as the handler left it.
-void Connection::handleFrame(Frame f) {
     busy_ = true;
-    auto request = std::make_shared<const Frame>(std::move(f));
-    if (request->header.command == "PP") {
+    if (pending_.front().header.command == "PP") {
+        auto request = std::make_shared<const Frame>(std::move(pending_.front()));
+        pending_.pop_front();
         login(std::move(request));
         return;
     }
-    struct Answer {
+    auto batch = std::make_shared<std::vector<Frame>>();
+    while (!pending_.empty() && batch->size() < kMaxBatch && pending_.front().header.command != "PP") {
+        batch->push_back(std::move(pending_.front()));
+        pending_.pop_front();
+    }
+    struct Answers {
         Session session;
-        HandleResult res;
+        std::vector<HandleResult> results;  // of the first results.size() requests
     };
     server_.storage().run(
-        [session = session_, request](StorageWorkers::Worker& w) mutable {
-            HandleResult res = w.protocol->handle(session, *request);
-            return Answer{std::move(session), std::move(res)};
+        [session = session_, batch](StorageWorkers::Worker& w) mutable {
+            Answers a;
+            std::size_t bytes = 0;
+            for (const Frame& request : *batch) {
+                a.results.push_back(w.protocol->handle(session, request));
+                bytes += a.results.back().reply.size();
+                if (a.results.back().closeConnection || bytes >= kMaxReplyPayload) break;
+            }
+            a.session = std::move(session);
+            return a;
         },
-        [this, self = shared_from_this(), request](Answer a) {
-            answered(*request, std::move(a.session), std::move(a.res));
+        [this, self = shared_from_this(), batch](Answers a) {
+            busy_ = false;
+            if (closed_) return;
+            session_ = std::move(a.session);
+            for (std::size_t i = batch->size(); i-- > a.results.size();) pending_.push_front(std::move((*batch)[i]));
+            for (std::size_t i = 0; i < a.results.size(); ++i) deliver((*batch)[i], std::move(a.results[i]));
+            resume();
         });
 }
 
@@ -246,6 +265,12 @@ void Connection::answered(const Frame& request, Session session, HandleResult re
     busy_ = false;
     if (closed_) return;
     session_ = std::move(session);
+    deliver(request, std::move(res));
+    resume();
+}
+
+void Connection::deliver(const Frame& request, HandleResult res) {
+    if (closed_) return;
     send(std::move(res.reply));
     if (res.rangeChanged) {
         // The requester of "DI" already holds the new range.
@@ -257,7 +282,6 @@ void Connection::answered(const Frame& request, Session session, HandleResult re
         pending_.clear();
         inputEnded_ = true;
     }
-    resume();
 }
 
 void Connection::send(std::vector<std::uint8_t> frame) {

@@ -68,10 +68,11 @@ private:
     void received(std::size_t n);
     void process();
     void resume();
-    void handleFrame(Frame f);
     void login(std::shared_ptr<const Frame> request);
-    // A request answered: the session as the storage thread left it, the reply sent.
+    // The login answered: the session as the storage thread left it, the reply sent.
     void answered(const Frame& request, Session session, HandleResult res);
+    // A reply sent with what follows from it (a push, the end of the input).
+    void deliver(const Frame& request, HandleResult res);
     void write();
     asio::ip::tcp::socket& socket();
 
