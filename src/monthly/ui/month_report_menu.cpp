@@ -9,7 +9,6 @@
 
 #include "core/config.h"
 #include "core/dates.h"
-#include "core/report_formats.h"
 #include "shell/report_choice.h"
 #include "shell/menu_context.h"
 #include "monthly/ui/run_dialog.h"
@@ -114,7 +113,6 @@ MonthReportMenu menuFor(const MenuContext& c, TFo_Fremd& fremd) {
     m.fremd = &fremd;
     m.flags = c.model->reportFlags();
     m.options.whiteBackground = c.whiteBackground && c.whiteBackground();
-    m.options.printerName = currentPrinter().name;
     m.options.exportDir = c.config->settings().exportverzeichnis;
     m.checkRight = c.checkRight;
     m.parent = c.window;
