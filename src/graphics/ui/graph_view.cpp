@@ -12,6 +12,7 @@
 #include "platform/image_export.h"
 #include "platform/pdf_document.h"
 #include "platform/qt_canvas.h"
+#include "shell/fo_drucker.h"
 
 namespace orv::ui {
 
@@ -111,7 +112,7 @@ bool saveGraphPdf(const std::string& path, const GraphOutput& out, Prompter& pro
 bool printGraph(const GraphOutput& out, Prompter& prompter, const GraphArea::Draw& draw) {
     if (!out.printFile.empty()) return saveGraphPdf(out.printFile, out, prompter, draw);
     QPrinter printer(QPrinter::HighResolution);
-    if (!out.printerName.empty()) printer.setPrinterName(QString::fromStdString(out.printerName));
+    setupPrinter(printer);
     printer.setPageOrientation(QPageLayout::Landscape);
     printer.setDocName(QString::fromStdString(out.title));
     if (!printer.isValid()) {

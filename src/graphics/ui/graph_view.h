@@ -72,7 +72,6 @@ struct GraphOutput {
     std::string title;          // document name
     std::string reportFont = "Arial";
     int printFontSize = 6;
-    std::string printerName;    // empty: the default printer
     std::string printFile;      // non-empty: "printing" writes this PDF (tests)
 };
 

@@ -75,7 +75,6 @@ void openJGraf(const MenuContext& ctx) {
     o.weatherKeyPage = ctx.messwerteInFront && ctx.messwerteInFront();
     const ProgramSettings& settings = ctx.config->settings();
     o.output.reportFont = settings.schriftart;
-    o.output.printerName = settings.druckername;
     o.screenScale = jgrafScreenScale(settings.skalierung, screenScale());
     o.windowFont = settings.schriftart;
     o.windowFontSize = settings.schriftgroesse;
