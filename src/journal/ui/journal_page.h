@@ -63,6 +63,8 @@ public:
     QLabel* modeLabel() const { return modeLabel_; }
     QComboBox* groupChooser() const { return groups_; }
     QListWidget* keyList() const { return keys_; }
+    // The button "Berichte"; its menu() is the pop-up of the report variants.
+    QPushButton* reportsButton() const { return reportsButton_; }
 
     // Mode operations as the menu and the chooser call them.
     void lesen();
@@ -98,6 +100,7 @@ private:
     QLabel* dateLabel_;
     QLabel* modeLabel_;
     QPushButton* modeButton_;
+    QPushButton* reportsButton_;
     QComboBox* groups_;
     QLabel* groupLabel_;
     QLabel* indexLabel_;

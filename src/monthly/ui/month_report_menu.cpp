@@ -159,8 +159,7 @@ void registerMonthlyMenus(const MenuContext& c) {
         Monatsbericht_anzeigen(menuFor(c, fremd), choice->month, choice->year, false, choice->store,
                                choice->showStored, choice->estimateMissing);
     };
-    berichte->addAction(QStringLiteral("Monatsbericht lang"), c.window, lang);
-    berichte->addAction(QStringLiteral("Monatsbericht kurz"), c.window, [c, runDialog] {
+    const auto kurz = [c, runDialog] {
         const auto choice = runDialog(true);
         if (!choice) return;
         const bool designerRight = c.config->settings().llDesigner;
@@ -176,12 +175,18 @@ void registerMonthlyMenus(const MenuContext& c) {
         flow.parent = c.window;
         b.shortReport = monthShortReport(flow, *c.model);
         Monatsberichte_erstellen(b, choice->month, choice->year, true);
-    });
-    berichte->addAction(QStringLiteral("Monatsbericht tabellarisch"), c.window, [c, current] {
+    };
+    const auto tabellarisch = [c, current] {
         QtFremdDialog fremd(c.window);
         const auto [month, year] = current();
         Monatsberichte_erstellen(batchContext(menuFor(c, fremd)), month, year, false);
-    });
+    };
+    // The variants sit in the pop-up of the journal's button "Berichte".
+    if (QMenu* popup = c.reportPopup) {
+        popup->addAction(QStringLiteral("Monatsbericht lang"), c.window, lang);
+        popup->addAction(QStringLiteral("Monatsbericht kurz"), c.window, kurz);
+        popup->addAction(QStringLiteral("Monatsbericht tabellarisch"), c.window, tabellarisch);
+    }
     // The report chooser "Bericht oder Auswertung wählen" starts the long variant, too.
     reportChoices().enable(kMonthlyReportChoice, lang);
     c.editLocked(berichte->menuAction());

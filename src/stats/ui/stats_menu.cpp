@@ -281,6 +281,8 @@ void registerStatsMenus(const MenuContext& m) {
     QObject::connect(stat, &QAction::triggered, owner, [shared] { Statistik_starten(*shared); });
     QAction* protocol = berichte->addAction(QStringLiteral("Tagesprotokoll"));
     QObject::connect(protocol, &QAction::triggered, owner, [shared] { Tagesprotokoll_starten(*shared); });
+    // The journal's button "Berichte" offers both, too.
+    if (m.reportPopup) m.reportPopup->addActions({protocol, stat});
 
     // The report chooser's entries "Tagesprotokoll" (0) and "Statistik" (1).
     reportChoices().enable(0, [shared] { Tagesprotokoll_starten(*shared); });
