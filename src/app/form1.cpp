@@ -208,6 +208,7 @@ void TForm1::registerSubsystemMenus() {
     menus_.config = &config_;
     menus_.auswahl = auswahlPage_;
     menus_.menu = [this](const QString& path) { return menuAt(path); };
+    menus_.reportPopup = journalPage_->reportsButton()->menu();
     menus_.editLocked = [this](QAction* a) { registerEditLocked(a); };
     menus_.checkRight = [this](int entry) { return login_.checkRight(entry); };
     menus_.journalDate = [this] { return view_.selectedDate(); };
@@ -377,6 +378,7 @@ void TForm1::applyDisplaySettings() {
 
 void TForm1::editingChanged(bool editing) {
     for (QAction* a : editLocked_) a->setEnabled(!editing);
+    journalPage_->reportsButton()->setEnabled(!editing);
     plants_->setEnabled(!editing);
     // The journal's context menu: only when "Rechte Maustaste benutzen" is on, never while editing.
     const bool contextMenu = !editing && rightMouse_ && rightMouse_->isChecked();

@@ -56,10 +56,7 @@ void TForm1::buildViewMenus(QMenu* view) {
         ui::TFo_Formate dlg(config_.ini(), prompter_, this);
         dlg.exec();
     });
-    view->addAction("Drucker", this, [this] {
-        ui::TFo_Drucker dlg(config_, prompter_, this);
-        dlg.choose();
-    });
+    view->addAction("Drucker", this, [this] { ui::choosePrinter(config_, prompter_, this); });
     view->addAction("Bildschirm drucken", this, [this] { screenPrint(); });
     view->addSeparator();
     view->addAction("Meldungen", this, [this] {

@@ -2,7 +2,7 @@
 // The data model of the current plant: catalogue, settings, role indices, data
 // range, day buffers and selections, and the loads and save points that keep
 // them in step with the server. A plant switch is told through the Session of
-// env(): dataRangeChanged, then plantSwitched once the switch is done. A server
+// env(): plantSwitched once the switch is done (range and catalogue loaded). A server
 // switch clears the catalogue: the plant loaded belongs to the server left.
 #include <functional>
 #include <memory>

@@ -197,7 +197,6 @@ void ServerLink::messageTimerTick() {
         if (pushMessage_) {
             pushMessage_ = false;
             prompter_.message("Nachricht vom Server : " + serverMessage_);
-            session_.serverMessage.notify(serverMessage_);
         }
         if (pushNewData_ && callbacks_.canReloadShownDay && callbacks_.canReloadShownDay()) {
             pushNewData_ = false;
@@ -208,7 +207,6 @@ void ServerLink::messageTimerTick() {
         if (pushRights_) {
             pushRights_ = false;
             if (callbacks_.Rechte_senden) callbacks_.Rechte_senden();
-            session_.rightsChanged.notify();
         }
         if (pushRange_) {
             pushRange_ = false;

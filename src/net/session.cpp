@@ -29,34 +29,24 @@ int Session::plantNumber() const {
 }
 
 void Session::setLogin(std::string user, int level) {
-    if (loggedIn_ && user == userName_ && level == userLevel_) return;
     userName_ = std::move(user);
     userLevel_ = level;
     loggedIn_ = true;
-    loginChanged.notify();
 }
 
 void Session::setLoggedOut(int level) {
-    if (!loggedIn_ && userLevel_ == level) return;
     loggedIn_ = false;
     userLevel_ = level;
-    loginChanged.notify();
 }
 
-void Session::setUserName(std::string user) {
-    if (user == userName_) return;
-    userName_ = std::move(user);
-    loginChanged.notify();
-}
+void Session::setUserName(std::string user) { userName_ = std::move(user); }
 
 void Session::setDataRange(const DataRange& range) {
     DataRange r = range;
     r.firstDate = dateOnly(r.firstDate);
     r.lastDate = dateOnly(r.lastDate);
     r.known = true;
-    const bool same = range_.known && r.firstDate == range_.firstDate && r.lastDate == range_.lastDate;
     range_ = r;
-    if (!same) dataRangeChanged.notify();
 }
 
 void Session::setDataRange(double firstDate, double lastDate) {
@@ -67,11 +57,7 @@ void Session::setDataRange(double firstDate, double lastDate) {
     setDataRange(r);
 }
 
-void Session::clearDataRange() {
-    if (!range_.known) return;
-    range_ = DataRange{};
-    dataRangeChanged.notify();
-}
+void Session::clearDataRange() { range_ = DataRange{}; }
 
 std::string plantId(int number) { return "@_ANL" + std::to_string(number); }
 

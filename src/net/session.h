@@ -7,6 +7,7 @@
 //
 // Windows listen to the changes through the signals below (several listeners
 // each, scoped connections); questions to the user stay with the Prompter.
+// What every use reads afresh (the login, the data range) is not announced.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,8 +31,7 @@ public:
     // Configuration before connecting (start-up, tests): no event.
     void setServer(std::string address) { server_ = std::move(address); }
     void setPort(std::uint16_t port) { port_ = port; }
-    // A server switch: the login is forgotten; serverSwitched, then
-    // loginChanged when someone was logged in.
+    // A server switch: serverSwitched, and the login is forgotten.
     void switchServer(std::string address, std::uint16_t port);
     // The server part of month file names: the address with "." replaced by "_".
     std::string serverFilePart() const;
@@ -53,7 +53,6 @@ public:
     bool loggedIn() const { return loggedIn_; }
     // 1 = most rights ... 4 = fewest (nobody logged in), 5 after a refused login.
     int userLevel() const { return userLevel_; }
-    // loginChanged when anything of it changes.
     void setLogin(std::string user, int level);
     void setLoggedOut(int level = 4);
     // The name shown for the logged-in user (as typed; the wire name is upper case).
@@ -67,7 +66,6 @@ public:
     // The range as the server's "DI" reply gave it (record count included);
     // known is false while there is none.
     const DataRange& dataRange() const { return range_; }
-    // dataRangeChanged when the dates differ.
     void setDataRange(const DataRange& range);
     // Dates only (the record count is their span of days).
     void setDataRange(double firstDate, double lastDate);
@@ -78,12 +76,8 @@ public:
     // A plant switch is done (catalogue and range loaded, or the load failed):
     // the one event every window showing plant data follows.
     Signal<const std::string&> plantSwitched;                  // the new plant id
-    Signal<> dataRangeChanged;      // firstDate()/lastDate()/hasDataRange() changed
     Signal<> dataRangeOutdated;     // the server says the range changed: read it again
     Signal<bool> shownDayChanged;   // true: read again because the server has new data
-    Signal<> rightsChanged;         // the server changed the rights table
-    Signal<> loginChanged;          // user, level or logged-in state
-    Signal<const std::string&> serverMessage;  // a message pushed by the server
 
 private:
     std::string server_ = "localhost";

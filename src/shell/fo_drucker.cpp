@@ -3,12 +3,17 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPageSetupDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <optional>
+
 #include "core/config.h"
+#include "core/log.h"
 #include "core/prompter.h"
 #include "core/report_formats.h"
 #include "shell/geometry.h"
@@ -17,7 +22,22 @@ namespace orv::ui {
 
 namespace {
 constexpr const char* kGeometryName = "TFo_Drucker";
+
+// The print setup taken after "Drucker", for the printer it was made on.
+struct PrintSetup {
+    std::string printer;
+    QPageSize pageSize;
+    QMarginsF margins;
+    QPageLayout::Unit unit = QPageLayout::Millimeter;
+    QPrinter::PaperSource source = QPrinter::Auto;
+    QPrinter::DuplexMode duplex = QPrinter::DuplexAuto;
+};
+
+std::optional<PrintSetup>& printSetup() {
+    static std::optional<PrintSetup> setup;
+    return setup;
 }
+}  // namespace
 
 std::vector<std::string> installedPrinterNames() {
     std::vector<std::string> out;
@@ -34,8 +54,44 @@ void applyStoredPrinter(ProgramConfig& config, Prompter& prompter) {
 }
 
 void setupPrinter(QPrinter& printer) {
-    const auto& p = currentPrinter();
-    if (!p.name.empty()) printer.setPrinterName(QString::fromStdString(p.name));
+    PrinterSelection& chosen = currentPrinter();
+    if (!chosen.name.empty()) {
+        const std::vector<std::string> installed = installedPrinterNames();
+        if (std::find(installed.begin(), installed.end(), chosen.name) == installed.end()) {
+            messageLog().info("Drucker " + chosen.name + " ist nicht mehr vorhanden. Es wird der Standarddrucker benutzt.");
+            chosen = PrinterSelection{};
+        }
+    }
+    if (!chosen.name.empty()) printer.setPrinterName(QString::fromStdString(chosen.name));
+    const std::optional<PrintSetup>& setup = printSetup();
+    if (!setup || setup->printer != chosen.name) return;
+    printer.setPageSize(setup->pageSize);
+    printer.setPageMargins(setup->margins, setup->unit);
+    printer.setPaperSource(setup->source);
+    printer.setDuplex(setup->duplex);
+}
+
+void rememberPrintSetup(const QPrinter& printer) {
+    const QPageLayout layout = printer.pageLayout();
+    printSetup() = PrintSetup{currentPrinter().name, layout.pageSize(), layout.margins(), layout.units(),
+                              printer.paperSource(), printer.duplex()};
+}
+
+void choosePrinter(ProgramConfig& config, Prompter& prompter, QWidget* parent,
+                   const std::function<bool(QPrinter&)>& pageSetup) {
+    TFo_Drucker dlg(config, prompter, parent);
+    // No printer, a fax refused or the choice cancelled: no print setup either.
+    if (dlg.choose() < -1 || dlg.result() != QDialog::Accepted) return;
+    QPrinter printer(QPrinter::HighResolution);
+    setupPrinter(printer);
+    bool taken = false;
+    if (pageSetup) {
+        taken = pageSetup(printer);
+    } else {
+        QPageSetupDialog setup(&printer, parent);
+        taken = setup.exec() == QDialog::Accepted;
+    }
+    if (taken) rememberPrintSetup(printer);
 }
 
 TFo_Drucker::TFo_Drucker(ProgramConfig& config, Prompter& prompter, QWidget* parent, NamesFn installed,

@@ -26,8 +26,17 @@ std::vector<std::string> installedPrinterNames();
 std::string defaultPrinterName();
 // Start-up: applies the stored choice (index 0 or more, or a stored name).
 void applyStoredPrinter(ProgramConfig& config, Prompter& prompter);
-// Points a print job at the current printer (the system's default when none is chosen).
+// Every print job goes through here: the chosen printer (the system's default
+// when none is chosen) with the paper, tray and duplex of its print setup. A
+// chosen printer that has gone away since is dropped for the default printer.
 void setupPrinter(QPrinter& printer);
+// Keeps the print setup (paper, margins, tray, duplex) of the chosen printer
+// for every later job; the orientation stays each report's own.
+void rememberPrintSetup(const QPrinter& printer);
+// "Drucker": the printer choice, then the system's print setup for that
+// printer. pageSetup stands in for the setup dialog in tests (true = taken).
+void choosePrinter(ProgramConfig& config, Prompter& prompter, QWidget* parent,
+                   const std::function<bool(QPrinter&)>& pageSetup = {});
 
 class TFo_Drucker : public QDialog {
     Q_OBJECT

@@ -28,6 +28,9 @@ struct MenuContext {
     // The menu at `path` from the menu bar, "/"-separated ("Berichte",
     // "Einstellungen/Berichte"); created at the end when missing.
     std::function<QMenu*(const QString& path)> menu;
+    // The pop-up of the journal's button "Berichte" (the report variants); none
+    // without a journal page.
+    QMenu* reportPopup = nullptr;
     // An entry (or a whole menu's action) that is disabled while the journal is edited.
     std::function<void(QAction*)> editLocked;
     // The rights check of a protected function; it shows its own refusal.

@@ -3,6 +3,7 @@
 #include <QPrinter>
 
 #include "core/prompter.h"
+#include "shell/fo_drucker.h"
 #include "platform/pdf_document.h"
 #include "platform/qt_canvas.h"
 
@@ -10,8 +11,8 @@ namespace orv::ui {
 
 namespace {
 
-void setUpPrinter(QPrinter& printer, const PrintTarget& target) {
-    if (!target.printerName.empty()) printer.setPrinterName(QString::fromStdString(target.printerName));
+void prepareJob(QPrinter& printer, const PrintTarget& target) {
+    setupPrinter(printer);
     printer.setPageOrientation(target.orientation == Orientation::Landscape ? QPageLayout::Landscape
                                                                             : QPageLayout::Portrait);
     printer.setDocName(QString::fromStdString(target.title));
@@ -22,7 +23,7 @@ void setUpPrinter(QPrinter& printer, const PrintTarget& target) {
 SizeF printablePage(const PrintTarget& target) {
     if (!target.file.empty()) return platform::PdfDocument::printableArea(target.orientation);
     QPrinter printer(QPrinter::HighResolution);
-    setUpPrinter(printer, target);
+    prepareJob(printer, target);
     return platform::QtPainterCanvas::paintedPage(printer);
 }
 
@@ -38,7 +39,7 @@ bool runPrintJob(const PrintTarget& target, Prompter& prompter, const std::funct
         return true;
     }
     QPrinter printer(QPrinter::HighResolution);
-    setUpPrinter(printer, target);
+    prepareJob(printer, target);
     if (printer.printerState() == QPrinter::Active) {
         prompter.message("Drucker belegt !");
         return false;

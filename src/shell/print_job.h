@@ -1,6 +1,7 @@
 #pragma once
-// One print job of a self-drawn report: on the chosen printer, or into a PDF
-// file instead (tests, "Als PDF drucken"). The drawing routine opens its pages.
+// One print job of a self-drawn report: on the printer chosen for all reports
+// (setupPrinter), or into a PDF file instead (tests, "Als PDF drucken"). The
+// drawing routine opens its pages.
 #include <functional>
 #include <string>
 
@@ -14,7 +15,6 @@ namespace orv::ui {
 
 struct PrintTarget {
     std::string file;         // non-empty: a PDF file instead of the printer
-    std::string printerName;  // empty: the default printer
     Orientation orientation = Orientation::Portrait;
     std::string title;        // the job's document name
     std::string face = "Arial";

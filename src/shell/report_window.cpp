@@ -74,6 +74,14 @@ void ReportWindow::setBody(QWidget* body, ToolRow row) {
     box_->insertWidget(row == ToolRow::Top ? 1 : 0, body, 1);
 }
 
+QVBoxLayout* ReportWindow::setBodyLayout(ToolRow row) {
+    auto* body = new QWidget(this);
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    setBody(body, row);
+    return layout;
+}
+
 void ReportWindow::hideStatusLine() { statusLabel_->hide(); }
 
 void ReportWindow::setStatus(const QString& text) {
@@ -117,6 +125,7 @@ void ReportWindow::restoreWindowGeometry() {
 
 void ReportWindow::done(int r) {
     // Every way out (the close box, Esc, "Zurück") ends here: the geometry is saved once.
+    if (!mayClose()) return;
     if (programIni_ && !geometryName_.empty()) ui::saveGeometry(this, *programIni_, geometryName_);
     QDialog::done(r);
 }
@@ -124,7 +133,6 @@ void ReportWindow::done(int r) {
 PrintTarget ReportWindow::target(Orientation orientation, const std::string& title, int fontSize) const {
     PrintTarget t;
     t.file = printFile_;
-    t.printerName = options_.printerName;
     t.orientation = orientation;
     t.title = title;
     t.face = options_.reportFont;

@@ -35,7 +35,6 @@ class TFo_Msg;
 
 struct ReportWindowOptions {
     std::string reportFont = "Arial";
-    std::string printerName;  // empty = the default printer
     std::string exportDir;    // where "PDF speichern" writes
     bool whiteBackground = false;  // main menu "Grafikhintergrund weiß": the screen page on white
 };
@@ -75,6 +74,8 @@ protected:
     // The page area below the tool row (or above it, for windows whose buttons sit at the bottom).
     enum class ToolRow { Top, Bottom };
     void setBody(QWidget* body, ToolRow row = ToolRow::Top);
+    // The same for a page area built of widgets in a column: its layout.
+    QVBoxLayout* setBodyLayout(ToolRow row = ToolRow::Top);
     // For windows without a status line.
     void hideStatusLine();
     void setStatus(const QString& text);
@@ -86,6 +87,9 @@ protected:
     void restoreWindowGeometry();
     // Called when the screen page's background changes.
     virtual void whiteBackgroundChanged() {}
+    // Asked before the window closes, whichever way (close box, Esc, its closing
+    // button): a window with unsaved entries asks here; false keeps it open.
+    virtual bool mayClose() { return true; }
 
     // The page the next print job draws on (the printer's printable area, or
     // the PDF's when printing into a file).

@@ -423,17 +423,31 @@ TEST_F(Form1Test, SubsystemMenusTakeTheirPlaceAndLockWhileEditing) {
     QAction* exp = form_->action("Export (.TXT)");
     QAction* report = form_->menuAt("Berichte")->menuAction();
     ASSERT_NE(exp, nullptr);
-    ASSERT_NE(form_->action("Monatsbericht lang"), nullptr);
+    // The report variants are entries of the button "Berichte" only, each once;
+    // the button offers "Tagesprotokoll" and "Statistik" as the menu does.
+    QMenu* popup = page().reportsButton()->menu();
+    ASSERT_NE(popup, nullptr);
+    QStringList popupTexts, menuTexts;
+    for (QAction* a : popup->actions()) popupTexts << a->text();
+    for (QAction* a : form_->menuAt("Berichte")->actions()) menuTexts << a->text();
+    for (const char* variant : {"Monatsbericht lang", "Monatsbericht kurz", "Monatsbericht tabellarisch",
+                                "Jahresbericht lang", "Jahresbericht tabellarisch", "Jahresbericht kurz"}) {
+        EXPECT_EQ(popupTexts.count(variant), 1) << variant;
+        EXPECT_FALSE(menuTexts.contains(variant)) << variant;
+    }
+    EXPECT_TRUE(popupTexts.contains("Statistik") && popupTexts.contains("Tagesprotokoll"));
     answerLogin("ADMIN", "GEHEIM12");
     page().aendern();
     ASSERT_TRUE(form_->view().editing());
     EXPECT_FALSE(exp->isEnabled());
     EXPECT_FALSE(report->isEnabled());
+    EXPECT_FALSE(page().reportsButton()->isEnabled());
     EXPECT_FALSE(form_->action("Datensicherung")->isEnabled());
     EXPECT_EQ(page().list()->contextMenuPolicy(), Qt::NoContextMenu);
     page().lesen();
     EXPECT_TRUE(exp->isEnabled());
     EXPECT_TRUE(report->isEnabled());
+    EXPECT_TRUE(page().reportsButton()->isEnabled());
     EXPECT_EQ(page().list()->contextMenuPolicy(), Qt::ActionsContextMenu);
     form_->action("Rechte Maustaste benutzen")->trigger();
     EXPECT_EQ(page().list()->contextMenuPolicy(), Qt::NoContextMenu);

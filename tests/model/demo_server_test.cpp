@@ -122,12 +122,9 @@ TEST_F(DemoServerTest, TheDataRangeIsTheSessionsAndAPushedChangeIsReadAgain) {
 
     session.setDataRange(server.firstDate, server.firstDate + 9);  // what an older "DI" said
     EXPECT_EQ(model_->dataRange().lastDate, server.firstDate + 9);
-    int changed = 0;
-    ScopedConnection c = session.dataRangeChanged.connect([&] { ++changed; });
     session.dataRangeOutdated.notify();
     EXPECT_EQ(model_->dataRange().lastDate, server.lastDate);
     EXPECT_EQ(model_->dataRange().recordCount, server.recordCount);
-    EXPECT_EQ(changed, 1);
 
     // Without a loaded plant there is nothing to read.
     EXPECT_EQ(model_->Anlage_wechseln(9), catalogue_status::kPlantUnknown);
@@ -142,10 +139,9 @@ struct EventLog {
     void listen(Session& s) {
         connections += s.serverSwitched.connect(
             [this](const std::string& a, std::uint16_t) { seen.push_back("server " + a); });
-        connections += s.plantSwitched.connect([this](const std::string& p) { seen.push_back("plant " + p); });
-        connections += s.dataRangeChanged.connect([this, &s] { seen.push_back(s.hasDataRange() ? "range" : "no range"); });
-        connections += s.loginChanged.connect(
-            [this, &s] { seen.push_back(s.loggedIn() ? "login " + std::to_string(s.userLevel()) : "logout"); });
+        connections += s.plantSwitched.connect([this, &s](const std::string& p) {
+            seen.push_back("plant " + p + (s.hasDataRange() ? " with range" : ""));
+        });
     }
 };
 
@@ -160,7 +156,7 @@ TEST_F(DemoServerTest, PlantSwitchTellsEveryListenerOnceInOrder) {
     ASSERT_EQ(model_->Anlage_wechseln(1), catalogue_status::kOk);
     ASSERT_EQ(model_->Anlage_wechseln(2), catalogue_status::kOk);
     // The switch is announced once it is done: the listeners find the new plant loaded.
-    const std::vector<std::string> expected = {"range", "plant @_ANL1", "no range", "range", "plant @_ANL2"};
+    const std::vector<std::string> expected = {"plant @_ANL1 with range", "plant @_ANL2 with range"};
     EXPECT_EQ(a.seen, expected);
     EXPECT_EQ(b.seen, expected);
     EXPECT_TRUE(gone.seen.empty());
@@ -190,7 +186,7 @@ TEST_F(DemoServerTest, ServerSwitchReachesTheModelAndForgetsTheLogin) {
     ASSERT_TRUE(session.loggedIn());
 
     link_->useServer("localhost", server_->port());
-    const std::vector<std::string> expected = {"login 1", "server localhost", "logout"};
+    const std::vector<std::string> expected = {"server localhost"};
     EXPECT_EQ(a.seen, expected);
     EXPECT_EQ(b.seen, expected);
     EXPECT_TRUE(gone.seen.empty());

@@ -242,8 +242,6 @@ TEST_F(LinkTest, PushedFramesNeverEndAWaitAndTheirActionsWaitForIt) {
     std::vector<std::string> told;
     ConnectionGroup listening;
     Session& s = link->session();
-    listening += s.serverMessage.connect([&](const std::string& m) { told.push_back("message " + m); });
-    listening += s.rightsChanged.connect([&] { told.push_back("rights " + std::to_string(rightsFetched)); });
     listening += s.dataRangeOutdated.connect([&] { told.push_back("range"); });
     listening += s.shownDayChanged.connect([&](bool fresh) { told.push_back(fresh ? "new data" : "day"); });
     bool journalShown = false;  // new data is read again only when the journal may re-read its day
@@ -268,14 +266,14 @@ TEST_F(LinkTest, PushedFramesNeverEndAWaitAndTheirActionsWaitForIt) {
     pump.messageTimer().fire();
     EXPECT_EQ(std::vector<std::string>{"Nachricht vom Server : Wartung um 18 Uhr"}, prompter.messages());
     EXPECT_EQ(1, rightsFetched);
-    EXPECT_EQ(told, (std::vector<std::string>{"message Wartung um 18 Uhr", "rights 1", "range"}));
+    EXPECT_EQ(told, (std::vector<std::string>{"range"}));
 
     journalShown = true;
     pump.messageTimer().fire();
     EXPECT_EQ(told.back(), "new data");
-    EXPECT_EQ(told.size(), 4u);
+    EXPECT_EQ(told.size(), 2u);
     pump.messageTimer().fire();  // told once
-    EXPECT_EQ(told.size(), 4u);
+    EXPECT_EQ(told.size(), 2u);
 }
 
 // A batch goes out whole before the first reply is read (the peer reads all

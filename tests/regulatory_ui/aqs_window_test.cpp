@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QPlainTextEdit>
@@ -373,6 +374,37 @@ TEST_F(AqsWindowTest, TheServerRefusesAUserWithoutTheRight) {
     EXPECT_FALSE(w.saveAll());
     EXPECT_TRUE(said("AQS-Daten konnten nicht übertragen werden !"));
     EXPECT_TRUE(w.entries().changed());
+}
+
+// Every way out (close box, Esc, "Zurück") asks about unsaved entries first;
+// the window stays open while an entry is still edited, and the size it closed
+// with is where the next window opens.
+TEST_F(AqsWindowTest, ClosingAsksFirstAndKeepsTheGeometry) {
+    TFo_AQS_2015 w(aqsWindowEnv(context(2019)), 2019);
+    ASSERT_EQ(w.failure(), "");
+    w.show();
+    w.resize(990, 640);
+    w.chooseDate(encodeDate(2019, 6, 3));
+    w.newEntry();
+    w.table()->item(0, 3)->setText(QStringLiteral("7,5"));
+    prompter_.asked.clear();
+    prompter_.yesNoAnswers = {true};
+    w.close();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(said("Sichern Sie zuerst Ihren neuen Eintrag !"));
+
+    w.saveEntry();
+    prompter_.yesNoAnswers = {true};
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&w, &escape);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(said("AQS-Datei AQS_2019.BDS gespeichert."));
+    EXPECT_EQ(ini_->readInteger("Formen", "Fo_AQS_2015_w", 0), 990);
+
+    TFo_AQS_2015 again(aqsWindowEnv(context(2019)), 2019);
+    EXPECT_EQ(again.width(), 990);
+    ASSERT_EQ(again.entries().entries().size(), 1u);
+    EXPECT_EQ(again.entries().entries().front().rows.front().lmValue, "7,5");
 }
 
 // A year whose fetch failed is shown empty and never saved over the server's.

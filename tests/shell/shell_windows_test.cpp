@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
@@ -25,6 +26,7 @@
 #include "shell/fo_msg.h"
 #include "shell/fo_tips.h"
 #include "shell/geometry.h"
+#include "shell/print_job.h"
 #include "platform/widgets/german_ui.h"
 #include "support/gui_helpers.h"
 
@@ -227,6 +229,39 @@ TEST_F(ShellWindowsTest, FaxAndMissingPrintersAreRefused) {
     TFo_Drucker none(config, prompter, nullptr, [] { return std::vector<std::string>{}; }, {});
     EXPECT_EQ(none.choose(), -2);
     EXPECT_EQ(prompter.messages(), std::vector<std::string>{"Es ist kein Drucker vorhanden !"});
+}
+
+// Every print job takes the printer chosen for all reports and its print setup;
+// a chosen printer that has gone away is dropped for the system's default.
+TEST_F(ShellWindowsTest, EveryJobTakesTheChosenPrinterAndItsSetup) {
+    const std::string gone = "Drucker-gibt-es-nicht-mehr";
+    // At start-up: the stored printer is missing, the default printer is chosen.
+    config.settings().drucker = 0;
+    config.settings().druckername = gone;
+    applyStoredPrinter(config, prompter);
+    EXPECT_EQ(prompter.messages(),
+              std::vector<std::string>{"Fehler ! Sektion \"[Programm] Drucker\" in ORVENTIX.INI überprüfen."});
+    EXPECT_EQ(currentPrinter().name, "");
+    // Chosen, then gone while the program runs.
+    currentPrinter() = {0, gone};
+    QPrinter printer(QPrinter::HighResolution);
+    setupPrinter(printer);
+    EXPECT_NE(printer.printerName().toStdString(), gone);
+    EXPECT_EQ(currentPrinter().name, "");
+
+    // The print setup taken after "Drucker" (here A5) reaches the next job and
+    // the page count asked before printing.
+    const SizeF before = printablePage(PrintTarget{});
+    QPrinter setup(QPrinter::HighResolution);
+    setupPrinter(setup);
+    setup.setPageSize(QPageSize(QPageSize::A5));
+    rememberPrintSetup(setup);
+    QPrinter next(QPrinter::HighResolution);
+    setupPrinter(next);
+    EXPECT_EQ(next.pageLayout().pageSize().id(), QPageSize::A5);
+    EXPECT_LT(printablePage(PrintTarget{}).width, before.width * 0.8);
+    QPrinter plain(QPrinter::HighResolution);
+    rememberPrintSetup(plain);
 }
 
 TEST_F(ShellWindowsTest, TipsCheckBoxDecidesTheNextStart) {

@@ -174,26 +174,24 @@ void registerAnnualMenus(const MenuContext& m, ServerAccess& server) {
     QObject::connect(screen, &QAction::triggered, m.window, [shared] { Jahresbericht_anzeigen(*shared); });
     QAction* table = menu->addAction(QStringLiteral("Tabellarisch mit Excel-Export"));
     QObject::connect(table, &QAction::triggered, m.window, [shared] { Jahresbericht_tabellarisch(*shared); });
-    // The report entries of the long, tabular and short annual report.
-    QMenu* reports = m.menu(QStringLiteral("Berichte"));
-    QAction* lang = reports->addAction(QStringLiteral("Jahresbericht lang"));
-    QObject::connect(lang, &QAction::triggered, m.window, [shared] { Jahresbericht_anzeigen(*shared); });
-    QAction* tab = reports->addAction(QStringLiteral("Jahresbericht tabellarisch"));
-    QObject::connect(tab, &QAction::triggered, m.window, [shared] {
-        annualShortMode() = false;
-        Jahresbericht_tabellarisch(*shared);
-    });
-    QAction* kurz = reports->addAction(QStringLiteral("Jahresbericht kurz"));
-    QObject::connect(kurz, &QAction::triggered, m.window, [shared] {
-        annualShortMode() = true;
-        Jahresbericht_tabellarisch(*shared);
-    });
+    // The long, tabular and short annual report in the pop-up of the journal's
+    // button "Berichte" (the button is locked while the journal is edited).
+    if (QMenu* popup = m.reportPopup) {
+        popup->addAction(QStringLiteral("Jahresbericht lang"), m.window, [shared] { Jahresbericht_anzeigen(*shared); });
+        popup->addAction(QStringLiteral("Jahresbericht tabellarisch"), m.window, [shared] {
+            annualShortMode() = false;
+            Jahresbericht_tabellarisch(*shared);
+        });
+        popup->addAction(QStringLiteral("Jahresbericht kurz"), m.window, [shared] {
+            annualShortMode() = true;
+            Jahresbericht_tabellarisch(*shared);
+        });
+    }
     // The report chooser's entry "Jahresbericht" (3).
     reportChoices().enable(3, [shared] { Jahresbericht_anzeigen(*shared); });
     if (shared->editLocked) {
         shared->editLocked(screen);
         shared->editLocked(table);
-        for (QAction* a : {lang, tab, kurz}) shared->editLocked(a);
     }
 }
 

@@ -51,12 +51,11 @@ bool anyHighlighted(const MenuContext& ctx) {
 
 int currentParameter(const MenuContext& ctx) { return ctx.currentParameter ? ctx.currentParameter() : 0; }
 
-// Font, printer and export directory of the program configuration, and the main menu's background choice.
+// Font and export directory of the program configuration, and the main menu's background choice.
 ReportWindowOptions graphWindowOptions(const MenuContext& ctx) {
     const ProgramSettings& settings = ctx.config->settings();
     ReportWindowOptions o;
     o.reportFont = settings.schriftart;
-    o.printerName = settings.druckername;
     o.exportDir = settings.exportverzeichnis;
     o.whiteBackground = ctx.whiteBackground && ctx.whiteBackground();
     return o;

@@ -194,6 +194,11 @@ JournalPage::JournalPage(JournalView& view, PlantModel& model, QWidget* parent)
         if (remarks) remarks();
     });
     left->addWidget(remarksButton);
+    // "Berichte": the pop-up with the report variants (the report subsystems add them).
+    reportsButton_ = new QPushButton("Berichte", this);
+    reportsButton_->setObjectName("Berichte");
+    reportsButton_->setMenu(new QMenu(reportsButton_));
+    left->addWidget(reportsButton_);
     selective_ = new QCheckBox("Selektive Anzeige", this);
     selective_->setVisible(false);
     left->addWidget(selective_);

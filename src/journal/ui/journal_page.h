@@ -75,6 +75,8 @@ public:
     QLabel* pumpingStationMarker() const { return pumpMarker_; }
     // The catalogue's counters: values shown, group 0, annual-report entries.
     QLabel* catalogueCounts() const { return counts_; }
+    // The button "Berichte"; its menu() is the pop-up of the report variants.
+    QPushButton* reportsButton() const { return reportsButton_; }
 
     // Mode operations as the menu and the chooser call them.
     void lesen();
@@ -116,6 +118,7 @@ private:
     QMenu* graphChooser_;
     QLabel* pumpMarker_;
     QLabel* counts_;
+    QPushButton* reportsButton_;
     QComboBox* groups_;
     QLabel* groupLabel_;
     QLabel* indexLabel_;

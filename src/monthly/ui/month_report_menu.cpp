@@ -9,7 +9,6 @@
 
 #include "core/config.h"
 #include "core/dates.h"
-#include "core/report_formats.h"
 #include "shell/report_choice.h"
 #include "shell/menu_context.h"
 #include "monthly/ui/run_dialog.h"
@@ -116,7 +115,6 @@ MonthReportMenu menuFor(const MenuContext& c, TFo_Fremd& fremd) {
     m.flags = c.model->reportFlags();
     m.options.reportFont = c.config->settings().schriftart;
     m.options.whiteBackground = c.whiteBackground && c.whiteBackground();
-    m.options.printerName = currentPrinter().name;
     m.options.exportDir = c.config->settings().exportverzeichnis;
     m.checkRight = c.checkRight;
     m.parent = c.window;
@@ -163,8 +161,7 @@ void registerMonthlyMenus(const MenuContext& c) {
         Monatsbericht_anzeigen(menuFor(c, fremd), choice->month, choice->year, false, choice->store,
                                choice->showStored);
     };
-    berichte->addAction(QStringLiteral("Monatsbericht lang"), c.window, lang);
-    berichte->addAction(QStringLiteral("Monatsbericht kurz"), c.window, [c, runDialog] {
+    const auto kurz = [c, runDialog] {
         const auto choice = runDialog(true);
         if (!choice) return;
         const bool designerRight = c.config->settings().llDesigner;
@@ -180,12 +177,18 @@ void registerMonthlyMenus(const MenuContext& c) {
         flow.parent = c.window;
         b.shortReport = monthShortReport(flow, *c.model);
         Monatsberichte_erstellen(b, choice->month, choice->year, true);
-    });
-    berichte->addAction(QStringLiteral("Monatsbericht tabellarisch"), c.window, [c, current] {
+    };
+    const auto tabellarisch = [c, current] {
         QtFremdDialog fremd(c.window);
         const auto [month, year] = current();
         Monatsberichte_erstellen(batchContext(menuFor(c, fremd)), month, year, false);
-    });
+    };
+    // The variants sit in the pop-up of the journal's button "Berichte".
+    if (QMenu* popup = c.reportPopup) {
+        popup->addAction(QStringLiteral("Monatsbericht lang"), c.window, lang);
+        popup->addAction(QStringLiteral("Monatsbericht kurz"), c.window, kurz);
+        popup->addAction(QStringLiteral("Monatsbericht tabellarisch"), c.window, tabellarisch);
+    }
     // The report chooser "Bericht oder Auswertung wählen" starts the long variant, too.
     reportChoices().enable(kMonthlyReportChoice, lang);
     c.editLocked(berichte->menuAction());

@@ -32,9 +32,8 @@ AqsWindowEnv aqsWindowEnv(const AqsMenuContext& ctx) {
     const ReportHead h = reportHead(*ctx.model);
     w.plantLine = aqsPlantLine(h.plantName, h.subPlant, h.district);
     w.exportDir = ctx.exportDir;
-    w.print.file = ctx.printFile;
-    w.print.printerName = ctx.printerName;
-    w.print.face = ctx.face;
+    w.printFile = ctx.printFile;
+    w.reportFont = ctx.face;
     return w;
 }
 
@@ -68,7 +67,6 @@ AqsMenuContext aqsMenuContext(const MenuContext& m) {
     c.journalDate = m.journalDate;
     const ProgramSettings& s = m.config->settings();
     c.exportDir = s.exportverzeichnis;
-    c.printerName = s.druckername;
     c.face = s.schriftart;
     return c;
 }

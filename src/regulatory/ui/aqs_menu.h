@@ -25,7 +25,7 @@ struct AqsMenuContext {
     IniFile* programIni = nullptr;
     std::function<bool(int entry)> checkRight;  // shows its own refusal
     std::function<double()> journalDate;
-    std::string exportDir, printerName, face = "Arial";
+    std::string exportDir, face = "Arial";
     // Tests: printouts into this PDF file; the window before it is shown (modal).
     std::string printFile;
     std::function<void(QDialog&)> onWindow;

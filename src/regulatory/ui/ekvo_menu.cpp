@@ -29,7 +29,6 @@ EkvoMenuContext ekvoMenuContext(const MenuContext& m) {
     c.prompter = m.prompter;
     c.programIni = &m.config->ini();
     c.exportDir = m.config->settings().exportverzeichnis;
-    c.printerName = m.config->settings().druckername;
     c.checkRight = m.checkRight;
     c.journalDate = m.journalDate;
     return c;
@@ -91,7 +90,6 @@ int EKVO_Hessen_Bericht(const EkvoMenuContext& ctx) {
         IniFile* ini = ctx.programIni;
         in.sumSettings = [ini] { return ini ? readSumSettings(*ini) : SumSettings{}; };
         in.exportDir = ctx.exportDir;
-        in.printerName = ctx.printerName;
         TFo_EKVO1ber window(std::move(in), *ctx.prompter, ctx.parent);
         rc = 0;
         if (ctx.onReport && !ctx.onReport(window)) return rc;

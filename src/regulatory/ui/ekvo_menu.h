@@ -27,7 +27,6 @@ struct EkvoMenuContext {
     Prompter* prompter = nullptr;
     IniFile* programIni = nullptr;  // "SummenIntervalle"/"SummenGrenze", read when a report is built
     std::string exportDir;          // "Tabelle speichern", "PDF speichern"
-    std::string printerName;
     std::function<bool(int entry)> checkRight;
     std::function<double()> journalDate;
     // Tests: the windows before they are shown (the window is then not run when

@@ -22,6 +22,7 @@ LeistungWindowEnv leistungWindowEnv(const MenuContext& m) {
     e.settings = &m.config->settings();
     e.programDir = m.config->programDir();
     e.exportDir = m.config->settings().exportverzeichnis;
+    e.programIni = &m.config->ini();
     e.journalDate = m.journalDate ? m.journalDate() : 0;
     e.checkRight = m.checkRight;
     return e;

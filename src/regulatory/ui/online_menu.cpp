@@ -22,7 +22,8 @@ namespace orv::ui {
 
 int Eigenueberwachung_starten(const OnlineMenuContext& ctx) {
     const CivilDate today = decodeDate(ctx.today ? ctx.today() : clock().now());
-    TFo_Eigenueberwachung window(*ctx.model, *ctx.prompter, today.year, today.month, ctx.parent);
+    TFo_Eigenueberwachung window(*ctx.model, *ctx.prompter, today.year, today.month, ctx.programIni,
+                                 ctx.parent);
     if (ctx.onWindow) ctx.onWindow(window);
     window.exec();
     return 0;

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -29,27 +28,21 @@ namespace orv::ui {
 namespace {
 
 constexpr int kColumns = 8;  // name, EM/LM, six dates
+constexpr int kPrintFontSize = 4;  // the table sets its own fonts
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
 
-std::vector<std::string> memoLines(const QPlainTextEdit* memo) {
-    std::vector<std::string> lines;
-    if (memo->toPlainText().isEmpty()) return lines;
-    for (const QString& l : memo->toPlainText().split(QLatin1Char('\n'))) lines.push_back(l.toStdString());
-    while (!lines.empty() && lines.back().find_first_not_of(" \t\r") == std::string::npos) lines.pop_back();
-    return lines;
-}
-
 }  // namespace
 
 TFo_AQS::TFo_AQS(AqsWindowEnv env, int journalYear, QWidget* parent)
-    : QDialog(parent), env_(std::move(env)), prompter_(*env_.prompter) {
+    : ReportWindow(*env.prompter, env.settings, "Fo_AQS", aqsReportOptions(env), parent), env_(std::move(env)) {
     setObjectName(QStringLiteral("Fo_AQS"));
     setWindowTitle(QStringLiteral("AQS-Formular"));
+    if (!env_.printFile.empty()) setPrintToFile(env_.printFile);
 
-    auto* box = new QVBoxLayout(this);
+    QVBoxLayout* box = setBodyLayout(ToolRow::Bottom);
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("AQS-Daten von :"), this));
     yearBox_ = new QSpinBox(this);
@@ -89,16 +82,11 @@ TFo_AQS::TFo_AQS(AqsWindowEnv env, int journalYear, QWidget* parent)
     middle->addWidget(remarkPanel_);
     box->addLayout(middle, 1);
     box->addWidget(new QLabel(QStringLiteral("EM = Eigenmessung, LM = Labormessung"), this));
+    hideStatusLine();
 
-    auto* buttons = new QHBoxLayout;
-    auto* print = new QPushButton(QStringLiteral("&Drucken"), this);
-    auto* save = new QPushButton(QStringLiteral("&Speichern"), this);
-    auto* back = new QPushButton(QStringLiteral("&Zurück"), this);
-    buttons->addWidget(print);
-    buttons->addWidget(save);
-    buttons->addStretch();
-    buttons->addWidget(back);
-    box->addLayout(buttons);
+    QPushButton* print = addButton(QStringLiteral("&Drucken"));
+    QPushButton* save = addButton(QStringLiteral("&Speichern"));
+    addCloseButton(QStringLiteral("&Zurück"));
 
     connect(yearBox_, &QSpinBox::valueChanged, this, [this](int y) {
         if (!updating_) changeYear(y);
@@ -111,8 +99,8 @@ TFo_AQS::TFo_AQS(AqsWindowEnv env, int journalYear, QWidget* parent)
     });
     connect(print, &QPushButton::clicked, this, [this] { this->print(); });
     connect(save, &QPushButton::clicked, this, [this] { this->save(); });
-    connect(back, &QPushButton::clicked, this, [this] { reject(); });
     resize(940, 600);
+    restoreWindowGeometry();
 
     if (env_.settings) settings_ = readAqsOldSettings(*env_.settings);
     else settings_.names = {aqsDefaultParameterName(1), aqsDefaultParameterName(2), aqsDefaultParameterName(3),
@@ -187,7 +175,7 @@ void TFo_AQS::load() {
     loadState_ = fetched.state;
     if (fetched.state == AqsLoadState::FetchFailed) {
         // The table stays as it was; saving is refused for this year.
-        prompter_.message(fetched.message);
+        prompter().message(fetched.message);
         return;
     }
     changed_ = false;
@@ -195,15 +183,15 @@ void TFo_AQS::load() {
     names_ = settings_.names;
     AqsOldTable table(n);
     if (fetched.state == AqsLoadState::NotThere) {
-        prompter_.message(fetched.message);
+        prompter().message(fetched.message);
     } else if (settings_.textFile) {
         TextTable grid;
-        if (loadTable(grid, env_.env.path(name), {.firstRow = 0, .grow = true}, &prompter_))
+        if (loadTable(grid, env_.env.path(name), {.firstRow = 0, .grow = true}, &prompter()))
             table = aqsOldFromGrid(grid, n, &names_);
     } else if (auto decoded = decodeAqsOld(fetched.bytes, n)) {
         table = std::move(*decoded);
     } else {
-        prompter_.message("AQS-Datei " + name + " ist fehlerhaft !");
+        prompter().message("AQS-Datei " + name + " ist fehlerhaft !");
     }
     loaded_ = table;
     showTable(table, names_);
@@ -212,13 +200,13 @@ void TFo_AQS::load() {
 bool TFo_AQS::save() {
     const std::string name = fileName();
     if (loadState_ == AqsLoadState::FetchFailed) {
-        prompter_.message(storeAqsFile(env_.env, env_.plant, name, loadState_, {}).message);
+        prompter().message(storeAqsFile(env_.env, env_.plant, name, loadState_, {}).message);
         return false;
     }
     std::vector<std::uint8_t> bytes;
     if (settings_.textFile) {
         if (!saveTable(gridOfTable(), env_.env.path(name), {.firstRow = 0})) {
-            prompter_.message("Kann AQS-Datei nicht speichern !");
+            prompter().message("Kann AQS-Datei nicht speichern !");
             return false;
         }
         const FileContents f = readWholeFile(env_.env.path(name));
@@ -226,13 +214,13 @@ bool TFo_AQS::save() {
     } else {
         const AqsOldEncoding enc = encodeAqsOld(tableOfGrid(), names_);
         if (!enc.error.empty()) {
-            prompter_.message(enc.error);
+            prompter().message(enc.error);
             return false;
         }
         if (!enc.notNumbers.empty()) {
             std::string list;
             for (const auto& s : enc.notNumbers) list += "\r\n" + s;
-            if (!prompter_.askYesNo("Diese Einträge sind keine Zahlen und werden als 0 gespeichert :" + list +
+            if (!prompter().askYesNo("Diese Einträge sind keine Zahlen und werden als 0 gespeichert :" + list +
                                     "\r\n\r\nTrotzdem speichern ?"))
                 return false;
         }
@@ -241,7 +229,7 @@ bool TFo_AQS::save() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const AqsStored stored = storeAqsFile(env_.env, env_.plant, name, loadState_, bytes);
     QApplication::restoreOverrideCursor();
-    prompter_.message(stored.message);
+    prompter().message(stored.message);
     if (!stored.ok) return false;
     changed_ = false;
     loadState_ = AqsLoadState::Loaded;
@@ -253,7 +241,7 @@ bool TFo_AQS::save() {
         std::error_code ec;
         std::filesystem::create_directories(env_.exportDir, ec);
         const std::string xls = joinPath(env_.exportDir, "AQS-Werte_" + std::to_string(year_) + ".XLS");
-        if (!writeGridSpreadsheet(gridOfTable(), xls)) prompter_.message("Fehler beim Schreiben der MS-Excel Datei !");
+        if (!writeGridSpreadsheet(gridOfTable(), xls)) prompter().message("Fehler beim Schreiben der MS-Excel Datei !");
     }
     return true;
 }
@@ -278,14 +266,14 @@ void TFo_AQS::closeRemarks() {
     if (remarkColumn_ == 0) return;
     remarkPanel_->hide();
     yearBox_->setEnabled(true);
-    const std::vector<std::string> lines = memoLines(memo_);
+    const std::vector<std::string> lines = remarkLines(memo_);
     const int column = remarkColumn_;
     remarkColumn_ = 0;
     memo_->clear();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const std::string failed = storeAqsOldRemark(env_.env, env_.plant, year_, column, lines);
     QApplication::restoreOverrideCursor();
-    if (!failed.empty()) prompter_.message(failed);
+    if (!failed.empty()) prompter().message(failed);
 }
 
 void TFo_AQS::clickCell(int row, int column) {
@@ -299,7 +287,7 @@ void TFo_AQS::clickCell(int row, int column) {
     const AqsRemarkFetched fetched = fetchAqsOldRemark(env_.env, env_.plant, year_, k);
     QApplication::restoreOverrideCursor();
     if (!fetched.ok) {
-        prompter_.message(fetched.message);
+        prompter().message(fetched.message);
         return;
     }
     const QTableWidgetItem* date = table_->item(0, column);
@@ -316,7 +304,7 @@ void TFo_AQS::clickCell(int row, int column) {
 void TFo_AQS::switchFormat() {
     // "No", or a changed table that cannot be saved: the format and the table
     // stay as they are (a reload would drop what was typed).
-    if (!prompter_.askYesNo(
+    if (!prompter().askYesNo(
             "Wollen Sie wirklich in das andere Dateiformat wechseln ?\r\nDie Daten werden nicht übernommen !") ||
         (changed_ && !save())) {
         updating_ = true;
@@ -336,7 +324,7 @@ bool TFo_AQS::print() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     for (int k = 1; k <= kAqsOldColumns; ++k) {
         if (k == remarkColumn_) {
-            lines[static_cast<std::size_t>(k - 1)] = memoLines(memo_);  // as being edited
+            lines[static_cast<std::size_t>(k - 1)] = remarkLines(memo_);  // as being edited
             continue;
         }
         const AqsRemarkFetched r = fetchAqsOldRemark(env_.env, env_.plant, year_, k);
@@ -344,34 +332,15 @@ bool TFo_AQS::print() {
     }
     QApplication::restoreOverrideCursor();
     const std::vector<AqsOldRemarks> items = aqsOldRemarkItems(table, lines);
-    PrintTarget target = env_.print;
-    target.title = "AQS-Werte für " + std::to_string(year_);
-    return runPrintJob(target, prompter_,
-                       [&](Canvas& c) { drawAqsOld(c, year_, env_.plantLine, table, names_, items); });
+    return printJob(Orientation::Portrait, "AQS-Werte für " + std::to_string(year_), kPrintFontSize,
+                    [&](Canvas& c) { drawAqsOld(c, year_, env_.plantLine, table, names_, items); });
 }
 
 bool TFo_AQS::mayClose() {
     closeRemarks();
     if (!changed_) return true;
-    if (!prompter_.askYesNo("Änderungen jetzt speichern ?")) return true;
+    if (!prompter().askYesNo("Änderungen jetzt speichern ?")) return true;
     return save();
-}
-
-void TFo_AQS::reject() {
-    if (closing_ || mayClose()) {
-        closing_ = true;
-        QDialog::reject();
-    }
-}
-
-void TFo_AQS::closeEvent(QCloseEvent* e) {
-    if (closing_ || mayClose()) {
-        closing_ = true;
-        e->accept();
-        QDialog::closeEvent(e);
-    } else {
-        e->ignore();
-    }
 }
 
 // Keyboard: Enter on a cell of the remarks row opens that date's remarks, and
@@ -385,7 +354,7 @@ bool TFo_AQS::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return ReportWindow::eventFilter(watched, event);
 }
 
 }  // namespace orv::ui

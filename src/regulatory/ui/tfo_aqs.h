@@ -4,8 +4,6 @@
 // binary record "AQS32_<year>.BDV" or, with "Text in Messwerten erlauben", as
 // the TAB text table "AQS32_<year>.TXT". The row "Bemerkungen" opens the
 // remarks of a date column ("AQS<year>_<k>.TXT"), fetched and stored per click.
-#include <QDialog>
-
 #include <string>
 #include <vector>
 
@@ -22,7 +20,7 @@ class QTableWidget;
 
 namespace orv::ui {
 
-class TFo_AQS : public QDialog {
+class TFo_AQS : public ReportWindow {
 public:
     // Reads the section AQS of the settings (writing nPar and the names back)
     // and loads the journal's year (shown within 1995..2030).
@@ -48,11 +46,9 @@ public:
 
     // Closing asks "Änderungen jetzt speichern ?" while changes are unsaved;
     // false keeps the window open (a failed save).
-    bool mayClose();
-    void reject() override;
+    bool mayClose() override;
 
 protected:
-    void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -65,7 +61,6 @@ private:
     void closeRemarks();
 
     AqsWindowEnv env_;
-    Prompter& prompter_;
     AqsOldSettings settings_;
     std::vector<std::string> names_;  // of the table shown (the text file may name eight)
     AqsOldTable loaded_;              // what the year loaded with, for the stored values
@@ -73,7 +68,6 @@ private:
     int year_ = 0;
     bool changed_ = false;
     bool updating_ = false;
-    bool closing_ = false;
     int remarkColumn_ = 0;  // 1..6 while the remarks panel is shown
 
     QSpinBox* yearBox_;

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <algorithm>
-#include <QCloseEvent>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -27,6 +26,7 @@ namespace orv::ui {
 namespace {
 
 constexpr int kLmQualifier = 2, kLmValue = 3, kEmQualifier = 4, kEmValue = 5;
+constexpr int kPrintFontSize = 4;  // the form sets its own fonts
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
@@ -68,21 +68,15 @@ private:
     QTableWidget* table_;
 };
 
-std::vector<std::string> fieldLines(const QPlainTextEdit* edit) {
-    std::vector<std::string> lines;
-    for (const QString& l : edit->toPlainText().split(QLatin1Char('\n'))) lines.push_back(l.toStdString());
-    while (!lines.empty() && lines.back().find_first_not_of(" \t\r") == std::string::npos) lines.pop_back();
-    return lines;
-}
-
 }  // namespace
 
 TFo_AQS_2015::TFo_AQS_2015(AqsWindowEnv env, int journalYear, QWidget* parent)
-    : QDialog(parent), env_(std::move(env)), prompter_(*env_.prompter) {
+    : ReportWindow(*env.prompter, env.settings, "Fo_AQS_2015", aqsReportOptions(env), parent), env_(std::move(env)) {
     setObjectName(QStringLiteral("Fo_AQS_2015"));
     setWindowTitle(QStringLiteral("AQS-Werte eintragen"));
+    if (!env_.printFile.empty()) setPrintToFile(env_.printFile);
 
-    auto* box = new QVBoxLayout(this);
+    QVBoxLayout* box = setBodyLayout(ToolRow::Bottom);
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Messdatum :"), this));
     date_ = new QDateEdit(this);
@@ -142,17 +136,11 @@ TFo_AQS_2015::TFo_AQS_2015(AqsWindowEnv env, int journalYear, QWidget* parent)
     storeRemarks_ = new QPushButton(QStringLiteral("Bemerkung s&peichern"), this);
     remarkRow->addWidget(storeRemarks_, 0, Qt::AlignTop);
     box->addLayout(remarkRow);
+    hideStatusLine();
 
-    auto* buttons = new QHBoxLayout;
-    auto* print = new QPushButton(QStringLiteral("&Drucken"), this);
-    auto* saveAll = new QPushButton(QStringLiteral("&Alles speichern"), this);
-    auto* back = new QPushButton(QStringLiteral("&Zurück"), this);
-    back->setToolTip(QStringLiteral("Änderungen werden nicht automatisch gespeichert !"));
-    buttons->addWidget(print);
-    buttons->addWidget(saveAll);
-    buttons->addStretch();
-    buttons->addWidget(back);
-    box->addLayout(buttons);
+    QPushButton* print = addButton(QStringLiteral("&Drucken"));
+    QPushButton* saveAll = addButton(QStringLiteral("&Alles speichern"));
+    addCloseButton(QStringLiteral("&Zurück"))->setToolTip(QStringLiteral("Änderungen werden nicht automatisch gespeichert !"));
 
     connect(date_, &QDateEdit::dateChanged, this, [this](const QDate& d) {
         if (!updating_) chooseDate(dateOf(d));
@@ -172,8 +160,8 @@ TFo_AQS_2015::TFo_AQS_2015(AqsWindowEnv env, int journalYear, QWidget* parent)
     });
     connect(print, &QPushButton::clicked, this, [this] { this->print(); });
     connect(saveAll, &QPushButton::clicked, this, [this] { this->saveAll(); });
-    connect(back, &QPushButton::clicked, this, [this] { reject(); });
     resize(720, 620);
+    restoreWindowGeometry();
 
     if (journalYear < 2013 || journalYear > 2050) {
         failure_ = "Das neue AQS-Format wird erst ab 2014 genutzt !";
@@ -222,7 +210,7 @@ void TFo_AQS_2015::load() {
         AqsEntries read = decodeAqsEntries(fetched.bytes);
         entries = std::move(read.entries);
         if (read.truncated)
-            prompter_.message("AQS-Datei " + name + " ist unvollständig; gelesen : " + std::to_string(entries.size()) +
+            prompter().message("AQS-Datei " + name + " ist unvollständig; gelesen : " + std::to_string(entries.size()) +
                               " Einträge.");
     }
     list_ = AqsEntryList(std::move(entries));
@@ -233,7 +221,7 @@ void TFo_AQS_2015::load() {
     updating_ = false;
     showEntry();
     showEditing();
-    if (!fetched.message.empty()) prompter_.message(fetched.message);
+    if (!fetched.message.empty()) prompter().message(fetched.message);
 }
 
 void TFo_AQS_2015::clearYear() {
@@ -296,7 +284,7 @@ void TFo_AQS_2015::newEntry() {
     const double date = dateOf(date_->date());
     const std::string refused = list_.newEntry(date, parameters_);
     if (!refused.empty()) {
-        prompter_.message(refused);
+        prompter().message(refused);
         return;
     }
     updating_ = true;
@@ -361,11 +349,11 @@ void TFo_AQS_2015::selectEntry(int index) {
 
 void TFo_AQS_2015::removeEntry(int index) {
     if (list_.editing()) {
-        prompter_.message("Sichern Sie zuerst Ihren neuen Eintrag !");
+        prompter().message("Sichern Sie zuerst Ihren neuen Eintrag !");
         return;
     }
     if (index < 0 || index >= static_cast<int>(list_.entries().size())) return;
-    if (!prompter_.askYesNo("Wollen Sie den Eintrag wirklich vollständig entfernen ? ")) return;
+    if (!prompter().askYesNo("Wollen Sie den Eintrag wirklich vollständig entfernen ? ")) return;
     list_.remove(index);
     updating_ = true;
     tabs_->removeTab(index);
@@ -381,7 +369,7 @@ void TFo_AQS_2015::setQualifier(int row, int column, const QString& text) {
 
 void TFo_AQS_2015::remarksTyped() {
     if (updating_ || !list_.entries().empty() || remarks_->toPlainText().isEmpty()) return;
-    prompter_.message("Erst Eintrag anlegen !");
+    prompter().message("Erst Eintrag anlegen !");
     updating_ = true;
     remarks_->clear();
     updating_ = false;
@@ -389,11 +377,11 @@ void TFo_AQS_2015::remarksTyped() {
 
 void TFo_AQS_2015::storeRemarks() {
     if (list_.selected() < 0) return;
-    const std::vector<std::string> lines = fieldLines(remarks_);
+    const std::vector<std::string> lines = remarkLines(remarks_);
     const AqsEntry& e = list_.entries()[static_cast<std::size_t>(list_.selected())];
     if (lines == e.remarkLines()) return;  // left without a change
     const std::string msg = list_.storeRemarks(lines);
-    if (!msg.empty()) prompter_.message(msg);
+    if (!msg.empty()) prompter().message(msg);
     fillRemarks(list_.entries()[static_cast<std::size_t>(list_.selected())].remarkLines());
 }
 
@@ -403,7 +391,7 @@ bool TFo_AQS_2015::saveAll() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const AqsStored stored = storeAqsFile(env_.env, env_.plant, name, loadState_, encodeAqsEntries(list_.entries()));
     QApplication::restoreOverrideCursor();
-    prompter_.message(stored.message);
+    prompter().message(stored.message);
     if (!stored.ok) return false;
     loadState_ = AqsLoadState::Loaded;  // the server holds it now
     list_.clearChanged();
@@ -417,7 +405,7 @@ void TFo_AQS_2015::changeYear(int year) {
         updating_ = false;
         return;
     }
-    if (list_.changed() && prompter_.askYesNo("Wollen Sie die Änderungen speichern ? ")) saveAll();
+    if (list_.changed() && prompter().askYesNo("Wollen Sie die Änderungen speichern ? ")) saveAll();
     updating_ = true;
     yearBox_->setValue(year);
     updating_ = false;
@@ -427,43 +415,22 @@ void TFo_AQS_2015::changeYear(int year) {
 }
 
 bool TFo_AQS_2015::print() {
-    std::vector<AqsParameter> params = parameters_;
-    PrintTarget target = env_.print;
-    target.title = "AQS-Werte für " + std::to_string(year_);
-    return runPrintJob(target, prompter_, [&](Canvas& c) {
-        drawAqsNew(c, year_, env_.plantLine, list_.entries(), params);
-    });
+    return printJob(Orientation::Portrait, "AQS-Werte für " + std::to_string(year_), kPrintFontSize,
+                    [&](Canvas& c) { drawAqsNew(c, year_, env_.plantLine, list_.entries(), parameters_); });
 }
 
 bool TFo_AQS_2015::mayClose() {
-    if (!list_.changed()) return true;
-    if (!prompter_.askYesNo("Wollen Sie die Änderungen speichern ? ")) {
+    if (!failure_.empty() || !list_.changed()) return true;
+    if (!prompter().askYesNo("Wollen Sie die Änderungen speichern ? ")) {
         list_.clearChanged();
         return true;
     }
     if (list_.editing()) {
-        prompter_.message("Sichern Sie zuerst Ihren neuen Eintrag !");
+        prompter().message("Sichern Sie zuerst Ihren neuen Eintrag !");
         return false;
     }
     // A failed save keeps the window open: the entries are still here.
     return saveAll();
-}
-
-void TFo_AQS_2015::reject() {
-    if (!failure_.empty() || mayClose()) {
-        closing_ = true;
-        QDialog::reject();
-    }
-}
-
-void TFo_AQS_2015::closeEvent(QCloseEvent* e) {
-    if (closing_ || !failure_.empty() || mayClose()) {
-        closing_ = true;
-        e->accept();
-        QDialog::closeEvent(e);
-    } else {
-        e->ignore();
-    }
 }
 
 bool TFo_AQS_2015::eventFilter(QObject* watched, QEvent* event) {
@@ -479,7 +446,7 @@ bool TFo_AQS_2015::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return ReportWindow::eventFilter(watched, event);
 }
 
 void TFo_AQS_2015::tableMenu(const QPoint& pos) {

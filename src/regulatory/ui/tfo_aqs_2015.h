@@ -7,8 +7,6 @@
 // Outside editing the table is read-only and the tabs switch between entries;
 // "Neuer Eintrag" or "Werte ändern" start editing (table editable, year and date
 // locked, tabs locked) until "Eintrag sichern".
-#include <QDialog>
-
 #include <string>
 #include <vector>
 
@@ -25,7 +23,7 @@ class QTableWidget;
 
 namespace orv::ui {
 
-class TFo_AQS_2015 : public QDialog {
+class TFo_AQS_2015 : public ReportWindow {
 public:
     // Reads the parameter list and loads the journal's year. When the window
     // cannot open (year outside 2013..2050, no parameter list) failure() holds
@@ -62,11 +60,9 @@ public:
 
     // Closing asks "Wollen Sie die Änderungen speichern ? " while changes are
     // unsaved; false keeps the window open.
-    bool mayClose();
-    void reject() override;
+    bool mayClose() override;
 
 protected:
-    void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -81,14 +77,12 @@ private:
     std::vector<AqsRow> rowsOfTable() const;
 
     AqsWindowEnv env_;
-    Prompter& prompter_;
     std::string failure_;
     int year_ = 0;
     AqsLoadState loadState_ = AqsLoadState::FetchFailed;
     std::vector<AqsParameter> parameters_;
     AqsEntryList list_;
     bool updating_ = false;  // the window itself sets controls
-    bool closing_ = false;
 
     QDateEdit* date_;
     QPushButton* newEntry_;

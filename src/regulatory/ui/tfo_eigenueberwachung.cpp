@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -41,10 +40,11 @@ struct Busy {
 }  // namespace
 
 TFo_Eigenueberwachung::TFo_Eigenueberwachung(PlantModel& model, Prompter& prompter, int year, int month,
-                                             QWidget* parent)
-    : QDialog(parent), model_(model), prompter_(prompter), data_(model, prompter) {
+                                             IniFile* programIni, QWidget* parent)
+    : ReportWindow(prompter, programIni, "Fo_Eigenueberwachung", {}, parent), model_(model), data_(model, prompter) {
+    setObjectName(QStringLiteral("Fo_Eigenueberwachung"));
     setWindowTitle(QStringLiteral(" Eigenüberwachung Online - Rheinland Pfalz"));
-    auto* layout = new QVBoxLayout(this);
+    QVBoxLayout* layout = setBodyLayout(ToolRow::Bottom);
 
     menuBar_ = new QMenuBar(this);
     QMenu* file = menuBar_->addMenu(QStringLiteral("  Tabellen-Datei  "));
@@ -66,7 +66,7 @@ TFo_Eigenueberwachung::TFo_Eigenueberwachung(PlantModel& model, Prompter& prompt
     csv->setToolTip(QStringLiteral("Eigenüberwachung im Internet, Trennzeichen = Semikolon"));
     QAction* open = file->addAction(QStringLiteral("Datei öffnen"), this, [this] { openFile(); });
     open->setToolTip(QStringLiteral(".CSV ( ; ) oder .TXT ( tab)"));
-    layout->setMenuBar(menuBar_);
+    this->layout()->setMenuBar(menuBar_);
 
     auto* controls = new QHBoxLayout;
     controls->addWidget(new QLabel(QStringLiteral("Jahr :")));
@@ -133,12 +133,8 @@ TFo_Eigenueberwachung::TFo_Eigenueberwachung(PlantModel& model, Prompter& prompt
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
     layout->addWidget(split, 1);
-
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch();
-    auto* close = new QPushButton(QStringLiteral("Schließen"));
-    bottom->addWidget(close);
-    layout->addLayout(bottom);
+    hideStatusLine();
+    addCloseButton(QStringLiteral("Schließen"));
 
     connect(insert, &QPushButton::clicked, this, [this] { insertValues(); });
     connect(year_, &QSpinBox::valueChanged, this, [this](int y) { changeYear(y); });
@@ -159,9 +155,9 @@ TFo_Eigenueberwachung::TFo_Eigenueberwachung(PlantModel& model, Prompter& prompt
     });
     connect(table_, &QTableWidget::cellChanged, this, [this](int r, int c) { cellEdited(r, c); });
     connect(variables_, &QTableWidget::cellClicked, this, [this](int r, int) { clickVariable(r); });
-    connect(close, &QPushButton::clicked, this, [this] { this->close(); });
 
     resize(1200, 720);
+    restoreWindowGeometry();
 
     // Opening: the previous month (January stays January), the year's table and assignment.
     month_->setCurrentIndex(std::clamp(month - 1, 1, 12) - 1);
@@ -312,12 +308,12 @@ void TFo_Eigenueberwachung::openFile() {
 }
 
 bool TFo_Eigenueberwachung::writeSpreadsheet(const std::string& path) {
-    return writeGridSpreadsheet(data_.table(), path, &prompter_);
+    return writeGridSpreadsheet(data_.table(), path, &prompter());
 }
 
 bool TFo_Eigenueberwachung::writeUploadFile(const std::string& path) {
-    if (!saveEigenTableFile(data_.table(), path, ';', &prompter_)) return false;
-    prompter_.message("Datei  > " + path + " < wurde geschrieben.");
+    if (!saveEigenTableFile(data_.table(), path, ';', &prompter())) return false;
+    prompter().message("Datei  > " + path + " < wurde geschrieben.");
     return true;
 }
 
@@ -334,27 +330,14 @@ void TFo_Eigenueberwachung::cellEdited(int row, int column) {
     if (column == kEigenMarkColumn && row == row_) showBinding();
 }
 
-void TFo_Eigenueberwachung::closeEvent(QCloseEvent* e) {
-    if (!leave()) {
-        e->ignore();
-        return;
-    }
-    QDialog::closeEvent(e);
-}
-
-void TFo_Eigenueberwachung::reject() {
-    // Escape closes like the window's close button: the table is offered for saving first.
-    if (leave()) QDialog::reject();
-}
-
-bool TFo_Eigenueberwachung::leave() {
+bool TFo_Eigenueberwachung::mayClose() {
     bool saved = false;
     {
         Busy busy;
         saved = data_.saveBeforeLeaving();  // clears the marks: a second call asks nothing
     }
     if (saved) return true;
-    if (!prompter_.askYesNo("Die Tabelle wurde nicht gespeichert.\r\nFenster trotzdem schließen ?",
+    if (!prompter().askYesNo("Die Tabelle wurde nicht gespeichert.\r\nFenster trotzdem schließen ?",
                             MessageKind::Warning))
         return false;
     data_.discardChanges();

@@ -5,12 +5,11 @@
 // on the list while " Ändern erlauben" is checked; "Berichtswerte einfügen"
 // fills the chosen month from the stored monthly report. The menu
 // "  Tabellen-Datei  " saves, creates, exports and opens table files.
-#include <QDialog>
-
 #include <functional>
 #include <string>
 
 #include "regulatory/eigenueberwachung.h"
+#include "shell/report_window.h"
 
 class QCheckBox;
 class QComboBox;
@@ -21,17 +20,19 @@ class QSpinBox;
 class QTableWidget;
 
 namespace orv {
+class IniFile;
 class PlantModel;
 class Prompter;
 }  // namespace orv
 
 namespace orv::ui {
 
-class TFo_Eigenueberwachung : public QDialog {
+class TFo_Eigenueberwachung : public ReportWindow {
 public:
     // Opens on `year` (today's) with month `month` chosen; fetches the year's
-    // table and the assignment.
-    TFo_Eigenueberwachung(PlantModel& model, Prompter& prompter, int year, int month, QWidget* parent = nullptr);
+    // table and the assignment. programIni keeps the window geometry.
+    TFo_Eigenueberwachung(PlantModel& model, Prompter& prompter, int year, int month, IniFile* programIni = nullptr,
+                          QWidget* parent = nullptr);
 
     // The controls' actions, as a click would run them.
     void insertValues();                 // "Berichtswerte einfügen"
@@ -61,19 +62,17 @@ public:
     std::function<std::string(const std::string& proposed)> chooseSaveFile;
 
 protected:
-    void closeEvent(QCloseEvent* e) override;
-    void reject() override;
+    // The table is offered for saving first.
+    bool mayClose() override;
 
 private:
     void showTable();
     void showVariables();
     void showBinding();
     void cellEdited(int row, int column);
-    bool leave();
     std::string saveFileName(const std::string& proposed, const QString& filter);
 
     PlantModel& model_;
-    Prompter& prompter_;
     EigenUeberwachung data_;
     int row_ = 1;
     bool filling_ = false;

@@ -32,7 +32,6 @@ namespace {
 ReportWindowOptions ekvoOptions(const EkvoWindowInput& in) {
     ReportWindowOptions o;
     o.exportDir = in.exportDir;
-    o.printerName = in.printerName;
     return o;
 }
 }  // namespace
@@ -72,13 +71,10 @@ TFo_EKVO1ber::TFo_EKVO1ber(EkvoWindowInput input, Prompter& prompter, QWidget* p
     for (QPushButton* b : {save_, print_, pdf_}) b->setEnabled(false);
 
     // The buttons sit below the report.
-    auto* body = new QWidget(this);
-    auto* layout = new QVBoxLayout(body);
-    layout->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* layout = setBodyLayout(ToolRow::Bottom);
     layout->addLayout(head);
     layout->addWidget(list_);
     layout->addWidget(grid_, 1);
-    setBody(body, ToolRow::Bottom);
     hideStatusLine();
     connect(build, &QPushButton::clicked, this, [this] { buildReport(); });
     connect(save_, &QPushButton::clicked, this, [this] { saveTables(); });

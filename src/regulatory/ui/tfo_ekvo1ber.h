@@ -28,7 +28,6 @@ struct EkvoWindowInput {
     EkvoPlant plant;
     std::function<SumSettings()> sumSettings;  // read when the report is built
     std::string exportDir;
-    std::string printerName;  // empty: the default printer
 };
 
 class TFo_EKVO1ber : public ReportWindow {

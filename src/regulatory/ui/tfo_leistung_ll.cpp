@@ -65,10 +65,11 @@ void fillLevelColumn(QTableWidget* t, int column, const std::string& text) {
 
 }  // namespace
 
-TFo_Leistung_LL::TFo_Leistung_LL(LeistungWindowEnv env, QWidget* parent) : QDialog(parent), env_(std::move(env)) {
+TFo_Leistung_LL::TFo_Leistung_LL(LeistungWindowEnv env, QWidget* parent)
+    : ReportWindow(*env.prompter, env.programIni, "Fo_Leistung_LL", {}, parent), env_(std::move(env)) {
     setObjectName(QStringLiteral("TFo_Leistung_LL"));
     setWindowTitle(QStringLiteral("Leistungsvergleich vorbereiten"));
-    auto* root = new QVBoxLayout(this);
+    QVBoxLayout* root = setBodyLayout(ToolRow::Bottom);
 
     auto* period = new QGroupBox(QStringLiteral("Zeitraum"), this);
     auto* pl = new QHBoxLayout(period);
@@ -107,24 +108,23 @@ TFo_Leistung_LL::TFo_Leistung_LL(LeistungWindowEnv env, QWidget* parent) : QDial
     tabs_->addTab(buildLevels(true), QStringLiteral("SB-Stufen"));
     tabs_->addTab(buildLevels(false), QStringLiteral("NB-Stufen"));
     root->addWidget(tabs_, 1);
+    hideStatusLine();
 
-    auto* bottom = new QHBoxLayout;
+    // "Formular einrichten" on the left, " Ansicht" and "Zurück" on the right.
     design_ = new QCheckBox(QStringLiteral("Formular einrichten"), this);
     design_->setEnabled(env_.settings && env_.settings->llDesigner);
-    show_b_ = new QPushButton(QStringLiteral(" Ansicht"), this);
+    tools()->addWidget(design_);
+    tools()->addStretch();
+    show_b_ = addButton(QStringLiteral(" Ansicht"));
     show_b_->setDefault(true);
-    auto* back = new QPushButton(QStringLiteral("Zurück"), this);
-    bottom->addWidget(design_);
-    bottom->addStretch();
-    bottom->addWidget(show_b_);
-    bottom->addWidget(back);
-    root->addLayout(bottom);
+    QPushButton* back = addButton(QStringLiteral("Zurück"));
     connect(show_b_, &QPushButton::clicked, this, [this] { show_(); });
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
 
     fillFromSettings();
     connect(fromMonth_, qOverload<int>(&QComboBox::activated), this, [this](int i) { setStartMonth(i + 1); });
     resize(860, 620);
+    restoreWindowGeometry();
 }
 
 TFo_Leistung_LL::~TFo_Leistung_LL() = default;

@@ -2,8 +2,6 @@
 // "Leistungsvergleich vorbereiten": period, source choices, sampling types,
 // the comparison limits and the SB/NB level tables of the plant; " Ansicht"
 // runs the comparison and shows the form of the report generator.
-#include <QDialog>
-
 #include <array>
 #include <functional>
 #include <optional>
@@ -11,6 +9,7 @@
 
 #include "regulatory/leistung_run.h"
 #include "reportdesigner/ui/report_run.h"
+#include "shell/report_window.h"
 
 class QCheckBox;
 class QComboBox;
@@ -22,6 +21,7 @@ class QTabWidget;
 class QTableWidget;
 
 namespace orv {
+class IniFile;
 class PlantModel;
 class Prompter;
 struct ProgramSettings;
@@ -35,6 +35,7 @@ struct LeistungWindowEnv {
     const ProgramSettings* settings = nullptr;  // LL_Designer, template names, export directory
     std::string programDir;
     std::string exportDir;
+    IniFile* programIni = nullptr;  // the window geometry
     double journalDate = 0;
     std::function<bool(int entry)> checkRight;  // shows its own refusal
     // Tests: the answer of "Drucker einstellen" and the preview instead of its exec().
@@ -42,7 +43,7 @@ struct LeistungWindowEnv {
     std::function<void(QDialog&)> onPreview;
 };
 
-class TFo_Leistung_LL : public QDialog {
+class TFo_Leistung_LL : public ReportWindow {
 public:
     explicit TFo_Leistung_LL(LeistungWindowEnv env, QWidget* parent = nullptr);
     ~TFo_Leistung_LL() override;

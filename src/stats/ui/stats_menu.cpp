@@ -197,7 +197,6 @@ int Tagesformulare_drucken(const StatsMenuContext& ctx) {
     writeDayFormLayout(ini, layout);
     PrintTarget target;
     target.file = ctx.formPrintFile;
-    target.printerName = ctx.options.printerName;
     target.orientation = Orientation::Landscape;
     target.title = "Tagesformular";
     target.face = ctx.options.reportFont;
@@ -244,7 +243,6 @@ int Tagesformulare_aus_Vorlage(const StatsMenuContext& ctx) {
     }
     PrintTarget target;
     target.file = ctx.formPrintFile;
-    target.printerName = ctx.options.printerName;
     target.orientation = job.orientation();
     target.title = "Tagesformular";
     return runPrintJob(target, *ctx.prompter, [&](Canvas& c) { job.replay(c); }) ? 0 : -1;
@@ -270,7 +268,8 @@ StatsMenuContext statsMenuContext(const MenuContext& m) {
     c.editLocked = m.editLocked;
     c.whiteBackground = m.whiteBackground;
     const ProgramSettings& s = m.config->settings();
-    c.options = {s.schriftart, s.druckername, s.exportverzeichnis};
+    c.options.reportFont = s.schriftart;
+    c.options.exportDir = s.exportverzeichnis;
     return c;
 }
 
@@ -282,6 +281,8 @@ void registerStatsMenus(const MenuContext& m) {
     QObject::connect(stat, &QAction::triggered, owner, [shared] { Statistik_starten(*shared); });
     QAction* protocol = berichte->addAction(QStringLiteral("Tagesprotokoll"));
     QObject::connect(protocol, &QAction::triggered, owner, [shared] { Tagesprotokoll_starten(*shared); });
+    // The journal's button "Berichte" offers both, too.
+    if (m.reportPopup) m.reportPopup->addActions({protocol, stat});
 
     // The report chooser's entries "Tagesprotokoll" (0) and "Statistik" (1).
     reportChoices().enable(0, [shared] { Tagesprotokoll_starten(*shared); });
