@@ -316,6 +316,32 @@ void BM_RawAnnualRequests(benchmark::State& state) {
 }
 BENCHMARK(BM_RawAnnualRequests)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same 26 requests sent at once and the replies read as they come, by a
+// blocking TLS client with no checks: the floor of the link's pipelined run
+// on this machine without spinning for replies.
+void BM_RawAnnualPipelined(benchmark::State& state) {
+    orv::testing::TestServer& srv = server();
+    orv::testing::WireClient wire(srv.host(), srv.port());
+    auto first = [](int m, int y) { return orv::formatDate(orv::encodeDate(y, m, 1)); };
+    std::vector<std::uint8_t> requests;
+    auto add = [&requests](const std::string& command, const std::string& date, const std::string& name) {
+        const auto frame = orv::encodeFrame(orv::requestHeader(command, "@_ANL1", date, name, {}), {});
+        requests.insert(requests.end(), frame.begin(), frame.end());
+    };
+    add("RJ", first(1, kYear - 1), {});
+    add("RJ", first(1, kYear), {});
+    for (int m = 1; m <= 12; ++m) add("RX", first(m, kYear), orv::monthFileName(srv.host(), "@_ANL1", m, kYear));
+    for (int m = 1; m <= 12; ++m) add("RM", first(m, kYear), {});
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        wire.sendRaw(requests);
+        for (int i = 0; i < 26; ++i) bytes += wire.readFrame().value().payload.size();
+    }
+    if (bytes < state.iterations() * (365 * orv::kDayRecordSize + 12 * orv::kMonthOverviewRecordSize))
+        state.SkipWithError("requests refused");
+}
+BENCHMARK(BM_RawAnnualPipelined)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();
