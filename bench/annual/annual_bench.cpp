@@ -8,7 +8,11 @@
 // writes "JAHRDAT.ZZZ", "_TEMP1.BDV" and the DaBay file, and computes the year.
 #include <benchmark/benchmark.h>
 
+#include <QTcpSocket>
+
+#include <array>
 #include <filesystem>
+#include <memory>
 
 #include "annual/annual_cells.h"
 #include "annual/annual_pages.h"
@@ -148,28 +152,110 @@ void BM_AnnualPdfFromMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_AnnualPdfFromMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The twelve monthly records of the year, as an operator's server holds them.
+void storeMonthRecords(const orv::testing::TestServer& s) {
+    orv::testing::WireClient wire(s.host(), s.port());
+    wire.login(s.options().adminName, s.options().adminPassword);
+    for (int m = 1; m <= 12; ++m) {
+        const auto bytes = orv::encodeMonthOverviewRecord(demoYear().records[static_cast<std::size_t>(m)]);
+        wire.request("WM", "@_ANL1", orv::formatDate(orv::encodeDate(kYear, m, 1)), {}, bytes);
+    }
+}
+
 // The demo server with the twelve monthly records of the year stored.
 orv::testing::TestServer& server() {
     static orv::testing::TestServer s({.demo = true});
-    static bool stored = [] {
-        orv::testing::WireClient wire(s.host(), s.port());
-        wire.login(s.options().adminName, s.options().adminPassword);
-        for (int m = 1; m <= 12; ++m) {
-            const auto bytes = orv::encodeMonthOverviewRecord(demoYear().records[static_cast<std::size_t>(m)]);
-            wire.request("WM", "@_ANL1", orv::formatDate(orv::encodeDate(kYear, m, 1)), {}, bytes);
-        }
-        return true;
-    }();
+    static const bool stored = (storeMonthRecords(s), true);
     (void)stored;
     return s;
 }
 
+// The same store served without TLS by the server built without it (bench/net);
+// the records go in through a TLS server on its directory before it starts.
+orv::testing::TestServer& plainServer() {
+    static orv::testing::TestServer s({.demo = true, .start = false, .program = "orventix-server-plain"});
+    static const bool started = [] {
+        {
+            orv::testing::TestServer filler({.sameStoreAs = &s});
+            storeMonthRecords(filler);
+        }
+        s.start();
+        return true;
+    }();
+    (void)started;
+    return s;
+}
+
+// The link over plain TCP, for this bench only: what the same run costs
+// without TLS, against orventix-server built without it (bench/net). The
+// program itself has no plain mode. Errors only end the connection.
+class PlainTransport final : public orv::Transport {
+public:
+    PlainTransport() {
+        QObject::connect(&socket_, &QTcpSocket::connected, [this] {
+            socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            state_ = State::Connected;
+            if (listener_) listener_->onConnected(0);
+        });
+        QObject::connect(&socket_, &QTcpSocket::readyRead, [this] { deliver(); });
+        QObject::connect(&socket_, &QTcpSocket::errorOccurred, [this](QAbstractSocket::SocketError e) {
+            if (e == QAbstractSocket::SocketTimeoutError || state_ == State::Closed) return;
+            const bool connecting = state_ == State::Connecting;
+            close();
+            if (!listener_) return;
+            if (connecting) listener_->onConnected(static_cast<int>(e) + 1);
+            else listener_->onClosed(0);
+        });
+    }
+    void setListener(orv::TransportListener* listener) override { listener_ = listener; }
+    void connectTo(const std::string& host, std::uint16_t port) override {
+        state_ = State::Connecting;
+        socket_.connectToHost(QString::fromStdString(host), port);
+    }
+    State state() const override { return state_; }
+    bool send(std::span<const std::uint8_t> bytes) override {
+        if (state_ != State::Connected) return false;
+        const auto n = socket_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+        socket_.flush();
+        return n == static_cast<qint64>(bytes.size());
+    }
+    void close() override {
+        state_ = State::Closed;
+        socket_.abort();
+    }
+    void receiveAwhile() override {
+        if (state_ == State::Connected) socket_.waitForReadyRead(5);
+    }
+
+private:
+    void deliver() {
+        std::array<char, 8000> chunk;
+        while (state_ == State::Connected && socket_.bytesAvailable() > 0) {
+            const qint64 n = socket_.read(chunk.data(), static_cast<qint64>(chunk.size()));
+            if (n <= 0) break;
+            if (listener_)
+                listener_->onReceived(std::span(reinterpret_cast<const std::uint8_t*>(chunk.data()),
+                                                static_cast<std::size_t>(n)));
+        }
+    }
+
+    QTcpSocket socket_;
+    orv::TransportListener* listener_ = nullptr;
+    State state_ = State::Closed;
+};
+
+// Arg 0: the whole run over TLS, 1: its preparation alone, 2: the whole run
+// over plain TCP (the share of TLS is the difference to 0).
 void BM_AnnualRunThroughTheLink(benchmark::State& state) {
-    orv::testing::TestServer& srv = server();
+    const bool plain = state.range(0) == 2;
+    orv::testing::TestServer& srv = plain ? plainServer() : server();
     orv::platform::ensureCoreApplication();
     const fs::path dir = fs::temp_directory_path() / ("orv-annual-bench-" + std::to_string(srv.port()));
     fs::create_directories(dir);
-    orv::platform::QtTlsTransport transport;
+    std::unique_ptr<orv::Transport> connection;
+    if (plain) connection = std::make_unique<PlainTransport>();
+    else connection = std::make_unique<orv::platform::QtTlsTransport>();
+    orv::Transport& transport = *connection;
     orv::platform::QtEventPump pump;
     orv::ScriptedPrompter prompter;
     orv::MessageLog log;
@@ -209,7 +295,7 @@ void BM_AnnualRunThroughTheLink(benchmark::State& state) {
     }
     fs::remove_all(dir);
 }
-BENCHMARK(BM_AnnualRunThroughTheLink)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AnnualRunThroughTheLink)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RawAnnualRequests(benchmark::State& state) {
     orv::testing::TestServer& srv = server();
@@ -229,6 +315,32 @@ void BM_RawAnnualRequests(benchmark::State& state) {
         state.SkipWithError("requests refused");
 }
 BENCHMARK(BM_RawAnnualRequests)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same 26 requests sent at once and the replies read as they come, by a
+// blocking TLS client with no checks: the floor of the link's pipelined run
+// on this machine without spinning for replies.
+void BM_RawAnnualPipelined(benchmark::State& state) {
+    orv::testing::TestServer& srv = server();
+    orv::testing::WireClient wire(srv.host(), srv.port());
+    auto first = [](int m, int y) { return orv::formatDate(orv::encodeDate(y, m, 1)); };
+    std::vector<std::uint8_t> requests;
+    auto add = [&requests](const std::string& command, const std::string& date, const std::string& name) {
+        const auto frame = orv::encodeFrame(orv::requestHeader(command, "@_ANL1", date, name, {}), {});
+        requests.insert(requests.end(), frame.begin(), frame.end());
+    };
+    add("RJ", first(1, kYear - 1), {});
+    add("RJ", first(1, kYear), {});
+    for (int m = 1; m <= 12; ++m) add("RX", first(m, kYear), orv::monthFileName(srv.host(), "@_ANL1", m, kYear));
+    for (int m = 1; m <= 12; ++m) add("RM", first(m, kYear), {});
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        wire.sendRaw(requests);
+        for (int i = 0; i < 26; ++i) bytes += wire.readFrame().value().payload.size();
+    }
+    if (bytes < state.iterations() * (365 * orv::kDayRecordSize + 12 * orv::kMonthOverviewRecordSize))
+        state.SkipWithError("requests refused");
+}
+BENCHMARK(BM_RawAnnualPipelined)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
