@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -88,20 +89,22 @@ std::string defaultServerIni(const std::string& firstPlant) {
                         "\r\nLandkreis=----\r\n");
 }
 
+// One generated plant with its files and journal (in the caller's transaction).
+void storeDemoPlant(Store& s, const DemoPlant& p, std::int64_t today) {
+    const auto first = static_cast<std::int64_t>(std::floor(p.firstDate));
+    const std::int64_t last =
+        p.days.empty() ? today : std::max<std::int64_t>(today, first + static_cast<std::int64_t>(p.days.size()) - 1);
+    s.putPlant({p.id, p.name, p.days.empty() ? today : first, last});
+    for (const auto& [name, data] : p.files) s.putFile(p.id, name, data);
+    for (std::size_t i = 0; i < p.days.size(); ++i) s.putDay(p.id, first + static_cast<std::int64_t>(i), p.days[i]);
+}
+
 void storeDemo(Store& s, std::int64_t today) {
     const DemoServer demo = buildDemo(static_cast<double>(today));
     if (demo.plants.empty()) throw AdminError("Die Demo-Anlagen sind in diesem Programm nicht enthalten.");
     s.putFile(kServerScope, kServerIniFile, demo.serverIni);
     for (const auto& [name, data] : demo.serverFiles) s.putFile(kServerScope, name, data);
-    for (const DemoPlant& p : demo.plants) {
-        const auto first = static_cast<std::int64_t>(std::floor(p.firstDate));
-        const std::int64_t last =
-            p.days.empty() ? today : std::max<std::int64_t>(today, first + static_cast<std::int64_t>(p.days.size()) - 1);
-        s.putPlant({p.id, p.name, p.days.empty() ? today : first, last});
-        for (const auto& [name, data] : p.files) s.putFile(p.id, name, data);
-        for (std::size_t i = 0; i < p.days.size(); ++i)
-            s.putDay(p.id, first + static_cast<std::int64_t>(i), p.days[i]);
-    }
+    for (const DemoPlant& p : demo.plants) storeDemoPlant(s, p, today);
 }
 
 // The demo plants' monthly reports and annual results of the finished periods,
@@ -159,6 +162,67 @@ int cmdInit(const std::vector<std::string>& args, std::istream& in, std::ostream
     const DirectoryIdentity id = ensureDirectoryIdentity(dir);
     out << (where.postgres() ? "Datenbank " + where.database + " und Datenverzeichnis " : "Datenverzeichnis ") << dir
         << " eingerichtet; Administrator " << admin << " (Stufe 1)." << std::endl;
+    out << "Fingerabdruck des Server-Schlüssels: " << id.fingerprint << std::endl;
+    return 0;
+}
+
+// A generated load for measuring a central server: `--anlagen` treatment plants
+// with `--jahre` years of journal each, every plant with its own weather and
+// values. One transaction per plant: a store of gigabytes is written at the
+// speed of the disk, and a plant is either whole or absent. The frame's plant
+// field holds "@_ANL99" at most: plants above 99 fill the store as an archive
+// would, but no client reaches them.
+int cmdDemoLoad(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+    const Args a = parseArgs(args, 1, {"--anlagen", "--jahre", "--admin", "--passwort-datei"}, {});
+    if (a.positional.size() != 1) throw UsageError("demo-last braucht genau ein Datenverzeichnis.");
+    const auto plantsArg = a.value("--anlagen");
+    const auto yearsArg = a.value("--jahre");
+    if (!plantsArg || !yearsArg) throw UsageError("demo-last braucht --anlagen N und --jahre J.");
+    const int plants = parseInt(*plantsArg, 1, 999, "Die Zahl der Anlagen");
+    const int years = parseInt(*yearsArg, 1, 50, "Die Zahl der Jahre");
+    const std::string dir = a.positional[0];
+    const StoreLocation where = storeLocation(a, dir);
+    if (storeInitialised(where)) throw AdminError(where.describe() + " ist bereits eingerichtet.");
+    const std::string admin = userName(a.value("--admin").value_or("ADMIN"));
+    const std::string hash = hashPassword(obtainPassword(a, in, err, admin));
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) throw AdminError("Das Verzeichnis " + dir + " kann nicht angelegt werden: " + ec.message());
+
+    const std::int64_t today = todaySerial();
+    const auto store = createStore(where);
+    Store& s = *store;
+    {
+        Transaction tx(s);
+        s.putFile(kServerScope, kRightsFile, encodeRights(defaultRights()));
+        s.putUser({admin, 1, hash});
+        std::optional<std::vector<std::uint8_t>> ini = toBytes(defaultServerIni("Kläranlage 1"));
+        for (int n = 2; n <= std::min(plants, 99); ++n)
+            ini = serverIniWithPlant(ini, n, "Kläranlage " + std::to_string(n));
+        s.putFile(kServerScope, kServerIniFile, *ini);
+        tx.commit();
+    }
+    const auto started = std::chrono::steady_clock::now();
+    std::int64_t days = 0;
+    for (int n = 1; n <= plants; ++n) {
+        const DemoPlant p = loadPlant(n, years, static_cast<double>(today));
+        Transaction tx(s);
+        storeDemoPlant(s, p, today);
+        tx.commit();
+        days += static_cast<std::int64_t>(p.days.size());
+        out << "Anlage " << n << " von " << plants << " gespeichert (" << p.days.size() << " Tage)." << std::endl;
+    }
+    {
+        Transaction tx(s);
+        s.putMeta("erstellt", dayText(today));
+        s.putMeta("schema", std::to_string(kSchemaVersion));
+        tx.commit();
+    }
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count() / 1000.0;
+    const DirectoryIdentity id = ensureDirectoryIdentity(dir);
+    out << plants << " Anlagen mit zusammen " << days << " Tagen in " << seconds << " s gespeichert; Administrator "
+        << admin << " (Stufe 1)." << std::endl;
     out << "Fingerabdruck des Server-Schlüssels: " << id.fingerprint << std::endl;
     return 0;
 }
@@ -415,6 +479,8 @@ std::string usageText() {
            "  (--db: die Daten in PostgreSQL, das Kennwort aus ~/.pgpass; das Verzeichnis hält dann nur\n"
            "   Schlüsselpaar und Einstellungen)\n"
            "  init DIR [--demo [--ohne-berichte]] [--admin NAME] [--passwort-datei DATEI] [--name ANLAGE] [--ausbaugroesse EW]\n"
+           "  demo-last DIR --anlagen N --jahre J [--admin NAME] [--passwort-datei DATEI]\n"
+           "            (Messlast: N Kläranlagen mit je J Jahren Tagebuch; über das Netz erreichbar bis Anlage 99)\n"
            "  serve DIR [--port 28160] [--bind ADRESSE] [--max-verbindungen 256] [--max-pro-adresse 64]\n"
            "            [--rahmen-zeitlimit 30] [--leerlauf-zeitlimit 300]\n"
            "            [--dateien-pro-anlage 5000] [--speicher-pro-anlage 256]   (MB)\n"
@@ -455,6 +521,7 @@ int runCommandLine(const std::vector<std::string>& args, std::istream& in, std::
     const std::string& cmd = args[0];
     try {
         if (cmd == "init") return cmdInit(args, in, out, err);
+        if (cmd == "demo-last") return cmdDemoLoad(args, in, out, err);
         if (cmd == "serve") return cmdServe(args, out, err);
         if (cmd == "zertifikat") return cmdCertificate(args, out);
         if (cmd == "benutzer") return cmdUsers(args, in, out, err);

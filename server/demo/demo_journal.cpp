@@ -134,7 +134,7 @@ std::vector<FormulaFault> computeFormulas(std::span<const ParamDef> params, DayR
 }
 
 DemoJournal treatmentPlantJournal(double firstDate, const std::vector<DemoWeather>& weather,
-                                  int unlockedYear) {
+                                  int unlockedYear, std::uint64_t seed) {
     // The plant takes at most 14 400 m³ a day; the storm tank holds 1800 m³.
     OverflowTank stormTank(14400.0, 1800.0);
     double powerMeter = 4812345, bioMeter = 2987311;
@@ -262,7 +262,7 @@ DemoJournal treatmentPlantJournal(double firstDate, const std::vector<DemoWeathe
         put.set(idx::ExcessSludge, 84.0 * (1.0 + 0.1 * rng.normal()), 0);
         put.set(idx::DigesterTemp, 37.4 + 0.35 * rng.normal(), 1);
     };
-    return generate(firstDate, weather, unlockedYear, plantParams(), 0x4D5553544552ull /* "MUSTER" */, fill);
+    return generate(firstDate, weather, unlockedYear, plantParams(), seed, fill);
 }
 
 DemoJournal pumpingStationJournal(double firstDate, const std::vector<DemoWeather>& weather,

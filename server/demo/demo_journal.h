@@ -2,6 +2,7 @@
 // The generated journals of the demo plants: one day record per day from the
 // first date on, measured values first, then every computed parameter by the
 // formula engine (the day before is the previous record), then the lock marker.
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -20,8 +21,10 @@ struct DemoJournal {
 };
 
 // `days` days from `firstDate`; days before 1 January of `unlockedYear` are locked.
+// Another seed gives another plant of the same kind.
+inline constexpr std::uint64_t kTreatmentPlantSeed = 0x4D5553544552ull;  // "MUSTER"
 DemoJournal treatmentPlantJournal(double firstDate, const std::vector<DemoWeather>& weather,
-                                  int unlockedYear);
+                                  int unlockedYear, std::uint64_t seed = kTreatmentPlantSeed);
 DemoJournal pumpingStationJournal(double firstDate, const std::vector<DemoWeather>& weather,
                                   int unlockedYear);
 

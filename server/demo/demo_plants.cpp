@@ -70,4 +70,20 @@ DemoServer buildDemo(double today) {
     return server;
 }
 
+DemoPlant loadPlant(int number, int years, double today) {
+    const double last = dateOnly(today);
+    const int currentYear = decodeDate(last).year;
+    const double first = encodeDate(currentYear - years + 1, 1, 1);
+    const int count = static_cast<int>(last - first) + 1;
+    // Every plant its own town's weather and its own measurements.
+    const auto n = static_cast<std::uint64_t>(number);
+    const auto weather = demo::demoWeather(first, count, demo::kDemoWeatherSeed + 7919 * n);
+    auto catalogue = demo::xnamRecords(demo::plantParams());
+    const auto annual = demo::xnamRecords(demo::plantAnnualEntries());
+    catalogue.insert(catalogue.end(), annual.begin(), annual.end());
+    return makePlant("@_ANL" + std::to_string(number), "Kläranlage " + std::to_string(number), std::move(catalogue),
+                     demo::plantGroups(), demo::plantAnnualRows(), demo::plantLimitsIniBytes(),
+                     demo::treatmentPlantJournal(first, weather, currentYear, demo::kTreatmentPlantSeed + 104729 * n));
+}
+
 }  // namespace orv::server

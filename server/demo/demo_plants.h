@@ -43,4 +43,9 @@ struct DemoServer {
 // year of `today` are locked. A `today` before 1.1.2010 gives empty journals.
 DemoServer buildDemo(double today);
 
+// A plant of a generated load (`demo-last`): the treatment plant's catalogue and
+// settings under the number `number`, with its own weather and journal from
+// 1 January `years` - 1 years before the year of `today` up to `today`.
+DemoPlant loadPlant(int number, int years, double today);
+
 }  // namespace orv::server

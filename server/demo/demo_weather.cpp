@@ -45,10 +45,10 @@ double seasonal(double date, int peakDayOfYear) {
 
 bool isDemoWorkingDay(double date) { return dayOfWeekMonday1(date) <= 5 && !isHoliday(date); }
 
-std::vector<DemoWeather> demoWeather(double firstDate, int days) {
+std::vector<DemoWeather> demoWeather(double firstDate, int days, std::uint64_t seed) {
     std::vector<DemoWeather> out;
     out.reserve(static_cast<std::size_t>(std::max(days, 0)));
-    DemoRandom rng(0x5EEDC0FFEE2010ull);
+    DemoRandom rng(seed);
     double anomaly = 0, snow = 0, wetness = 40, effectiveYesterday = 0;
     bool wetYesterday = false;
     for (int n = 0; n < days; ++n) {

@@ -1,6 +1,7 @@
 #pragma once
 // Weather and calendar of the demo journals: one weather series for both
 // plants (they lie in the same town), and the working days of the laboratory.
+#include <cstdint>
 #include <vector>
 
 namespace orv::server::demo {
@@ -13,8 +14,9 @@ struct DemoWeather {
     double wetness = 0;  // soil water store [mm]: raises the extraneous water
 };
 
-// One entry per day from `firstDate` on.
-std::vector<DemoWeather> demoWeather(double firstDate, int days);
+// One entry per day from `firstDate` on; another seed is another town's weather.
+inline constexpr std::uint64_t kDemoWeatherSeed = 0x5EEDC0FFEE2010ull;
+std::vector<DemoWeather> demoWeather(double firstDate, int days, std::uint64_t seed = kDemoWeatherSeed);
 
 // Monday..Friday and no public holiday: days with laboratory values.
 bool isDemoWorkingDay(double date);

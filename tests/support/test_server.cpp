@@ -108,7 +108,11 @@ struct TemplateCleanup {
 
 void initDir(const TestServerOptions& o, const std::string& dir, const std::string& database, const std::string& pwFile) {
     std::vector<std::string> args{"init", dir, "--admin", o.adminName, "--passwort-datei", pwFile};
-    if (o.demo) args.push_back("--demo");
+    if (o.loadPlants > 0)
+        args = {"demo-last", dir, "--anlagen", std::to_string(o.loadPlants), "--jahre", std::to_string(o.loadYears),
+                "--admin", o.adminName, "--passwort-datei", pwFile};
+    else if (o.demo)
+        args.push_back("--demo");
     if (o.demo && !o.demoReports) args.push_back("--ohne-berichte");
     if (!database.empty()) args.insert(args.end(), {"--db", database});
     std::string out;

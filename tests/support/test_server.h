@@ -21,6 +21,10 @@ struct TestServerOptions {
     // With the demo: the monthly reports and annual results of the finished
     // periods, as init --demo stores them; false for a demo without any (--ohne-berichte).
     bool demoReports = true;
+    // A generated load instead (`demo-last`): this many treatment plants with
+    // `loadYears` years of journal each; 0 for none.
+    int loadPlants = 0;
+    int loadYears = 0;
     std::string adminName = "ADMIN";         // the first administrator, level 1
     std::string adminPassword = "GEHEIM12";   // A..Z, 0..9
     bool start = true;                       // false: only init, call start() yourself
