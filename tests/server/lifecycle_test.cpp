@@ -114,6 +114,35 @@ TEST(ServerLifecycle, DemoPlantsAreServedFromInit) {
     EXPECT_NE(c.request("DW", "@_ANL1", "15.06.2015", {}, dayBytes(2015, 6, 15, {1})).header.status, "OK");
 }
 
+// The generated load for measuring: every plant served with its own journal
+// of whole years up to today, last year locked, this year open to saves.
+TEST(ServerLifecycle, GeneratedLoadServesEveryPlant) {
+    TestServer server({.loadPlants = 3, .loadYears = 2});
+    WireClient c(server.host(), server.port());
+    const Frame ini = c.request("CA", "@_ANL0", todayText());
+    EXPECT_NE(std::string(ini.payload.begin(), ini.payload.end()).find("Anlage3="), std::string::npos);
+    const int year = decodeDate(todayDate()).year;
+    std::vector<std::vector<std::uint8_t>> june;
+    for (const char* plant : {"@_ANL1", "@_ANL2", "@_ANL3"}) {
+        SCOPED_TRACE(plant);
+        const Frame di = c.request("DI", plant, todayText());
+        ByteReader r(di.payload);
+        EXPECT_EQ(r.f64(), encodeDate(year - 1, 1, 1));
+        EXPECT_EQ(r.f64(), todayDate());
+        const Frame day = c.request("DR", plant, formatDate(encodeDate(year - 1, 6, 15)));
+        ASSERT_EQ(day.payload.size(), 2024u);
+        EXPECT_TRUE(DayRecord::decode(day.payload).locked());
+        EXPECT_EQ(DayRecord::decode(day.payload).date(), (CivilDate{year - 1, 6, 15}));
+        june.push_back(day.payload);
+    }
+    // Each plant its own values, not one journal three times.
+    EXPECT_NE(june[0], june[1]);
+    EXPECT_NE(june[1], june[2]);
+    ASSERT_EQ(c.login("ADMIN", "GEHEIM12").header.status, "OK");
+    const std::string jan = formatDate(encodeDate(year, 1, 1));
+    EXPECT_EQ(c.request("DW", "@_ANL3", jan, {}, dayBytes(year, 1, 1, {7})).header.status, "OK");
+}
+
 TEST(ServerLifecycle, AdminChangesArePushedToConnectedClients) {
     TestServer server;
     server.addUser("MEIER", 3, "MEIER333");
