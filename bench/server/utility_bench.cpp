@@ -189,20 +189,22 @@ public:
     }
     bool ok() const { return ok_; }
 
-    // One operation of the mix: 70 % day changes, 15 % saves, 14 % month reads, 1 % logins.
+    // One operation of the mix: 70 % day changes, 15 % saves, 14.9 % month reads
+    // and one login in a thousand (an operator logs in once a shift; every login
+    // costs a deliberately slow hash).
     void step(Latencies* into) {
-        const int dice = std::uniform_int_distribution<int>(0, 99)(rng_);
+        const int dice = std::uniform_int_distribution<int>(0, 999)(rng_);
         const auto t0 = Clock::now();
         Op op;
-        if (dice < 70) {
+        if (dice < 700) {
             op = DayChange;
             const std::int64_t day = pick(cal_.first + 1, cal_.today);
             expect(client_.request("HR", plant_, dayText(day - 1)));
             expect(client_.request("DR", plant_, dayText(day)));
-        } else if (dice < 85) {
+        } else if (dice < 850) {
             op = Save;
             save();
-        } else if (dice < 99) {
+        } else if (dice < 999) {
             op = MonthRead;
             const CivilDate d = orv::decodeDate(static_cast<double>(pick(cal_.first, cal_.today)));
             expect(client_.request("RX", plant_, orv::formatDate(orv::encodeDate(d.year, d.month, 1))));
@@ -396,4 +398,15 @@ BENCHMARK(BM_Operators)
     ->Unit(benchmark::kSecond);
 BENCHMARK(BM_PlantYear)->ArgName("postgres")->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+// Both stores are generated before anything is measured, so the figures are
+// taken on a machine that has finished writing gigabytes.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    for (Kind kind : {Kind::Sqlite, Kind::Postgres})
+        if (const Servers& s = servers(kind); !s.error.empty()) std::cerr << s.error << std::endl;
+    std::cerr << "Messlast bereit." << std::endl;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
