@@ -130,8 +130,9 @@ bool PostgresStore::closedWhileIdle() {
 
 void PostgresStore::ensureConnected() {
     if (conn_ && PQstatus(conn_) == CONNECTION_OK && !closedWhileIdle()) return;
-    // A transaction the connection carried is gone with it.
+    // A transaction the connection carried is gone with it, and so are its statements.
     inTransaction_ = false;
+    statements_.clear();
     PQfinish(conn_);
     conn_ = nullptr;
     const auto started = std::chrono::steady_clock::now();
@@ -167,9 +168,9 @@ PostgresStore::Result PostgresStore::run(std::string_view sql, std::initializer_
         lengths.push_back(static_cast<int>(p.value.size()));
         formats.push_back(p.binary ? 1 : 0);
     }
-    const std::string query(sql);
-    Result r(PQexecParams(conn_, query.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
-                          lengths.data(), formats.data(), 1));
+    const std::string& name = prepared(sql, static_cast<int>(values.size()));
+    Result r(PQexecPrepared(conn_, name.c_str(), static_cast<int>(values.size()), values.data(), lengths.data(),
+                            formats.data(), 1));
     const ExecStatusType status = PQresultStatus(r.raw());
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return r;
     if (PQstatus(conn_) != CONNECTION_OK) {
@@ -177,6 +178,23 @@ PostgresStore::Result PostgresStore::run(std::string_view sql, std::initializer_
         throw StoreUnavailable("Die Verbindung zur Datenbank ist unterbrochen: " + libpqFault(conn_));
     }
     throw DbError("Datenbank: " + libpqFault(conn_));
+}
+
+// Every statement is parsed and planned once per connection, then only
+// executed: a day read costs the database one lookup, not a parse each time.
+const std::string& PostgresStore::prepared(std::string_view sql, int params) {
+    const std::string query(sql);
+    if (auto it = statements_.find(query); it != statements_.end()) return it->second;
+    std::string name = "orv" + std::to_string(statements_.size() + 1);
+    Result r(PQprepare(conn_, name.c_str(), query.c_str(), params, nullptr));
+    if (PQresultStatus(r.raw()) != PGRES_COMMAND_OK) {
+        if (PQstatus(conn_) != CONNECTION_OK) {
+            inTransaction_ = false;
+            throw StoreUnavailable("Die Verbindung zur Datenbank ist unterbrochen: " + libpqFault(conn_));
+        }
+        throw DbError("Datenbank: " + libpqFault(conn_));
+    }
+    return statements_.emplace(query, std::move(name)).first->second;
 }
 
 void PostgresStore::execute(std::string_view sql) {

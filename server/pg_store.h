@@ -10,6 +10,7 @@
 // database cannot be reached. One object serves one thread at a time.
 #include <chrono>
 #include <string>
+#include <unordered_map>
 
 #include "store.h"
 
@@ -88,6 +89,8 @@ private:
     class Result;
     struct Param;
     Result run(std::string_view sql, std::initializer_list<Param> params);
+    // The name of `sql` prepared on this connection (prepared on first use).
+    const std::string& prepared(std::string_view sql, int params);
     // Connects (again) when there is no working connection.
     void ensureConnected();
     bool closedWhileIdle();
@@ -95,6 +98,8 @@ private:
     std::string uri_;
     pg_conn* conn_ = nullptr;
     bool inTransaction_ = false;
+    // Statements prepared on conn_, by their text; gone with the connection.
+    std::unordered_map<std::string, std::string> statements_;
     // The last failed connect: its message, and when to try again.
     std::string lastFault_;
     std::chrono::steady_clock::time_point retryAfter_;

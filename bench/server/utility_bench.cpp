@@ -14,7 +14,8 @@
 //
 // Size: ORV_LAST_ANLAGEN plants x ORV_LAST_JAHRE years (default 200 x 15, about
 // 2.2 GB per store plus PostgreSQL's WAL); the bench checks free disk first.
-// ORV_LAST_SEKUNDEN: how long each load runs (default 30).
+// ORV_LAST_SEKUNDEN: how long each load runs (default 30); ORV_LAST_SPEICHER=sqlite
+// or =postgresql generates and measures only that store.
 #include <benchmark/benchmark.h>
 
 #include <sys/statvfs.h>
@@ -93,6 +94,11 @@ Servers& servers(Kind kind) {
     auto [it, fresh] = all.try_emplace(kind);
     Servers& s = it->second;
     if (!fresh) return s;
+    const char* only = std::getenv("ORV_LAST_SPEICHER");
+    if (only && *only && std::string(only) != (kind == Kind::Sqlite ? "sqlite" : "postgresql")) {
+        s.error = "nicht gewählt (ORV_LAST_SPEICHER=" + std::string(only) + ")";
+        return s;
+    }
     const double need = neededGigabytes(kind);
     const double have = freeGigabytes(std::filesystem::temp_directory_path());
     if (have < need + 2) {
