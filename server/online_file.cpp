@@ -350,6 +350,9 @@ public:
         } else if (shape_ == Shape::TagRows) {
             while (lines.next(line))
                 if (!trimmed(line).empty()) tagRow(line, lines.number());
+        } else {
+            while (lines.next(line)) {
+            }  // counted only: without a known header no line can be read
         }
         result_.linesRead = lines.number();
         days_.finish(result_);
@@ -595,8 +598,8 @@ OnlineMapping parseMapping(std::span<const std::uint8_t> csv) {
             if (!v) mappingFault(n, std::string(what) + " \"" + printable(f) + "\" ist keine Zahl.");
             return *v;
         };
-        t.factor = number(fields[2], "Der Faktor", 1.0);
-        t.offset = number(fields[3], "Der Versatz", 0.0);
+        t.factor = number(fields[2], "der Faktor", 1.0);
+        t.offset = number(fields[3], "der Versatz", 0.0);
 
         if (!fields[4].empty()) {
             const auto a = aggregationOf(fields[4]);
