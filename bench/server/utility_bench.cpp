@@ -41,6 +41,7 @@
 #include "core/clock.h"
 #include "core/dates.h"
 #include "net/dayrecord.h"
+#include "support/test_database.h"
 #include "support/test_server.h"
 #include "support/wire_client.h"
 
@@ -411,6 +412,10 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     for (Kind kind : {Kind::Sqlite, Kind::Postgres})
         if (const Servers& s = servers(kind); !s.error.empty()) std::cerr << s.error << std::endl;
+    // Gigabytes just written would otherwise be written back while the clients
+    // are timed: PostgreSQL's checkpoint after the load, the page cache's dirty pages.
+    if (const Servers& pg = servers(Kind::Postgres); pg.first) orv::testing::execOnDatabase(pg.first->database(), "CHECKPOINT");
+    ::sync();
     std::cerr << "Messlast bereit." << std::endl;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
