@@ -198,6 +198,26 @@ TEST_P(StoreHistory, AVersionOneStoreIsUpgradedOnOpen) {
     if (GetParam()) testing::dropTestDatabase(old.database);
 }
 
+// The hash is the one an auditor computes from the text the header documents
+// (here: printf '1\t2026-12-14\t0\t-999\t999999\tsperren\t\t2026-12-14T14:25:50Z\tsperren\t<64 zeros>\n' | sha256sum).
+TEST(HistoryChain, RowHashIsTheDocumentedCanonicalText) {
+    HistoryRow r;
+    r.seq = 1;
+    r.day = static_cast<std::int64_t>(encodeDate(2026, 12, 14));
+    r.index = 0;
+    r.oldValue = "-999";
+    r.newValue = "999999";
+    r.user = "sperren";
+    r.time = 1797258350;  // 2026-12-14T14:25:50Z
+    r.request = "sperren";
+    r.prev = kNoHash;
+    EXPECT_EQ(isoTime(r.time), "2026-12-14T14:25:50Z");
+    EXPECT_EQ(rowHash(r), "7ec9cbad3fb8d8b94b696c0593d398da973dfa15396d7f7ca4bee6d80620666b");
+    EXPECT_EQ(historyValue(-999), "-999");
+    EXPECT_EQ(historyValue(0.1), "0.1");
+    EXPECT_EQ(historyValue(1e-5), "1e-05");
+}
+
 std::string storeName(const ::testing::TestParamInfo<bool>& p) { return p.param ? "PostgreSQL" : "SQLite"; }
 INSTANTIATE_TEST_SUITE_P(BothStores, StoreHistory, ::testing::Values(false, true), storeName);
 
