@@ -113,23 +113,22 @@ std::string historyValue(double v) {
     return t;
 }
 
-std::string isoTime(std::int64_t utcSeconds) {
+namespace {
+std::string timeText(std::int64_t utcSeconds, bool local, const char* format) {
     const std::time_t t = static_cast<std::time_t>(utcSeconds);
     std::tm tm{};
-    ::gmtime_r(&t, &tm);
+    if (local)
+        ::localtime_r(&t, &tm);
+    else
+        ::gmtime_r(&t, &tm);
     char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    std::strftime(buf, sizeof buf, format, &tm);
     return buf;
 }
+}  // namespace
 
-std::string localTime(std::int64_t utcSeconds) {
-    const std::time_t t = static_cast<std::time_t>(utcSeconds);
-    std::tm tm{};
-    ::localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%d.%m.%Y %H:%M:%S", &tm);
-    return buf;
-}
+std::string isoTime(std::int64_t utcSeconds) { return timeText(utcSeconds, false, "%Y-%m-%dT%H:%M:%SZ"); }
+std::string localTime(std::int64_t utcSeconds) { return timeText(utcSeconds, true, "%d.%m.%Y %H:%M:%S"); }
 
 std::string rowHash(const HistoryRow& r) {
     const std::string text = std::to_string(r.seq) + '\t' + isoDay(r.day) + '\t' + std::to_string(r.index) + '\t' +

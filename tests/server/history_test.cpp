@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "core/text.h"
 #include "model/dayrecord.h"
@@ -170,6 +171,26 @@ TEST_P(StoreHistory, TheCheckNamesTheFirstRowThatDoesNotMatch) {
         }
     }
     EXPECT_EQ(checkChain(*store_, kPlant).fault, "");
+}
+
+// Two writers (as two server processes) append to one plant's chain at once:
+// each append waits for the other's transaction, so the chain never forks.
+TEST_P(StoreHistory, TwoWritersAtOnceKeepOneChain) {
+    const auto writer = [&](int who) {
+        const auto s = openStore(where_);
+        for (int k = 1; k <= 25; ++k) {
+            Transaction tx(*s);
+            writeDayRecorded(*s, kPlant, kDay + who, record({{1, k}, {2, who}}), {"W" + std::to_string(who), "", "DW"});
+            tx.commit();
+        }
+    };
+    std::thread a(writer, 1), b(writer, 2);
+    a.join();
+    b.join();
+    const ChainCheck c = checkChain(*store_, kPlant);
+    EXPECT_EQ(c.fault, "");
+    EXPECT_EQ(c.rows, 2 * (25 + 1));  // 25 values of index 1, and index 2 once
+    EXPECT_EQ(c.head.seq, c.rows);
 }
 
 // A store of the version before the history gets it on open; its days stay,
