@@ -173,6 +173,8 @@ void BM_DaySave(benchmark::State& state) {
         records[k] = r.encode();
     }
     const std::string date = orv::formatDate(today);
+    // Both records stored once first: the measured saves change `changed` values each.
+    for (const auto& r : records) c.request("DW", "@_ANL1", date, {}, r);
     int k = 0;
     for (auto _ : state) {
         if (c.request("DW", "@_ANL1", date, {}, records[k]).header.status != "OK") {
