@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "core/files.h"
 #include "core/text.h"
 #include "model/dayrecord.h"
 #include "server/day_history.h"
@@ -252,12 +253,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kPlant = "@_ANL1";
 
-std::string readText(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+std::string readText(const fs::path& p) { return readWholeFile(p.string()).bytes; }
 void writeText(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
 std::string dayArg(double date) {
