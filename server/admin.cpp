@@ -20,6 +20,7 @@
 #include "admin_common.h"
 #include "certificate.h"
 #include "csv.h"
+#include "day_history.h"
 #include "handshake_rate.h"
 #include "demo/demo_plants.h"
 #include "demo/demo_results.h"
@@ -280,6 +281,10 @@ int cmdServe(const std::vector<std::string>& args, std::ostream& out, std::ostre
     o.keyFile = a.value("--schluessel").value_or("");
     if (o.certificateFile.empty() != o.keyFile.empty())
         throw UsageError("--zertifikat und --schluessel gehören zusammen.");
+#ifdef ORV_BENCH_NO_HISTORY
+    // bench/server's copy of the program, for what the history costs a save.
+    setHistoryRecording(false);
+#endif
     return serve(o, out, err);
 }
 
@@ -391,7 +396,8 @@ int cmdLock(const std::vector<std::string>& args, bool lock, std::ostream& out) 
             r.setDate(decodeDate(static_cast<double>(day)));
         if (r.locked() == lock) continue;
         r.setLocked(lock);
-        s.putDay(plant.id, day, r.encode());
+        const std::string command = lock ? "sperren" : "entsperren";
+        writeDayRecorded(s, plant.id, day, r.encode(), {command, "", command});
         ++changed;
     }
     tx.commit();
@@ -407,14 +413,25 @@ int cmdImport(const std::vector<std::string>& args, std::ostream& out) {
     Store& s = *store;
     const PlantInfo plant = requirePlant(s, p[1]);
     const std::string text = readWholeFile(p[2]);
+    // A history file beside the journal CSV (as export writes it) comes along.
+    const std::string historyFile = historyFileBeside(p[2]);
+    ParsedHistory history;
+    if (std::filesystem::exists(historyFile)) {
+        history = parseHistoryFile(readWholeFile(historyFile));
+        if (!history.fault.empty())
+            throw AdminError("Import abgebrochen, nichts gespeichert. " + historyFile + ", " + history.fault);
+    }
+    const ChangeOrigin origin{"IMPORT", "", "import " + std::filesystem::path(p[2]).filename().string()};
     ImportSummary sum;
     try {
-        sum = importCsv(s, plant.id, text, todaySerial());
+        sum = importCsv(s, plant.id, text, todaySerial(), origin, history.rows);
     } catch (const CsvError& e) {
         throw AdminError(std::string("Import abgebrochen, nichts gespeichert. ") + e.what());
     }
     for (const auto& note : sum.skipped) out << note << "\n";
     out << sum.daysWritten << " Tage eingelesen." << std::endl;
+    if (!history.rows.empty())
+        out << history.rows.size() << " Einträge des Änderungsverlaufs aus " << historyFile << " übernommen." << std::endl;
     return 0;
 }
 
@@ -437,6 +454,10 @@ int cmdExport(const std::vector<std::string>& args, std::ostream& out) {
     f.close();
     if (!f) throw AdminError("Die Datei " + p[2] + " kann nicht geschrieben werden.");
     out << (to - from + 1) << " Tage nach " << p[2] << " geschrieben." << std::endl;
+    // The change history in a file of its own beside it; the CSV keeps its layout.
+    const std::string historyFile = historyFileBeside(p[2]);
+    writeHistoryFile(s, plant.id, historyFile);
+    out << "Änderungsverlauf nach " << historyFile << " geschrieben." << std::endl;
     return 0;
 }
 
@@ -509,7 +530,11 @@ std::string usageText() {
            "  katalog DIR ANLAGE import VERZ [--werte-verwerfen] [--neu-berechnen VON BIS]\n"
            "  sicherung DIR DATEI\n"
            "  wiederherstellen DATEI DIR\n"
-           "  umziehen DIR --db URI           (die Daten aus DIR in eine leere PostgreSQL-Datenbank)\n";
+           "  umziehen DIR --db URI           (die Daten aus DIR in eine leere PostgreSQL-Datenbank)\n"
+           "  verlauf DIR pruefen [ANLAGE] [--anker HASH]   (die Hash-Kette des Änderungsverlaufs prüfen)\n"
+           "  verlauf DIR anker ANLAGE        (den Kopf der Kette zum Hinterlegen ausgeben)\n"
+           "  verlauf DIR liste ANLAGE --von T.M.JJJJ --bis T.M.JJJJ [--benutzer NAME] [--csv DATEI]\n"
+           "  verlauf DIR kuerzen ANLAGE --vor T.M.JJJJ   (Einträge vor dem Datum entfernen)\n";
 }
 
 int runCommandLine(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
@@ -537,6 +562,7 @@ int runCommandLine(const std::vector<std::string>& args, std::istream& in, std::
         if (cmd == "sicherung") return cmdBackup(args, out);
         if (cmd == "wiederherstellen") return cmdRestore(args, out);
         if (cmd == "umziehen") return cmdMove(args, out);
+        if (cmd == "verlauf") return cmdHistory(args, out);
         throw UsageError("Unbekannter Befehl \"" + cmd + "\".");
     } catch (const UsageError& e) {
         err << e.what() << "\n" << usageText();

@@ -7,6 +7,7 @@
 
 #include "admin_common.h"
 #include "catalogue_admin.h"
+#include "day_history.h"
 #include "core/ini.h"
 #include "journal/formula.h"
 #include "model/catalogue.h"
@@ -16,6 +17,9 @@
 
 namespace orv::server::admin {
 // ---- catalogue
+
+// Values the catalogue import changes (recomputed, or of removed parameters).
+static const ChangeOrigin kCatalogueOrigin{"katalog", "", "katalog import"};
 
 static void writeText(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
@@ -54,7 +58,7 @@ static Recomputed recomputeDays(Store& s, const PlantInfo& plant, const Catalogu
                 if (isComputedFormula(e.formula)) evaluateFormula(e.index, e.formula, e.missingAsZero, rec, prev, faults);
             }
         if (!(rec == old)) {
-            s.putDay(plant.id, day, rec.encode());
+            writeDayRecorded(s, plant.id, day, rec.encode(), kCatalogueOrigin);
             ++r.changed;
         }
         previous = rec;
@@ -138,7 +142,7 @@ int cmdCatalogue(const std::vector<std::string>& args, std::ostream& out) {
             throw AdminError("Katalog nicht gespeichert. Entfernte Parameter haben Werte (" + list +
                              "). Mit --werte-verwerfen werden sie gelöscht.");
         }
-        for (const auto& [day, rec] : touched) s.putDay(plant.id, day, rec.encode());
+        for (const auto& [day, rec] : touched) writeDayRecorded(s, plant.id, day, rec.encode(), kCatalogueOrigin);
         if (!touched.empty()) out << touched.size() << " Tage: Werte entfernter Parameter gelöscht." << std::endl;
     }
     s.putFile(plant.id, "XNAM32.BDV", files.xnam);

@@ -79,4 +79,9 @@ int cmdRestore(const std::vector<std::string>& args, std::ostream& out);
 // ---- moving a data directory's journals into PostgreSQL (admin_move.cpp)
 int cmdMove(const std::vector<std::string>& args, std::ostream& out);
 
+// ---- the change history of the days (admin_history.cpp)
+int cmdHistory(const std::vector<std::string>& args, std::ostream& out);
+// Writes the plant's history to a file (removal of a plant, export).
+void writeHistoryFile(Store& s, std::string_view plant, const std::string& file);
+
 }  // namespace orv::server::admin

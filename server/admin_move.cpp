@@ -46,14 +46,14 @@ std::string_view text(std::span<const std::uint8_t> b) { return {reinterpret_cas
 
 struct StoreDigest {
     // The tables in the order they are reported, by what they hold.
-    static constexpr std::array<const char*, 7> kTables = {"Anlagen",  "Dateien",    "Tage",     "Ergebnisse",
-                                                           "Benutzer", "Ereignisse", "Metadaten"};
+    static constexpr std::array<const char*, 8> kTables = {"Anlagen",  "Dateien",    "Tage",      "Ergebnisse",
+                                                           "Benutzer", "Ereignisse", "Metadaten", "Verlauf"};
     std::array<TableDigest, kTables.size()> tables;
 };
 
 StoreDigest digestOf(Store& s) {
     StoreDigest d;
-    auto& [plants, files, days, results, users, events, meta] = d.tables;
+    auto& [plants, files, days, results, users, events, meta, history] = d.tables;
     for (const PlantInfo& p : s.plants())
         plants.add({p.id, p.name, std::to_string(p.firstDay), std::to_string(p.lastDay)});
     s.forEachFile([&](std::string_view scope, std::string_view name, std::span<const std::uint8_t> data) {
@@ -68,6 +68,14 @@ StoreDigest digestOf(Store& s) {
     for (const UserInfo& u : s.users()) users.add({u.name, std::to_string(u.level), u.hash});
     for (const ServerEvent& e : s.eventsAfter(0)) events.add({std::to_string(e.id), e.kind, e.text});
     for (const auto& [key, value] : s.allMeta()) meta.add({key, value});
+    // The chains with their heads: the rows as stored, hashes included.
+    for (const auto& [plant, head] : s.chainHeads()) {
+        history.add({plant, std::to_string(head.seq), head.hash, std::to_string(head.baseSeq), head.baseHash});
+        s.forEachHistory(plant, [&](const HistoryRow& r) {
+            history.add({plant, std::to_string(r.seq), std::to_string(r.day), std::to_string(r.index), r.oldValue,
+                         r.newValue, r.user, r.address, std::to_string(r.time), r.request, r.prev, r.hash});
+        });
+    }
     return d;
 }
 
@@ -86,6 +94,19 @@ void copyStore(Store& from, Store& to, std::ostream& out) {
     });
     for (const UserInfo& u : from.users()) to.putUser(u);
     for (const ServerEvent& e : from.eventsAfter(0)) to.putEvent(e);
+    for (const auto& [plant, head] : from.chainHeads()) {
+        std::vector<HistoryRow> rows;
+        const auto flush = [&] {
+            to.putHistory(plant, rows);
+            rows.clear();
+        };
+        from.forEachHistory(plant, [&](const HistoryRow& r) {
+            rows.push_back(r);
+            if (rows.size() == 500) flush();
+        });
+        flush();
+        to.putChainHead(plant, head);
+    }
     // The schema version with the rest: the target's tables are those of this program.
     for (const auto& [key, value] : from.allMeta()) to.putMeta(key, value);
 }

@@ -12,6 +12,7 @@
 #include "core/numtext.h"
 #include "core/text.h"
 #include "csv.h"
+#include "day_history.h"
 #include "net/frame.h"
 #include "plant_setup.h"
 #include "security.h"
@@ -168,12 +169,15 @@ int cmdPlant(const std::vector<std::string>& args, std::istream& in, std::ostrea
             f.flush();
             if (!f) throw AdminError("Die Sicherung " + target.string() + " kann nicht geschrieben werden; nichts entfernt.");
         }
+        const std::string historyFile = historyFileBeside(target.string());
+        writeHistoryFile(s, plant->id, historyFile);
         Transaction tx(s);
         s.removePlant(plant->id);
         s.putFile(kServerScope, kServerIniFile, serverIniWithPlant(s.file(kServerScope, kServerIniFile), n, std::nullopt));
         announceRestart(s, "Die Anlage " + std::to_string(n) + " (" + plant->name + ") wurde entfernt.");
         tx.commit();
-        out << "Anlage " << n << " entfernt; ihr Tagebuch steht in " << target.string() << "." << std::endl;
+        out << "Anlage " << n << " entfernt; ihr Tagebuch steht in " << target.string() << ", ihr Änderungsverlauf in "
+            << historyFile << "." << std::endl;
         return 0;
     }
     throw UsageError("Unbekannte Aktion \"" + action + "\" (liste, anlegen, umbenennen, entfernen).");

@@ -70,7 +70,8 @@ std::string exportCsv(Store& store, std::string_view plant, std::int64_t from, s
     return out;  // ASCII only, so already Windows-1252
 }
 
-ImportSummary importCsv(Store& store, std::string_view plant, std::string_view text, std::int64_t today) {
+ImportSummary importCsv(Store& store, std::string_view plant, std::string_view text, std::int64_t today,
+                        const ChangeOrigin& origin, std::span<const HistoryRow> history) {
     const auto info = store.plant(plant);
     if (!info) throw CsvError("Die Anlage " + std::string(plant) + " existiert nicht.");
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
@@ -133,6 +134,10 @@ ImportSummary importCsv(Store& store, std::string_view plant, std::string_view t
 
     ImportSummary sum;
     Transaction tx(store);
+    if (!history.empty()) {
+        appendForeignHistory(store, plant, history);
+        recordChainEvent(store, plant, today, "-999", std::to_string(history.size()), origin);
+    }
     for (const Row& row : rows) {
         const bool exists = store.day(plant, row.day).has_value();
         DayRecord rec = recordOf(store, plant, row.day);
@@ -146,7 +151,7 @@ ImportSummary importCsv(Store& store, std::string_view plant, std::string_view t
             any = any || !isMissing(row.values[k]);
         }
         if (!exists && !any) continue;  // nothing to keep for an empty day
-        store.putDay(plant, row.day, rec.encode());
+        writeDayRecorded(store, plant, row.day, rec.encode(), origin);
         ++sum.daysWritten;
     }
     // The range as it is now: the running server may have extended it to a new

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "day_history.h"
 #include "store.h"
 
 namespace orv::server {
@@ -31,7 +32,11 @@ struct ImportSummary {
 // Writes the values of the file into the plant's day records (columns not in the
 // file stay as they are). All or nothing: any fault throws CsvError and nothing
 // is stored. Days after `today` are refused; earlier days extend the journal.
-ImportSummary importCsv(Store& store, std::string_view plant, std::string_view cp1252,
-                        std::int64_t today);
+// Every changed value is recorded in the history as coming from `origin`; the
+// rows of `history` (the history file beside the CSV, already checked) go into
+// the plant's chain first, followed by a row that marks where they end.
+ImportSummary importCsv(Store& store, std::string_view plant, std::string_view cp1252, std::int64_t today,
+                        const ChangeOrigin& origin = {"IMPORT", "", "import"},
+                        std::span<const HistoryRow> history = {});
 
 }  // namespace orv::server

@@ -36,8 +36,25 @@ CREATE TABLE IF NOT EXISTS users(
 CREATE TABLE IF NOT EXISTS events(
   id BIGSERIAL PRIMARY KEY, kind TEXT NOT NULL, text TEXT NOT NULL);
 )sql",
+    R"sql(
+CREATE TABLE IF NOT EXISTS history(
+  plant TEXT NOT NULL, seq BIGINT NOT NULL, day BIGINT NOT NULL, idx BIGINT NOT NULL,
+  old_value TEXT NOT NULL, new_value TEXT NOT NULL, user_name TEXT NOT NULL, address TEXT NOT NULL,
+  at BIGINT NOT NULL, request TEXT NOT NULL, prev TEXT NOT NULL, hash TEXT NOT NULL,
+  PRIMARY KEY(plant, seq));
+CREATE INDEX IF NOT EXISTS history_by_day ON history(plant, day, seq);
+CREATE TABLE IF NOT EXISTS history_heads(
+  plant TEXT PRIMARY KEY, seq BIGINT NOT NULL, hash TEXT NOT NULL,
+  base_seq BIGINT NOT NULL, base_hash TEXT NOT NULL);
+)sql",
 };
 static_assert(std::size(kMigrations) == kSchemaVersion);
+
+constexpr std::string_view kHistoryColumns =
+    "seq, day, idx, old_value, new_value, user_name, address, at, request, prev, hash";
+
+// Rows of a chain fetched at a time when every row is visited.
+constexpr int kHistoryBatch = 2000;
 
 // The advisory lock every transaction takes: one writer at a time.
 constexpr const char* kBeginWrite = "BEGIN; SELECT pg_advisory_xact_lock(4207452246)";
@@ -160,6 +177,10 @@ void PostgresStore::ensureConnected() {
 }
 
 PostgresStore::Result PostgresStore::run(std::string_view sql, std::initializer_list<Param> params) {
+    return run(sql, std::span<const Param>(params.begin(), params.size()));
+}
+
+PostgresStore::Result PostgresStore::run(std::string_view sql, std::span<const Param> params, bool prepare) {
     ensureConnected();
     std::vector<const char*> values;
     std::vector<int> lengths, formats;
@@ -168,9 +189,11 @@ PostgresStore::Result PostgresStore::run(std::string_view sql, std::initializer_
         lengths.push_back(static_cast<int>(p.value.size()));
         formats.push_back(p.binary ? 1 : 0);
     }
-    const std::string& name = prepared(sql, static_cast<int>(values.size()));
-    Result r(PQexecPrepared(conn_, name.c_str(), static_cast<int>(values.size()), values.data(), lengths.data(),
-                            formats.data(), 1));
+    const int n = static_cast<int>(values.size());
+    Result r(prepare ? PQexecPrepared(conn_, prepared(sql, n).c_str(), n, values.data(), lengths.data(),
+                                      formats.data(), 1)
+                     : PQexecParams(conn_, std::string(sql).c_str(), n, nullptr, values.data(), lengths.data(),
+                                    formats.data(), 1));
     const ExecStatusType status = PQresultStatus(r.raw());
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return r;
     if (PQstatus(conn_) != CONNECTION_OK) {
@@ -257,7 +280,8 @@ void PostgresStore::putPlant(const PlantInfo& p) {
 
 void PostgresStore::removePlant(std::string_view id) {
     run("WITH a AS (DELETE FROM plants WHERE id=$1), b AS (DELETE FROM files WHERE scope=$1), "
-        "c AS (DELETE FROM days WHERE plant=$1) DELETE FROM results WHERE plant=$1",
+        "c AS (DELETE FROM days WHERE plant=$1), d AS (DELETE FROM results WHERE plant=$1), "
+        "e AS (DELETE FROM history WHERE plant=$1) DELETE FROM history_heads WHERE plant=$1",
         {id});
 }
 
@@ -357,6 +381,102 @@ void PostgresStore::putEvent(const ServerEvent& e) {
     run("INSERT INTO events(id, kind, text) VALUES($1, $2, $3)", {e.id, e.kind, e.text});
     // The sequence continues after it, as SQLite's AUTOINCREMENT does.
     run("SELECT setval(pg_get_serial_sequence('events', 'id'), greatest(max(id), 1))::bigint FROM events", {});
+}
+
+namespace {
+HistoryRow historyRow(const auto& r, int i) {
+    return {r.int64(i, 0), r.int64(i, 1), static_cast<int>(r.int64(i, 2)), r.text(i, 3), r.text(i, 4), r.text(i, 5),
+            r.text(i, 6), r.int64(i, 7), r.text(i, 8), r.text(i, 9), r.text(i, 10)};
+}
+}  // namespace
+
+// The plant's head row locked for the transaction: a writer of another process
+// appending to the same chain waits here until this one commits. Made on
+// first use; an upsert that "updates" nothing still locks the row it found.
+ChainHead PostgresStore::lockChain(std::string_view plant) {
+    const std::string zeros(64, '0');
+    const auto r = run("INSERT INTO history_heads(plant, seq, hash, base_seq, base_hash) VALUES($1, 0, $2, 0, $2) "
+                       "ON CONFLICT (plant) DO UPDATE SET seq = history_heads.seq "
+                       "RETURNING seq, hash, base_seq, base_hash",
+                       {plant, zeros});
+    return {r.int64(0, 0), r.text(0, 1), r.int64(0, 2), r.text(0, 3)};
+}
+
+std::optional<ChainHead> PostgresStore::chainHead(std::string_view plant) {
+    const auto r = run("SELECT seq, hash, base_seq, base_hash FROM history_heads WHERE plant=$1", {plant});
+    if (r.rows() == 0) return std::nullopt;
+    return ChainHead{r.int64(0, 0), r.text(0, 1), r.int64(0, 2), r.text(0, 3)};
+}
+
+std::vector<std::pair<std::string, ChainHead>> PostgresStore::chainHeads() {
+    const auto r = run("SELECT plant, seq, hash, base_seq, base_hash FROM history_heads "
+                       "ORDER BY length(plant), plant COLLATE \"C\"",
+                       {});
+    std::vector<std::pair<std::string, ChainHead>> out;
+    for (int i = 0; i < r.rows(); ++i)
+        out.emplace_back(r.text(i, 0), ChainHead{r.int64(i, 1), r.text(i, 2), r.int64(i, 3), r.text(i, 4)});
+    return out;
+}
+
+// All rows of one save in one statement: a single trip to the database.
+void PostgresStore::putHistory(std::string_view plant, std::span<const HistoryRow> rows) {
+    constexpr std::size_t kColumns = 12, kRowsPerStatement = 500;
+    for (std::size_t start = 0; start < rows.size(); start += kRowsPerStatement) {
+        const auto part = rows.subspan(start, std::min(kRowsPerStatement, rows.size() - start));
+        std::string sql = "INSERT INTO history(plant, seq, day, idx, old_value, new_value, user_name, address, at, "
+                          "request, prev, hash) VALUES";
+        std::vector<Param> params;
+        params.reserve(part.size() * kColumns);
+        for (const HistoryRow& r : part) {
+            sql += params.empty() ? "(" : ",(";
+            for (std::size_t c = 1; c <= kColumns; ++c)
+                sql += "$" + std::to_string(params.size() + c) + (c < kColumns ? "," : ")");
+            for (Param p : {Param(plant), Param(r.seq), Param(r.day), Param(std::int64_t{r.index}), Param(r.oldValue),
+                            Param(r.newValue), Param(r.user), Param(r.address), Param(r.time), Param(r.request),
+                            Param(r.prev), Param(r.hash)})
+                params.push_back(std::move(p));
+        }
+        // A statement of its own length each time: not worth keeping prepared.
+        run(sql, std::span<const Param>(params), false);
+    }
+}
+
+void PostgresStore::putChainHead(std::string_view plant, const ChainHead& h) {
+    run("INSERT INTO history_heads(plant, seq, hash, base_seq, base_hash) VALUES($1, $2, $3, $4, $5) "
+        "ON CONFLICT (plant) DO UPDATE SET seq=EXCLUDED.seq, hash=EXCLUDED.hash, base_seq=EXCLUDED.base_seq, "
+        "base_hash=EXCLUDED.base_hash",
+        {plant, h.seq, h.hash, h.baseSeq, h.baseHash});
+}
+
+std::vector<HistoryRow> PostgresStore::history(std::string_view plant, std::int64_t fromDay, std::int64_t toDay,
+                                               std::optional<int> index) {
+    const auto r = run("SELECT " + std::string(kHistoryColumns) +
+                           " FROM history WHERE plant=$1 AND day BETWEEN $2 AND $3 AND ($4 < 0 OR idx = $4) ORDER BY seq",
+                       {plant, fromDay, toDay, std::int64_t{index.value_or(-1)}});
+    std::vector<HistoryRow> out;
+    out.reserve(static_cast<std::size_t>(r.rows()));
+    for (int i = 0; i < r.rows(); ++i) out.push_back(historyRow(r, i));
+    return out;
+}
+
+void PostgresStore::forEachHistory(std::string_view plant, const HistoryVisitor& visit) {
+    // In batches after the last position seen: memory stays flat for any length.
+    std::int64_t after = std::numeric_limits<std::int64_t>::min();
+    while (true) {
+        const auto r = run("SELECT " + std::string(kHistoryColumns) + " FROM history WHERE plant=$1 AND seq>$2 "
+                           "ORDER BY seq LIMIT " + std::to_string(kHistoryBatch),
+                           {plant, after});
+        for (int i = 0; i < r.rows(); ++i) {
+            const HistoryRow row = historyRow(r, i);
+            after = row.seq;
+            visit(row);
+        }
+        if (r.rows() < kHistoryBatch) return;
+    }
+}
+
+std::int64_t PostgresStore::removeHistoryBefore(std::string_view plant, std::int64_t seq) {
+    return run("DELETE FROM history WHERE plant=$1 AND seq<$2", {plant, seq}).changed();
 }
 
 std::optional<Bytes> PostgresStore::result(std::string_view plant, ResultKind kind, std::int64_t period) {

@@ -58,6 +58,16 @@ public:
                                                      std::int64_t to) override;
     void forEachDay(const DayVisitor& visit) override;
 
+    ChainHead lockChain(std::string_view plant) override;
+    std::optional<ChainHead> chainHead(std::string_view plant) override;
+    std::vector<std::pair<std::string, ChainHead>> chainHeads() override;
+    void putHistory(std::string_view plant, std::span<const HistoryRow> rows) override;
+    void putChainHead(std::string_view plant, const ChainHead& head) override;
+    std::vector<HistoryRow> history(std::string_view plant, std::int64_t fromDay, std::int64_t toDay,
+                                    std::optional<int> index) override;
+    void forEachHistory(std::string_view plant, const HistoryVisitor& visit) override;
+    std::int64_t removeHistoryBefore(std::string_view plant, std::int64_t seq) override;
+
     std::optional<Bytes> result(std::string_view plant, ResultKind kind, std::int64_t period) override;
     void putResult(std::string_view plant, ResultKind kind, std::int64_t period,
                    std::span<const std::uint8_t> data) override;
@@ -91,6 +101,8 @@ private:
     Result run(std::string_view sql, std::initializer_list<Param> params);
     // The name of `sql` prepared on this connection (prepared on first use).
     const std::string& prepared(std::string_view sql, int params);
+    // `prepare` false: parsed for this one call (statements built for one use).
+    Result run(std::string_view sql, std::span<const Param> params, bool prepare = true);
     // Connects (again) when there is no working connection.
     void ensureConnected();
     bool closedWhileIdle();

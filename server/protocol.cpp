@@ -39,6 +39,8 @@ const Protocol::Command* Protocol::commandOf(std::string_view name) {
         {"RX", &Protocol::readMonth, journal, false},
         {"DE", &Protocol::refetchOnlineData, journal, false},
         {"DK", &Protocol::refetchOnlineData, journal, false},
+        // Change history of a day.
+        {"VH", &Protocol::readHistory, journal, false},
         // Files.
         {"CA", &Protocol::readFixedFile, any, false},
         {"CN", &Protocol::readFixedFile, journal, false},

@@ -138,6 +138,8 @@ private:
     HandleResult writeDay(Session& s, Request& r);
     HandleResult readMonth(Session& s, Request& r);
     HandleResult refetchOnlineData(Session& s, Request& r);
+    // Change history (protocol_history.cpp): "VH".
+    HandleResult readHistory(Session& s, Request& r);
     // Files (protocol_files.cpp): "CA", "CN", "CG", "CJ", "C1", "C2", "CX", "RB", "WX", "WB".
     HandleResult readFixedFile(Session& s, Request& r);
     HandleResult readNamedFile(Session& s, Request& r);

@@ -2,6 +2,7 @@
 // them ("RX"), and the online-data fetch requests ("DE", "DK").
 #include <algorithm>
 
+#include "day_history.h"
 #include "net/dayrecord.h"
 #include "protocol_request.h"
 #include "security.h"
@@ -56,7 +57,7 @@ HandleResult Protocol::writeDay(Session& s, Request& r) {
         return r.refuse("Der Tag " + r.shownDate() + " ist gesperrt !");
     // Locking is the administrator's business (sperren), not a client's.
     if (rec.locked()) return r.refuse("Sperren nur am Server möglich !");
-    store_.putDay(p.id, day, payload);
+    writeDayRecorded(store_, p.id, day, payload, {s.user, s.address, r.h.command});
     tx.commit();
     return r.ok();
 }

@@ -33,8 +33,28 @@ CREATE TABLE IF NOT EXISTS users(
 CREATE TABLE IF NOT EXISTS events(
   id INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL, text TEXT NOT NULL);
 )sql",
+    // 2: the change history of the days, a hash chain per plant (day_history.h).
+    R"sql(
+CREATE TABLE IF NOT EXISTS history(
+  plant TEXT NOT NULL, seq INTEGER NOT NULL, day INTEGER NOT NULL, idx INTEGER NOT NULL,
+  old_value TEXT NOT NULL, new_value TEXT NOT NULL, user_name TEXT NOT NULL, address TEXT NOT NULL,
+  at INTEGER NOT NULL, request TEXT NOT NULL, prev TEXT NOT NULL, hash TEXT NOT NULL,
+  PRIMARY KEY(plant, seq));
+CREATE INDEX IF NOT EXISTS history_by_day ON history(plant, day, seq);
+CREATE TABLE IF NOT EXISTS history_heads(
+  plant TEXT PRIMARY KEY, seq INTEGER NOT NULL, hash TEXT NOT NULL,
+  base_seq INTEGER NOT NULL, base_hash TEXT NOT NULL);
+)sql",
 };
 static_assert(std::size(kMigrations) == kSchemaVersion);
+
+constexpr std::string_view kHistoryColumns =
+    "seq, day, idx, old_value, new_value, user_name, address, at, request, prev, hash";
+
+HistoryRow historyRow(const Statement& st) {
+    return {st.int64(0), st.int64(1), static_cast<int>(st.int64(2)), st.text(3), st.text(4), st.text(5),
+            st.text(6), st.int64(7), st.text(8), st.text(9), st.text(10)};
+}
 
 // Names are stored upper-cased, so equality is without case.
 std::string fileKey(std::string_view name) { return asciiUpper(name); }
@@ -119,7 +139,8 @@ std::vector<PlantInfo> SqliteStore::plants() {
 
 void SqliteStore::removePlant(std::string_view id) {
     for (const char* sql : {"DELETE FROM plants WHERE id = ?1", "DELETE FROM files WHERE scope = ?1",
-                            "DELETE FROM days WHERE plant = ?1", "DELETE FROM results WHERE plant = ?1"})
+                            "DELETE FROM days WHERE plant = ?1", "DELETE FROM results WHERE plant = ?1",
+                            "DELETE FROM history WHERE plant = ?1", "DELETE FROM history_heads WHERE plant = ?1"})
         db_->prepare(sql).bind(1, id).run();
 }
 
@@ -211,6 +232,66 @@ void SqliteStore::putEvent(const ServerEvent& e) {
     db_->prepare("INSERT INTO events(id, kind, text) VALUES(?1, ?2, ?3)").bind(1, e.id).bind(2, e.kind).bind(3, e.text).run();
 }
 
+// The transaction is BEGIN IMMEDIATE: it holds the write lock of the whole
+// database, every chain's included.
+ChainHead SqliteStore::lockChain(std::string_view plant) {
+    if (auto head = chainHead(plant)) return *head;
+    return {0, std::string(64, '0'), 0, std::string(64, '0')};
+}
+
+std::optional<ChainHead> SqliteStore::chainHead(std::string_view plant) {
+    auto& st = prepared(*db_, getHead_, "SELECT seq, hash, base_seq, base_hash FROM history_heads WHERE plant=?1");
+    st.bind(1, plant);
+    std::optional<ChainHead> out;
+    if (st.step()) out = ChainHead{st.int64(0), st.text(1), st.int64(2), st.text(3)};
+    st.reset();
+    return out;
+}
+
+std::vector<std::pair<std::string, ChainHead>> SqliteStore::chainHeads() {
+    auto st = db_->prepare("SELECT plant, seq, hash, base_seq, base_hash FROM history_heads ORDER BY length(plant), plant");
+    std::vector<std::pair<std::string, ChainHead>> out;
+    while (st.step()) out.emplace_back(st.text(0), ChainHead{st.int64(1), st.text(2), st.int64(3), st.text(4)});
+    return out;
+}
+
+void SqliteStore::putHistory(std::string_view plant, std::span<const HistoryRow> rows) {
+    auto& st = prepared(*db_, putHistory_,
+                        "INSERT INTO history(plant, seq, day, idx, old_value, new_value, user_name, address, at, "
+                        "request, prev, hash) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+    for (const HistoryRow& r : rows)
+        st.bind(1, plant).bind(2, r.seq).bind(3, r.day).bind(4, static_cast<std::int64_t>(r.index))
+            .bind(5, r.oldValue).bind(6, r.newValue).bind(7, r.user).bind(8, r.address).bind(9, r.time)
+            .bind(10, r.request).bind(11, r.prev).bind(12, r.hash).run();
+}
+
+void SqliteStore::putChainHead(std::string_view plant, const ChainHead& h) {
+    prepared(*db_, putHead_,
+             "INSERT OR REPLACE INTO history_heads(plant, seq, hash, base_seq, base_hash) VALUES(?1, ?2, ?3, ?4, ?5)")
+        .bind(1, plant).bind(2, h.seq).bind(3, h.hash).bind(4, h.baseSeq).bind(5, h.baseHash).run();
+}
+
+std::vector<HistoryRow> SqliteStore::history(std::string_view plant, std::int64_t fromDay, std::int64_t toDay,
+                                             std::optional<int> index) {
+    auto st = db_->prepare("SELECT " + std::string(kHistoryColumns) +
+                           " FROM history WHERE plant=?1 AND day BETWEEN ?2 AND ?3 AND (?4 < 0 OR idx = ?4) ORDER BY seq");
+    st.bind(1, plant).bind(2, fromDay).bind(3, toDay).bind(4, static_cast<std::int64_t>(index.value_or(-1)));
+    std::vector<HistoryRow> out;
+    while (st.step()) out.push_back(historyRow(st));
+    return out;
+}
+
+void SqliteStore::forEachHistory(std::string_view plant, const HistoryVisitor& visit) {
+    auto st = db_->prepare("SELECT " + std::string(kHistoryColumns) + " FROM history WHERE plant=?1 ORDER BY seq");
+    st.bind(1, plant);
+    while (st.step()) visit(historyRow(st));
+}
+
+std::int64_t SqliteStore::removeHistoryBefore(std::string_view plant, std::int64_t seq) {
+    db_->prepare("DELETE FROM history WHERE plant=?1 AND seq<?2").bind(1, plant).bind(2, seq).run();
+    return db_->changes();
+}
+
 std::optional<Bytes> SqliteStore::result(std::string_view plant, ResultKind kind, std::int64_t period) {
     auto st = db_->prepare("SELECT data FROM results WHERE plant=?1 AND kind=?2 AND period=?3");
     st.bind(1, plant).bind(2, static_cast<std::int64_t>(kind)).bind(3, period);
@@ -293,6 +374,9 @@ void SqliteStore::runMigration(std::string_view statements) {
     putDay_ = {};
     getFile_ = {};
     getPlant_ = {};
+    getHead_ = {};
+    putHead_ = {};
+    putHistory_ = {};
     db_->exec(statements);
 }
 

@@ -45,6 +45,16 @@ public:
                                                      std::int64_t to) override;
     void forEachDay(const DayVisitor& visit) override;
 
+    ChainHead lockChain(std::string_view plant) override;
+    std::optional<ChainHead> chainHead(std::string_view plant) override;
+    std::vector<std::pair<std::string, ChainHead>> chainHeads() override;
+    void putHistory(std::string_view plant, std::span<const HistoryRow> rows) override;
+    void putChainHead(std::string_view plant, const ChainHead& head) override;
+    std::vector<HistoryRow> history(std::string_view plant, std::int64_t fromDay, std::int64_t toDay,
+                                    std::optional<int> index) override;
+    void forEachHistory(std::string_view plant, const HistoryVisitor& visit) override;
+    std::int64_t removeHistoryBefore(std::string_view plant, std::int64_t seq) override;
+
     std::optional<Bytes> result(std::string_view plant, ResultKind kind, std::int64_t period) override;
     void putResult(std::string_view plant, ResultKind kind, std::int64_t period,
                    std::span<const std::uint8_t> data) override;
@@ -77,7 +87,7 @@ private:
     void prepareStatements();
 
     std::unique_ptr<Database> db_;
-    Statement getDay_, putDay_, getFile_, getPlant_;
+    Statement getDay_, putDay_, getFile_, getPlant_, getHead_, putHead_, putHistory_;
 };
 
 // Copies a backup file made by backupTo into a new, empty data directory after

@@ -54,6 +54,32 @@ struct ServerEvent {
     std::string text;  // UTF-8
 };
 
+// One row of a plant's change history: a value of a day that changed (or, with
+// index 0, the day or the history as a whole: a lock, a cut, an import). The
+// chain and its hash are day_history.h's business; the store keeps the rows.
+struct HistoryRow {
+    std::int64_t seq = 0;   // position in the plant's chain, from 1
+    std::int64_t day = 0;   // whole-day serial of the day concerned
+    int index = 0;          // 1..249, 0 for the whole day or the chain
+    std::string oldValue;   // shortest exact text with '.', "-999" for missing
+    std::string newValue;
+    std::string user;       // "MAYER", "ONLINE", "IMPORT", "sperren", ...
+    std::string address;    // the client's, empty for admin commands
+    std::int64_t time = 0;  // UTC seconds
+    std::string request;    // "DW", "DZ", "import DATEI", ...
+    std::string prev;       // SHA-256 (hex) of the row before
+    std::string hash;       // SHA-256 (hex) of this row's canonical text
+};
+
+// Where a plant's chain stands: its last row (seq 0 before the first), and
+// the row before the oldest one kept (seq 0 and 64 zeros until a cut).
+struct ChainHead {
+    std::int64_t seq = 0;
+    std::string hash;
+    std::int64_t baseSeq = 0;
+    std::string baseHash;
+};
+
 // Result kinds stored with "WM" / "WJ".
 enum class ResultKind { Month, Year };
 
@@ -103,7 +129,7 @@ public:
     // Ordered by number ("@_ANL2" before "@_ANL10").
     virtual std::vector<PlantInfo> plants() = 0;
     virtual void putPlant(const PlantInfo& p) = 0;
-    // The plant with its files, days and results.
+    // The plant with its files, days, results and history.
     virtual void removePlant(std::string_view id) = 0;
     virtual void setRange(std::string_view id, std::int64_t firstDay, std::int64_t lastDay) = 0;
     // Lets the range reach `day` without shrinking it, whatever another process
@@ -129,6 +155,28 @@ public:
     // Every stored day of every plant, one at a time (a scan at start).
     using DayVisitor = std::function<void(std::string_view plant, std::int64_t day, std::span<const std::uint8_t>)>;
     virtual void forEachDay(const DayVisitor& visit) = 0;
+
+    // ---- change history of the days, a hash chain per plant
+    // Inside a write transaction: the plant's head, held until the transaction
+    // ends so that no other writer appends to the same chain meanwhile. A plant
+    // without history has seq 0 and 64 zeros.
+    virtual ChainHead lockChain(std::string_view plant) = 0;
+    // The head as it is, nullopt for a plant without history (no lock).
+    virtual std::optional<ChainHead> chainHead(std::string_view plant) = 0;
+    // Every plant with a chain, ordered by plant.
+    virtual std::vector<std::pair<std::string, ChainHead>> chainHeads() = 0;
+    // Stores rows as they are (the caller has chained them) ...
+    virtual void putHistory(std::string_view plant, std::span<const HistoryRow> rows) = 0;
+    // ... and where the chain now stands.
+    virtual void putChainHead(std::string_view plant, const ChainHead& head) = 0;
+    // Rows of days from..to (inclusive) in chain order; with `index` only those of that index.
+    virtual std::vector<HistoryRow> history(std::string_view plant, std::int64_t fromDay, std::int64_t toDay,
+                                            std::optional<int> index = std::nullopt) = 0;
+    // Every row of a plant in chain order, one at a time.
+    using HistoryVisitor = std::function<void(const HistoryRow&)>;
+    virtual void forEachHistory(std::string_view plant, const HistoryVisitor& visit) = 0;
+    // Removes the plant's rows before position `seq`; the number removed.
+    virtual std::int64_t removeHistoryBefore(std::string_view plant, std::int64_t seq) = 0;
 
     // ---- monthly and annual results; period = year*100+month or year
     virtual std::optional<Bytes> result(std::string_view plant, ResultKind kind, std::int64_t period) = 0;
@@ -176,7 +224,7 @@ public:
 using Transaction = Store::Transaction;
 
 // The schema version this program writes.
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 // The version a store carries; 0 for none (not set up).
 int schemaVersion(Store& s);
 // Brings a store of an older version up to the last step of `steps`, all steps

@@ -24,6 +24,8 @@
 
 #include "core/clock.h"
 #include "core/dates.h"
+#include "net/dayrecord.h"
+#include "server/day_history.h"
 #include "server/protocol.h"
 #include "server/security.h"
 #include "support/pingpong.h"
@@ -144,6 +146,82 @@ void BM_LoginOnIoThread(benchmark::State& state) { loginBench(state, false); }
 BENCHMARK(BM_LoginOnIoThread);
 void BM_LoginWithHash(benchmark::State& state) { loginBench(state, true); }
 BENCHMARK(BM_LoginWithHash)->Unit(benchmark::kMillisecond);
+
+// ---- the change history
+
+// "DW" saves alternating between two records that differ in `changed` values,
+// on the product's server (every change recorded, arg 1) and on the same
+// program built without the recording (arg 0): what the history costs a save.
+void BM_DaySave(benchmark::State& state) {
+    const int changed = static_cast<int>(state.range(0));
+    const bool history = state.range(1) != 0;
+    static TestServer withHistory;
+    static TestServer without({.program = "orventix-server-nohistory"});
+    TestServer& server = history ? withHistory : without;
+    WireClient c(server.host(), server.port());
+    if (c.login("ADMIN", "GEHEIM12").header.status != "OK") {
+        state.SkipWithError("login refused");
+        return;
+    }
+    const double today = std::floor(orv::clock().now());
+    const orv::CivilDate t = orv::decodeDate(today);
+    std::vector<std::uint8_t> records[2];
+    for (int k = 0; k < 2; ++k) {
+        orv::DayRecord r;
+        r.setDate(t);
+        for (int i = 1; i <= orv::kMaxJournalIndex; ++i) r[i] = i <= changed ? 10.0 * i + k : 1.0;
+        records[k] = r.encode();
+    }
+    const std::string date = orv::formatDate(today);
+    // Both records stored once first: the measured saves change `changed` values each.
+    for (const auto& r : records) c.request("DW", "@_ANL1", date, {}, r);
+    int k = 0;
+    for (auto _ : state) {
+        if (c.request("DW", "@_ANL1", date, {}, records[k]).header.status != "OK") {
+            state.SkipWithError("save refused");
+            break;
+        }
+        k = 1 - k;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+// An operator's day (up to ten values) and all 249 values, each with and without history.
+BENCHMARK(BM_DaySave)->Args({10, 1})->Args({10, 0})->Args({249, 1})->Args({249, 0})->UseRealTime();
+
+// "VH" for one day of a busy plant's year: every one of the 249 values changed
+// twice a day for 365 days (181,770 rows), written straight into the store.
+void BM_HistoryOfOneDayInABusyYear(benchmark::State& state) {
+    static TestServer server({.start = false});
+    static const bool filled = [] {
+        const auto store = orv::server::openStore({server.dataDir(), server.database()});
+        const orv::CivilDate t = orv::decodeDate(std::floor(orv::clock().now()));
+        const auto first = static_cast<std::int64_t>(orv::encodeDate(t.year - 1, 1, 1));
+        orv::server::Transaction tx(*store);
+        for (std::int64_t day = first; day < first + 365; ++day)
+            for (int save = 0; save < 2; ++save) {
+                orv::DayRecord r;
+                r.setDate(orv::decodeDate(static_cast<double>(day)));
+                for (int i = 1; i <= orv::kMaxJournalIndex; ++i) r[i] = i + 0.5 * save + 1;
+                orv::server::writeDayRecorded(*store, "@_ANL1", day, r.encode(), {"MAYER", "192.0.2.7", "DW"});
+            }
+        tx.commit();
+        server.start();
+        return true;
+    }();
+    benchmark::DoNotOptimize(filled);
+    WireClient c(server.host(), server.port());
+    if (c.login("ADMIN", "GEHEIM12").header.status != "OK") {
+        state.SkipWithError("login refused");
+        return;
+    }
+    const std::string date = lastYearDay();
+    for (auto _ : state) {
+        const auto f = c.request("VH", "@_ANL1", date);
+        if (f.header.status != "OK" || f.payload.empty()) state.SkipWithError("no history");
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HistoryOfOneDayInABusyYear)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // ---- many clients from one thread, and the bare floor
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/dates.h"
+#include "server/day_history.h"
 #include "server/server_fixture.h"
 #include "server/store.h"
 #include "support/test_server.h"
@@ -63,6 +64,10 @@ TEST(ServerBackup, BackupWhileWritingHoldsEveryDayAnsweredBeforeIt) {
         const CivilDate d = decodeDate(first + i);
         EXPECT_EQ(*day, dayBytes(d.year, d.month, d.day, {1, 0.5 * i}));
     }
+    // The days' history came with them, its chain whole.
+    EXPECT_EQ(s.history("@_ANL2", static_cast<std::int64_t>(first), static_cast<std::int64_t>(first) + before - 1).size(),
+              2u * static_cast<std::size_t>(before));
+    EXPECT_EQ(server::checkChain(s, "@_ANL2").fault, "");
     ASSERT_TRUE(s.plant("@_ANL2"));
     EXPECT_EQ(s.plant("@_ANL2")->name, "Kläranlage Ost");
 }

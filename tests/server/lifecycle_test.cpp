@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/bytes.h"
@@ -47,6 +48,13 @@ TEST(ServerLifecycle, AcknowledgedWritesSurviveSigkill) {
     EXPECT_EQ(c.request("RM", kPlant, "01.01.2024").payload, month);
     EXPECT_EQ(c.request("CA", kPlant, todayText()).payload, limits);
     EXPECT_EQ(c.request("CX", kPlant, todayText(), "limits.ini").payload, limits);
+    // The day's history came through with it.
+    ASSERT_EQ(c.login("ADMIN", "GEHEIM12").header.status, "OK");
+    const Frame history = c.request("VH", kPlant, todayText());
+    const std::string rows(history.payload.begin(), history.payload.end());
+    EXPECT_NE(rows.find("\tADMIN\t1\t-999\t1.5\tDW\t127.0.0.1\n"), std::string::npos) << rows;
+    EXPECT_NE(rows.find("\tADMIN\t2\t-999\t2.5\tDW\t127.0.0.1\n"), std::string::npos) << rows;
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n'), 2) << rows;
 }
 
 TEST(ServerLifecycle, JournalIsExtendedToTodayAtStartAndOnDataInfo) {

@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <map>
 
+#include "core/dates.h"
 #include "core/files.h"
+#include "server/server_fixture.h"
 #include "support/test_database.h"
 #include "support/test_server.h"
 
@@ -36,8 +38,17 @@ TEST(StoreMove, TheMovedDemoExportsAndListsTheSameOnBothStores) {
     DroppedAtEnd db;
     const fs::path base = fs::path(demo.dataDir()).parent_path();
     std::string out;
+    // Some history to carry: a lock and an unlock of the demo's last week.
+    const CivilDate from = decodeDate(todayDate() - 7), to = decodeDate(todayDate());
+    const std::string week[] = {std::to_string(from.day) + "." + std::to_string(from.month) + "." + std::to_string(from.year),
+                                std::to_string(to.day) + "." + std::to_string(to.month) + "." + std::to_string(to.year)};
+    ASSERT_EQ(demo.admin("sperren", {"1", week[0], week[1]}, &out), 0) << out;
+    ASSERT_EQ(demo.admin("entsperren", {"1", week[0], week[0]}, &out), 0) << out;
     ASSERT_EQ(demo.admin("umziehen", {"--db", db.uri}, &out), 0) << out;
     EXPECT_NE(out.find("Umgezogen."), std::string::npos) << out;
+    EXPECT_NE(out.find("Verlauf            10 Zeilen"), std::string::npos) << out;
+    ASSERT_EQ(demo.admin("verlauf", {"pruefen", "1", "--db", db.uri}, &out), 0) << out;
+    EXPECT_NE(out.find("9 Einträge geprüft, Kette in Ordnung"), std::string::npos) << out;
 
     for (const char* plant : {"1", "2"}) {
         SCOPED_TRACE(plant);
@@ -54,7 +65,8 @@ TEST(StoreMove, TheMovedDemoExportsAndListsTheSameOnBothStores) {
             ASSERT_EQ(demo.admin("katalog", catalogue, &out), 0) << out;
             exported[pg] = filesBelow(dir);
         }
-        ASSERT_GE(exported[0].size(), 4u);
+        ASSERT_GE(exported[0].size(), 5u);
+        EXPECT_TRUE(exported[0].contains("tage_verlauf.txt"));
         EXPECT_GT(exported[0]["tage.csv"].size(), 100000u);
         EXPECT_TRUE(exported[0] == exported[1]);
     }
