@@ -443,6 +443,9 @@ std::string usageText() {
            "  katalog DIR ANLAGE import VERZ [--werte-verwerfen] [--neu-berechnen VON BIS]\n"
            "  sicherung DIR DATEI\n"
            "  wiederherstellen DATEI DIR\n"
+           "  online DIR quelle ANLAGE VERZEICHNIS [--muster *.csv] [--art qualidat|kanal] [--tagesende HH]\n"
+           "  online DIR zuordnung ANLAGE DATEI.csv | --export DATEI.csv   [--art qualidat|kanal]\n"
+           "  online DIR liste | entfernen ANLAGE | bericht ANLAGE | pruefen ANLAGE DATEI   [--art ...]\n"
            "  umziehen DIR --db URI           (die Daten aus DIR in eine leere PostgreSQL-Datenbank)\n";
 }
 
@@ -470,6 +473,7 @@ int runCommandLine(const std::vector<std::string>& args, std::istream& in, std::
         if (cmd == "sicherung") return cmdBackup(args, out);
         if (cmd == "wiederherstellen") return cmdRestore(args, out);
         if (cmd == "umziehen") return cmdMove(args, out);
+        if (cmd == "online") return cmdOnline(args, out);
         throw UsageError("Unbekannter Befehl \"" + cmd + "\".");
     } catch (const UsageError& e) {
         err << e.what() << "\n" << usageText();
