@@ -26,6 +26,8 @@ set(ORV_FUZZ_TARGETS
   catalogue_import  # the server's catalogue import
   formula           # formulas of the catalogue
   proxy_header      # a balancer's PROXY header before a connection
+  online_file       # a process-control system's export file with its tag mapping
+  online_mapping    # the tag mapping of the online data
 )
 set(ORV_FUZZ_LIBS orv_server orv_reportdesigner orv_regulatory orv_annual orv_export orv_stats orv_monthly
                   orv_journal orv_model orv_net orv_core)

@@ -64,7 +64,8 @@ struct OnlineDay {
 
 struct OnlineFileResult {
     std::vector<OnlineDay> days;          // ascending by day
-    std::vector<FileProblem> problems;    // lines skipped, with reason, in file order
+    std::vector<FileProblem> problems;    // lines skipped, with reason, in file order (a day's
+                                          // aggregate out of range last, with line 0)
     std::int64_t linesRead = 0;           // lines of the file, the header included
 };
 
