@@ -168,7 +168,7 @@ int cmdOnline(const std::vector<std::string>& args, std::ostream& out) {
                 << f.kept << " gespeicherte Werte behalten, " << f.skipped << " übersprungen\n";
         }
         for (const auto& pr : s.onlineProblems(src.plant, src.kind))
-            out << "  " << pr.file << ", Zeile " << pr.line << ": " << pr.reason << "\n";
+            out << "  " << problemText(pr) << "\n";
         return 0;
     }
     if (action == "pruefen") {
@@ -181,7 +181,7 @@ int cmdOnline(const std::vector<std::string>& args, std::ostream& out) {
         for (const auto& c : r.changes)
             out << dayText(c.day) << " Index " << c.index << " (" << c.tag << "): " << valueText(c.before) << " -> "
                 << valueText(c.after) << "\n";
-        for (const auto& pr : r.problems) out << "Zeile " << pr.line << ": " << pr.reason << "\n";
+        for (const auto& pr : r.problems) out << problemText(pr) << "\n";
         out << r.file.values << " Werte würden übernommen (" << r.file.changed << " geändert), " << r.file.kept
             << " gespeicherte Werte behalten, " << r.problems.size() << " übersprungen. Nichts gespeichert.\n";
         return 0;

@@ -123,6 +123,10 @@ bool applyDay(Store& s, const OnlineSource& src, const OnlineMapping& mapping, c
 
 }  // namespace
 
+std::string problemText(const OnlineProblem& p) {
+    return p.file + (p.line > 0 ? ", Zeile " + std::to_string(p.line) : std::string()) + ": " + p.reason;
+}
+
 std::string onlineKindName(std::string_view kind) {
     return kind == kOnlineSewerValues ? "Kanal-Daten" : "QUALIDAT-Daten";
 }

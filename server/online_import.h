@@ -39,6 +39,9 @@ inline constexpr std::int64_t kOnlineLeaseSeconds = 120;
 // Lowercase hex SHA-256.
 std::string contentHash(std::span<const std::uint8_t> bytes);
 
+// "FILE, Zeile N: REASON", or "FILE: REASON" for a whole day or the file.
+std::string problemText(const OnlineProblem& p);
+
 struct OnlineValueChange {
     std::int64_t day = 0;
     int index = 0;

@@ -180,8 +180,7 @@ OnlineImporter::Pass OnlineImporter::importSource(Store& s, const OnlineSource& 
              std::to_string(r.file.changed) + " geändert), " + std::to_string(r.problems.size()) +
              " Meldungen" + (r.problems.empty() ? "." : ":"));
         for (std::size_t i = 0; i < r.problems.size() && i < kLoggedProblems; ++i)
-            log_(where + ", Datei " + f.name + ", Zeile " + std::to_string(r.problems[i].line) + ": " +
-                 r.problems[i].reason);
+            log_(where + ", Datei " + problemText(r.problems[i]));
         if (r.problems.size() > kLoggedProblems)
             log_(where + ", Datei " + f.name + ": " + std::to_string(r.problems.size() - kLoggedProblems) +
                  " weitere Meldungen im Bericht (orventix-server online DIR bericht " + src.plant + ").");
