@@ -223,7 +223,6 @@ struct Accumulator {
     double value = 0;
     std::int64_t count = 0;
     std::int64_t latest = 0;  // time stamp of the value "Letzter" keeps
-    int line = 0;             // the line of the latest value
 };
 
 // The tags of the mapping, sorted for lookup by the file's (UTF-8) tag text.
@@ -258,7 +257,7 @@ public:
         : tags_(tags), shiftMs_(std::int64_t{std::clamp(dayEndsAtHour, 0, 23)} * 3'600'000) {}
 
     // One value of a tag (factor and offset applied) at a stamp.
-    void add(int slot, const Stamp& at, double v, int line) {
+    void add(int slot, const Stamp& at, double v) {
         // A stamp ends its measuring interval: the interval ending at the day's end
         // belongs to that day, hence the millisecond before the stamp decides.
         const std::int64_t absolute = at.day * kMsPerDay + at.ms;
@@ -274,7 +273,6 @@ public:
         if (a.count == 0) {
             a.value = v;
             a.latest = absolute;
-            a.line = line;
         } else {
             switch (how) {
             case Aggregation::Sum:
@@ -285,7 +283,6 @@ public:
                 if (absolute >= a.latest) {
                     a.value = v;
                     a.latest = absolute;
-                    a.line = line;
                 }
                 break;
             }
@@ -420,24 +417,22 @@ private:
     }
 
     // A value field of a tag: empty is no value; anything else must be a number.
-    // Returns false (after noting the problem) when the field cannot be read.
-    bool addValue(int slot, std::string_view raw, const Stamp& at, int number, bool nameTag) {
+    void addValue(int slot, std::string_view raw, const Stamp& at, int number, bool nameTag) {
         const std::string_view t = fieldText(raw, scratch_);
-        if (t.empty()) return true;
+        if (t.empty()) return;
         const TagMapping& m = tags_[slot];
-        const std::string suffix = nameTag ? " bei Kennung \"" + m.tag + "\"" : std::string();
-        const auto raw_value = parseNumber(t);
-        if (!raw_value) {
-            problem(number, "Ungültiger Wert " + quoted(t, utf8_) + suffix);
-            return false;
+        auto named = [&] { return nameTag ? " bei Kennung \"" + m.tag + "\"" : std::string(); };
+        const auto rawValue = parseNumber(t);
+        if (!rawValue) {
+            problem(number, "Ungültiger Wert " + quoted(t, utf8_) + named());
+            return;
         }
-        const double v = *raw_value * m.factor + m.offset;
+        const double v = *rawValue * m.factor + m.offset;
         if (!std::isfinite(v) || std::fabs(v) > kMaxValueMagnitude) {
-            problem(number, "Wert " + quoted(t, utf8_) + suffix + " außerhalb des zulässigen Bereichs");
-            return false;
+            problem(number, "Wert " + quoted(t, utf8_) + named() + " außerhalb des zulässigen Bereichs");
+            return;
         }
-        days_.add(slot, at, v, number);
-        return true;
+        days_.add(slot, at, v);
     }
 
     void dayRow(std::string_view line, int number) {
