@@ -83,7 +83,7 @@ protected:
         ASSERT_EQ(operator_->request("DW", kPlant, day(back), {}, r.encode()).header.status, "OK");
     }
 
-    TestServer server_{{.demo = true, .demoReports = false, .postgres = false}};
+    TestServer server_{{.demo = true, .demoReports = false}};
     fs::path dir_;
     std::unique_ptr<WireClient> operator_;
 };
