@@ -100,11 +100,12 @@ bool applyDay(Store& s, const OnlineSource& src, const OnlineMapping& mapping, c
         }
     }
     const bool changed = !(rec == before);
-    if (d.day < plant->firstDay) {
+    // A stored day outside the journal grows it, as a day import does.
+    if (changed && d.day < plant->firstDay) {
         s.setRange(src.plant, d.day, plant->lastDay);
         s.addEvent("DATE", "");
         out.rangeChanged = true;
-    } else if (d.day > plant->lastDay && s.extendRangeTo(src.plant, d.day)) {
+    } else if (changed && d.day > plant->lastDay && s.extendRangeTo(src.plant, d.day)) {
         s.addEvent("DATE", "");
         out.rangeChanged = true;
     }

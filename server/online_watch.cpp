@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -28,6 +29,9 @@ namespace {
 
 // Problems of one file written to the server log; all of them are in the report.
 constexpr std::size_t kLoggedProblems = 20;
+// The timed scan leaves a file this young for the next look: it may still be
+// being written (inotify reports a file once it is closed).
+constexpr std::int64_t kSettleNanos = 1000000000;
 // A fetch whose source another process imports waits this long between tries.
 constexpr auto kLeaseRetry = std::chrono::milliseconds(200);
 
@@ -69,6 +73,12 @@ std::optional<Bytes> readFile(const std::string& path) {
     Bytes b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     if (f.bad()) return std::nullopt;
     return b;
+}
+
+std::int64_t wallNanos() {
+    timespec t{};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
 std::int64_t todayDay() { return static_cast<std::int64_t>(std::floor(clock().now())); }
@@ -125,11 +135,15 @@ bool OnlineImporter::fetchAgain(const std::string& plant, const std::string& kin
 }
 
 OnlineImporter::Pass OnlineImporter::importSource(Store& s, const OnlineSource& src, std::int64_t fromDay,
-                                                  bool again) {
+                                                  bool again, bool settledOnly) {
     Pass pass;
     if (src.mapping.empty()) return pass;
     Seen& seen = seen_[sourceKey(src)];
     std::vector<DirFile> files = listFiles(src);
+    if (settledOnly) {
+        const std::int64_t young = wallNanos() - kSettleNanos;
+        std::erase_if(files, [&](const DirFile& f) { return f.mtime > young; });
+    }
     // Nothing new: no lease, no write.
     if (!again && std::all_of(files.begin(), files.end(), [&](const DirFile& f) {
             const auto it = seen.find(f.name);
@@ -235,7 +249,7 @@ void OnlineImporter::run() {
                 if (src == sources.end()) {
                     fetch->done.set_value();
                     fetch.reset();
-                } else if (importSource(*store, *src, fetch->fromDay, true).leased) {
+                } else if (importSource(*store, *src, fetch->fromDay, true, false).leased) {
                     // Another process imports the source: try again shortly.
                     std::this_thread::sleep_for(kLeaseRetry);
                     std::lock_guard lock(mutex_);
@@ -249,7 +263,7 @@ void OnlineImporter::run() {
             if (reload || now >= nextScan || !dirty.empty()) {
                 const bool all = reload || now >= nextScan;
                 for (const auto& src : sources)
-                    if (all || dirty.count(src.directory)) importSource(*store, src, 0, false);
+                    if (all || dirty.count(src.directory)) importSource(*store, src, 0, false, !dirty.count(src.directory));
                 dirty.clear();
                 if (all) nextScan = std::chrono::steady_clock::now() + scanInterval_;
             }

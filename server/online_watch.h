@@ -58,7 +58,9 @@ private:
     using Seen = std::map<std::string, std::pair<std::int64_t, std::int64_t>>;
 
     void run();
-    Pass importSource(Store& s, const OnlineSource& src, std::int64_t fromDay, bool again);
+    // `again`: every file from `fromDay` on, imported or not ("DE", "DK");
+    // `settledOnly`: files written within the last second wait (the timed scan).
+    Pass importSource(Store& s, const OnlineSource& src, std::int64_t fromDay, bool again, bool settledOnly);
 
     StoreLocation where_;
     Log log_;
