@@ -97,11 +97,15 @@ TEST_F(OnlineData, DroppedFileFillsTheDaysWithinLimitsKeepsTypedAndLockedValuesA
     WireClient other(server_.host(), server_.port());
     ASSERT_EQ(other.request("DR", "@_ANL2", day(1)).header.status, "OK");
 
+    const auto range = [&] { return *decodeDataRange(reader.request("DI", kPlant, todayText()).payload); };
+    const double first = range().firstDate;
     writeText(dir_ / "tag.csv", "Datum;ZULAUF;BSB;TEMP\r\n" +
                                     day(3) + ";20000;300;50\r\n" +  // 50 °C beyond the hard limit, flow beyond the warning
                                     day(2) + ";8000;310;12\r\n" +
                                     day(1) + ";9000;320;13\r\n" +   // locked
-                                    "kein Datum;1;2;3\r\n");
+                                    "kein Datum;1;2;3\r\n" +
+                                    formatDate(first - 1) + ";3000;;\r\n" +  // grows the journal
+                                    day(-1) + ";3000;;\r\n");             // tomorrow
     const Frame aktu = nextPush(reader, "AKTU");
     EXPECT_EQ(aktu.header.command, "XX");
 
@@ -115,6 +119,8 @@ TEST_F(OnlineData, DroppedFileFillsTheDaysWithinLimitsKeepsTypedAndLockedValuesA
     EXPECT_EQ(d2[34], 250.0);    // the typed value stays
     EXPECT_EQ(d2[3], 12.0);
     EXPECT_EQ(d2[138], 2000.0);
+    EXPECT_EQ(range().firstDate, first - 1);
+    EXPECT_EQ(DayRecord::decode(reader.request("DR", kPlant, formatDate(first - 1)).payload)[61], 3000.0);
     const DayRecord d1 = readDay(reader, 1);
     EXPECT_TRUE(d1.locked());
     EXPECT_TRUE(isMissing(d1[61]));
@@ -125,11 +131,12 @@ TEST_F(OnlineData, DroppedFileFillsTheDaysWithinLimitsKeepsTypedAndLockedValuesA
 
     const std::string r = report();
     EXPECT_NE(r.find("tag.csv: eingelesen"), std::string::npos) << r;
-    EXPECT_NE(r.find("4 Werte gespeichert (4 geändert), 1 außerhalb der Warngrenzen, 1 gespeicherte Werte behalten"),
+    EXPECT_NE(r.find("5 Werte gespeichert (5 geändert), 1 außerhalb der Warngrenzen, 1 gespeicherte Werte behalten"),
               std::string::npos) << r;
     EXPECT_NE(r.find("Wert 50 liegt nicht innerhalb der Grenzen von -40 bis 45"), std::string::npos) << r;
     EXPECT_NE(r.find("tag.csv: Der " + day(1) + " ist gesperrt"), std::string::npos) << r;
     EXPECT_NE(r.find("tag.csv, Zeile 5: "), std::string::npos) << r;
+    EXPECT_NE(r.find("tag.csv: Der " + day(-1) + " liegt in der Zukunft"), std::string::npos) << r;
 }
 
 TEST_F(OnlineData, ChangedFileStoresItsDifferencesAndFetchAgainStartsAtTheDate) {
