@@ -184,7 +184,11 @@ OnlineImporter::Pass OnlineImporter::importSource(Store& s, const OnlineSource& 
             continue;
         }
         leaseOnlineSource(s, src.plant, src.kind, owner_);  // renewed for every file
-        OnlineFileImport r = applyOnlineFile(s, src, f.name, *bytes, again ? fromDay : 0, todayDay());
+        // A fetch from a date takes an imported file from that date on; a new
+        // or changed one is taken whole, as the watcher would.
+        const auto k = known.find(f.name);
+        const bool imported = k != known.end() && k->second.done && k->second.hash == hash;
+        OnlineFileImport r = applyOnlineFile(s, src, f.name, *bytes, again && imported ? fromDay : 0, todayDay());
         r.file.hash = hash;
         finishOnlineFile(s, src.plant, src.kind, r);
         seen[f.name] = stamp;
