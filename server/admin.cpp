@@ -534,7 +534,10 @@ std::string usageText() {
            "  verlauf DIR pruefen [ANLAGE] [--anker HASH]   (die Hash-Kette des Änderungsverlaufs prüfen)\n"
            "  verlauf DIR anker ANLAGE        (den Kopf der Kette zum Hinterlegen ausgeben)\n"
            "  verlauf DIR liste ANLAGE --von T.M.JJJJ --bis T.M.JJJJ [--benutzer NAME] [--csv DATEI]\n"
-           "  verlauf DIR kuerzen ANLAGE --vor T.M.JJJJ   (Einträge vor dem Datum entfernen)\n";
+           "  verlauf DIR kuerzen ANLAGE --vor T.M.JJJJ   (Einträge vor dem Datum entfernen)\n"
+           "  online DIR quelle ANLAGE VERZEICHNIS [--muster *.csv] [--art qualidat|kanal] [--tagesende HH]\n"
+           "  online DIR zuordnung ANLAGE DATEI.csv | --export DATEI.csv   [--art qualidat|kanal]\n"
+           "  online DIR liste | entfernen ANLAGE | bericht ANLAGE | pruefen ANLAGE DATEI   [--art ...]\n";
 }
 
 int runCommandLine(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
@@ -563,6 +566,7 @@ int runCommandLine(const std::vector<std::string>& args, std::istream& in, std::
         if (cmd == "wiederherstellen") return cmdRestore(args, out);
         if (cmd == "umziehen") return cmdMove(args, out);
         if (cmd == "verlauf") return cmdHistory(args, out);
+        if (cmd == "online") return cmdOnline(args, out);
         throw UsageError("Unbekannter Befehl \"" + cmd + "\".");
     } catch (const UsageError& e) {
         err << e.what() << "\n" << usageText();

@@ -9,10 +9,9 @@
 #include "catalogue_admin.h"
 #include "day_history.h"
 #include "core/ini.h"
-#include "journal/formula.h"
 #include "model/catalogue.h"
-#include "model/catalogue_builder.h"
 #include "model/dayrecord.h"
+#include "recompute.h"
 #include "sqlite_store.h"
 
 namespace orv::server::admin {
@@ -50,13 +49,7 @@ static Recomputed recomputeDays(Store& s, const PlantInfo& plant, const Catalogu
             continue;
         }
         const DayRecord old = rec;
-        FormulaFaults faults;
-        // Like the journal: three passes, so a formula may use one computed later in the list.
-        for (int pass = 0; pass < 3; ++pass)
-            for (int slot = 1; slot <= c.slotCount(); ++slot) {
-                const SlotEntry& e = c.slot(slot);
-                if (isComputedFormula(e.formula)) evaluateFormula(e.index, e.formula, e.missingAsZero, rec, prev, faults);
-            }
+        recomputeDay(c, rec, prev);
         if (!(rec == old)) {
             writeDayRecorded(s, plant.id, day, rec.encode(), kCatalogueOrigin);
             ++r.changed;
@@ -149,10 +142,7 @@ int cmdCatalogue(const std::vector<std::string>& args, std::ostream& out) {
     s.putFile(plant.id, "XGRUP.BDV", files.xgrup);
     s.putFile(plant.id, "JPARM32.BDV", files.jparm);
     if (recompute) {
-        Catalogue c;
-        CatalogueBuilder builder(c, limits, static_cast<int>(kMaxNameLimit));
-        std::vector<std::string> messages;
-        builder.readNames(files.xnam, messages);
+        const Catalogue c = catalogueOf(files.xnam, limitsBytes);
         const Recomputed r = recomputeDays(s, plant, c, std::max(recompute->first, plant.firstDay),
                                            std::min(recompute->second, plant.lastDay));
         out << r.changed << " Tage neu berechnet gespeichert";

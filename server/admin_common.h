@@ -76,6 +76,9 @@ int cmdCatalogue(const std::vector<std::string>& args, std::ostream& out);
 int cmdBackup(const std::vector<std::string>& args, std::ostream& out);
 int cmdRestore(const std::vector<std::string>& args, std::ostream& out);
 
+// ---- online-data sources (admin_online.cpp)
+int cmdOnline(const std::vector<std::string>& args, std::ostream& out);
+
 // ---- moving a data directory's journals into PostgreSQL (admin_move.cpp)
 int cmdMove(const std::vector<std::string>& args, std::ostream& out);
 

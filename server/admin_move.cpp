@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iomanip>
 #include <iostream>
+#include <map>
 #include <sstream>
 
 #include "admin_common.h"
@@ -46,14 +47,48 @@ std::string_view text(std::span<const std::uint8_t> b) { return {reinterpret_cas
 
 struct StoreDigest {
     // The tables in the order they are reported, by what they hold.
-    static constexpr std::array<const char*, 8> kTables = {"Anlagen",  "Dateien",    "Tage",      "Ergebnisse",
-                                                           "Benutzer", "Ereignisse", "Metadaten", "Verlauf"};
+    static constexpr std::array<const char*, 9> kTables = {"Anlagen",  "Dateien",    "Tage",      "Ergebnisse",
+                                                           "Benutzer", "Ereignisse", "Metadaten", "Verlauf",
+                                                           "Online"};
     std::array<TableDigest, kTables.size()> tables;
 };
 
+// The online sources with their files, report rows and imported days, each
+// row as its fields (the imported days are those of the plant's journal).
+template <class Visit>
+void forEachOnlineRow(Store& s, Visit visit) {
+    for (const OnlineSource& src : s.onlineSources()) {
+        visit({src.plant, src.kind, src.directory, src.pattern, std::to_string(src.dayEndsAtHour), text(src.mapping)});
+        for (const OnlineFileState& f : s.onlineFiles(src.plant, src.kind))
+            visit({src.plant, src.kind, f.name, std::to_string(f.size), f.hash, std::to_string(f.done), f.owner,
+                   std::to_string(f.at), std::to_string(f.firstDay), std::to_string(f.lastDay), std::to_string(f.lines),
+                   std::to_string(f.values), std::to_string(f.changed), std::to_string(f.warned),
+                   std::to_string(f.kept), std::to_string(f.skipped)});
+        for (const OnlineProblem& p : s.onlineProblems(src.plant, src.kind))
+            visit({src.plant, src.kind, p.file, std::to_string(p.line), p.reason});
+        if (const auto plant = s.plant(src.plant))
+            for (std::int64_t day = plant->firstDay; day <= plant->lastDay; ++day)
+                if (const auto data = s.onlineDay(src.plant, src.kind, day))
+                    visit({src.plant, src.kind, std::to_string(day), text(*data)});
+    }
+}
+
+void copyOnline(Store& from, Store& to) {
+    for (const OnlineSource& src : from.onlineSources()) {
+        to.putOnlineSource(src);
+        for (const OnlineFileState& f : from.onlineFiles(src.plant, src.kind)) to.putOnlineFile(src.plant, src.kind, f);
+        std::map<std::string, std::vector<OnlineProblem>> byFile;
+        for (const OnlineProblem& p : from.onlineProblems(src.plant, src.kind)) byFile[p.file].push_back(p);
+        for (const auto& [file, rows] : byFile) to.putOnlineProblems(src.plant, src.kind, file, rows);
+        if (const auto plant = from.plant(src.plant))
+            for (std::int64_t day = plant->firstDay; day <= plant->lastDay; ++day)
+                if (const auto data = from.onlineDay(src.plant, src.kind, day)) to.putOnlineDay(src.plant, src.kind, day, *data);
+    }
+}
+
 StoreDigest digestOf(Store& s) {
     StoreDigest d;
-    auto& [plants, files, days, results, users, events, meta, history] = d.tables;
+    auto& [plants, files, days, results, users, events, meta, history, online] = d.tables;
     for (const PlantInfo& p : s.plants())
         plants.add({p.id, p.name, std::to_string(p.firstDay), std::to_string(p.lastDay)});
     s.forEachFile([&](std::string_view scope, std::string_view name, std::span<const std::uint8_t> data) {
@@ -76,6 +111,7 @@ StoreDigest digestOf(Store& s) {
                          r.newValue, r.user, r.address, std::to_string(r.time), r.request, r.prev, r.hash});
         });
     }
+    forEachOnlineRow(s, [&](std::initializer_list<std::string_view> row) { online.add(row); });
     return d;
 }
 
@@ -107,6 +143,7 @@ void copyStore(Store& from, Store& to, std::ostream& out) {
         flush();
         to.putChainHead(plant, head);
     }
+    copyOnline(from, to);
     // The schema version with the rest: the target's tables are those of this program.
     for (const auto& [key, value] : from.allMeta()) to.putMeta(key, value);
 }

@@ -56,6 +56,8 @@ public:
     // never one of these for long; a silent operator who has read is not either.
     bool neverSpoke() const { return !spoke_; }
     bool loggedIn() const { return session_.loggedIn; }
+    // The client has asked for the plant since it connected.
+    bool askedFor(const std::string& plant) const { return session_.plants.count(plant) > 0; }
     // The client's address; empty while a balancer's PROXY header is awaited.
     const std::string& address() const { return session_.address; }
     std::string peer;

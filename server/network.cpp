@@ -17,6 +17,7 @@
 #include "core/clock.h"
 #include "core/dates.h"
 #include "net/dayrecord.h"
+#include "online_import.h"
 #include "records.h"
 #include "server.h"
 #include "tls_context.h"
@@ -91,6 +92,14 @@ void Server::listen(const tcp::endpoint& ep) {
             io_, options_.database, [this] { catchUpEvents(); }, [this](const std::string& text) { logLine(err_, text); });
         events_->start();
     }
+    // The online-data importer: its log lines go out on this thread.
+    online_ = std::make_unique<OnlineImporter>(StoreLocation{options_.dir, options_.database}, [this](const std::string& text) {
+        asio::post(io_, [this, text] { logLine(err_, text); });
+    });
+    storage_.setOnlineFetch([importer = online_.get()](const std::string& plant, const std::string& kind, std::int64_t from) {
+        importer->fetchAgain(plant, kind, from, kOnlineFetchWait);
+    });
+    online_->start();
     poll();
     sweep();
 }
@@ -112,6 +121,7 @@ void Server::stop() {
     sweep_.cancel();
     catchUpRetry_.cancel();
     if (events_) events_->stop();
+    if (online_) online_->stop();
     for (auto& c : std::list<std::shared_ptr<Connection>>(connections_)) c->close();
 }
 
@@ -306,6 +316,18 @@ void Server::pushEvents(const std::vector<ServerEvent>& events) {
     for (const auto& e : events) {
         if (e.id <= lastEvent_) continue;
         lastEvent_ = e.id;
+        // A source changed: the importer reads them again; no workplace hears of it.
+        if (e.kind == kOnlineSourceEvent) {
+            if (online_) online_->wake();
+            continue;
+        }
+        // New values of a plant: only for the workplaces that asked for it.
+        if (e.kind == kOnlineDataEvent) {
+            const auto frame = protocol_.pushFrame(e.kind, {});
+            for (auto& c : std::list<std::shared_ptr<Connection>>(connections_))
+                if (c->askedFor(e.text)) c->send(frame);
+            continue;
+        }
         pushAll(protocol_.pushFrame(e.kind, e.kind == "MELDUNG" ? e.text : std::string()));
     }
 }

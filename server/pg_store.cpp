@@ -47,6 +47,25 @@ CREATE TABLE IF NOT EXISTS history_heads(
   plant TEXT PRIMARY KEY, seq BIGINT NOT NULL, hash TEXT NOT NULL,
   base_seq BIGINT NOT NULL, base_hash TEXT NOT NULL);
 )sql",
+    R"sql(
+CREATE TABLE online_sources(
+  plant TEXT NOT NULL, kind TEXT NOT NULL, directory TEXT NOT NULL, pattern TEXT NOT NULL,
+  day_end BIGINT NOT NULL, mapping BYTEA NOT NULL, importer TEXT NOT NULL, importer_until BIGINT NOT NULL,
+  PRIMARY KEY(plant, kind));
+CREATE TABLE online_files(
+  plant TEXT NOT NULL, kind TEXT NOT NULL, name TEXT NOT NULL, size BIGINT NOT NULL, hash TEXT NOT NULL,
+  done BIGINT NOT NULL, owner TEXT NOT NULL, claimed_at BIGINT NOT NULL,
+  first_day BIGINT NOT NULL, last_day BIGINT NOT NULL, lines BIGINT NOT NULL, vals BIGINT NOT NULL,
+  changed BIGINT NOT NULL, warned BIGINT NOT NULL, kept BIGINT NOT NULL, skipped BIGINT NOT NULL,
+  PRIMARY KEY(plant, kind, name));
+CREATE TABLE online_problems(
+  plant TEXT NOT NULL, kind TEXT NOT NULL, file TEXT NOT NULL, seq BIGINT NOT NULL,
+  line BIGINT NOT NULL, reason TEXT NOT NULL,
+  PRIMARY KEY(plant, kind, file, seq));
+CREATE TABLE online_days(
+  plant TEXT NOT NULL, kind TEXT NOT NULL, day BIGINT NOT NULL, data BYTEA NOT NULL,
+  PRIMARY KEY(plant, kind, day));
+)sql",
 };
 static_assert(std::size(kMigrations) == kSchemaVersion);
 
@@ -281,7 +300,9 @@ void PostgresStore::putPlant(const PlantInfo& p) {
 void PostgresStore::removePlant(std::string_view id) {
     run("WITH a AS (DELETE FROM plants WHERE id=$1), b AS (DELETE FROM files WHERE scope=$1), "
         "c AS (DELETE FROM days WHERE plant=$1), d AS (DELETE FROM results WHERE plant=$1), "
-        "e AS (DELETE FROM history WHERE plant=$1) DELETE FROM history_heads WHERE plant=$1",
+        "e AS (DELETE FROM history WHERE plant=$1), f AS (DELETE FROM history_heads WHERE plant=$1), "
+        "g AS (DELETE FROM online_sources WHERE plant=$1), h AS (DELETE FROM online_files WHERE plant=$1), "
+        "i AS (DELETE FROM online_problems WHERE plant=$1) DELETE FROM online_days WHERE plant=$1",
         {id});
 }
 
@@ -554,6 +575,87 @@ std::optional<std::string> PostgresStore::meta(std::string_view key) {
 void PostgresStore::putMeta(std::string_view key, std::string_view value) {
     run("INSERT INTO meta(key, value) VALUES($1, $2) ON CONFLICT (key) DO UPDATE SET value=EXCLUDED.value",
         {key, value});
+}
+
+std::vector<OnlineSource> PostgresStore::onlineSources() {
+    const auto r = run("SELECT plant, kind, directory, pattern, day_end, mapping, importer, importer_until "
+                       "FROM online_sources ORDER BY plant, kind",
+                       {});
+    std::vector<OnlineSource> out;
+    for (int i = 0; i < r.rows(); ++i)
+        out.push_back({r.text(i, 0), r.text(i, 1), r.text(i, 2), r.text(i, 3), static_cast<int>(r.int64(i, 4)),
+                       r.bytes(i, 5), r.text(i, 6), r.int64(i, 7)});
+    return out;
+}
+
+void PostgresStore::putOnlineSource(const OnlineSource& src) {
+    run("INSERT INTO online_sources(plant, kind, directory, pattern, day_end, mapping, importer, importer_until) "
+        "VALUES($1,$2,$3,$4,$5,$6,$7,$8) ON CONFLICT (plant, kind) DO UPDATE SET directory=EXCLUDED.directory, "
+        "pattern=EXCLUDED.pattern, day_end=EXCLUDED.day_end, mapping=EXCLUDED.mapping, importer=EXCLUDED.importer, "
+        "importer_until=EXCLUDED.importer_until",
+        {src.plant, src.kind, src.directory, src.pattern, static_cast<std::int64_t>(src.dayEndsAtHour),
+         std::span<const std::uint8_t>(src.mapping), src.importer, src.importerUntil});
+}
+
+void PostgresStore::removeOnlineSource(std::string_view plant, std::string_view kind) {
+    run("WITH a AS (DELETE FROM online_sources WHERE plant=$1 AND kind=$2), "
+        "b AS (DELETE FROM online_files WHERE plant=$1 AND kind=$2), "
+        "c AS (DELETE FROM online_problems WHERE plant=$1 AND kind=$2) "
+        "DELETE FROM online_days WHERE plant=$1 AND kind=$2",
+        {plant, kind});
+}
+
+std::vector<OnlineFileState> PostgresStore::onlineFiles(std::string_view plant, std::string_view kind) {
+    const auto r = run("SELECT name, size, hash, done, owner, claimed_at, first_day, last_day, lines, vals, changed, "
+                       "warned, kept, skipped FROM online_files WHERE plant=$1 AND kind=$2 ORDER BY name",
+                       {plant, kind});
+    std::vector<OnlineFileState> out;
+    for (int i = 0; i < r.rows(); ++i)
+        out.push_back({r.text(i, 0), r.int64(i, 1), r.text(i, 2), r.int64(i, 3) != 0, r.text(i, 4), r.int64(i, 5),
+                       r.int64(i, 6), r.int64(i, 7), r.int64(i, 8), r.int64(i, 9), r.int64(i, 10), r.int64(i, 11),
+                       r.int64(i, 12), r.int64(i, 13)});
+    return out;
+}
+
+void PostgresStore::putOnlineFile(std::string_view plant, std::string_view kind, const OnlineFileState& f) {
+    run("INSERT INTO online_files(plant, kind, name, size, hash, done, owner, claimed_at, first_day, last_day, lines, "
+        "vals, changed, warned, kept, skipped) VALUES($1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11,$12,$13,$14,$15,$16) "
+        "ON CONFLICT (plant, kind, name) DO UPDATE SET size=EXCLUDED.size, hash=EXCLUDED.hash, done=EXCLUDED.done, "
+        "owner=EXCLUDED.owner, claimed_at=EXCLUDED.claimed_at, first_day=EXCLUDED.first_day, "
+        "last_day=EXCLUDED.last_day, lines=EXCLUDED.lines, vals=EXCLUDED.vals, changed=EXCLUDED.changed, "
+        "warned=EXCLUDED.warned, kept=EXCLUDED.kept, skipped=EXCLUDED.skipped",
+        {plant, kind, f.name, f.size, f.hash, static_cast<std::int64_t>(f.done), f.owner, f.at, f.firstDay, f.lastDay,
+         f.lines, f.values, f.changed, f.warned, f.kept, f.skipped});
+}
+
+std::vector<OnlineProblem> PostgresStore::onlineProblems(std::string_view plant, std::string_view kind) {
+    const auto r = run("SELECT file, line, reason FROM online_problems WHERE plant=$1 AND kind=$2 ORDER BY file, seq",
+                       {plant, kind});
+    std::vector<OnlineProblem> out;
+    for (int i = 0; i < r.rows(); ++i) out.push_back({r.text(i, 0), r.int64(i, 1), r.text(i, 2)});
+    return out;
+}
+
+void PostgresStore::putOnlineProblems(std::string_view plant, std::string_view kind, std::string_view file,
+                                      std::span<const OnlineProblem> rows) {
+    run("DELETE FROM online_problems WHERE plant=$1 AND kind=$2 AND file=$3", {plant, kind, file});
+    std::int64_t seq = 0;
+    for (const OnlineProblem& p : rows)
+        run("INSERT INTO online_problems(plant, kind, file, seq, line, reason) VALUES($1,$2,$3,$4,$5,$6)",
+            {plant, kind, file, seq++, p.line, p.reason});
+}
+
+std::optional<Bytes> PostgresStore::onlineDay(std::string_view plant, std::string_view kind, std::int64_t day) {
+    const auto r = run("SELECT data FROM online_days WHERE plant=$1 AND kind=$2 AND day=$3", {plant, kind, day});
+    if (r.rows() == 0) return std::nullopt;
+    return r.bytes(0, 0);
+}
+
+void PostgresStore::putOnlineDay(std::string_view plant, std::string_view kind, std::int64_t day,
+                                 std::span<const std::uint8_t> data) {
+    run("INSERT INTO online_days(plant, kind, day, data) VALUES($1,$2,$3,$4) "
+        "ON CONFLICT (plant, kind, day) DO UPDATE SET data=EXCLUDED.data",
+        {plant, kind, day, data});
 }
 
 std::span<const std::string_view> PostgresStore::migrations() const { return kMigrations; }

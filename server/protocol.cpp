@@ -116,6 +116,7 @@ HandleResult Protocol::dispatch(Session& s, Request& r) {
     r.serverScope = r.h.plant == kServerScope;
     if (!r.serverScope) r.plant = store_.plant(r.h.plant);
     if (!r.serverScope && !r.plant) return noPlant();
+    if (r.plant) s.plants.insert(r.plant->id);
     if (r.serverScope && command && command->scope == CommandScope::journal)
         return r.reply(kNoPlant, printable(r.h.plant) + " hat kein Tagebuch.", {});
 

@@ -2,11 +2,14 @@
 // The server's answer to every request frame. Knows nothing of sockets: the
 // network layer feeds it whole frames per connection and sends what it returns,
 // so tests and the fuzz target drive it directly.
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,6 +34,8 @@ struct Session {
     int failedLogins = 0;
     // The client's address (without port): failed logins are limited per address.
     std::string address;
+    // The plants the client asked for since it connected: they get "AKTU".
+    std::set<std::string> plants;
 };
 
 struct HandleResult {
@@ -38,6 +43,10 @@ struct HandleResult {
     bool rangeChanged = false;        // some plant's journal grew: push "DATE"
     bool closeConnection = false;     // too many failed logins
 };
+
+// The longest a "DE" / "DK" waits for its import before it is answered (well
+// under the client's reply time-out).
+inline constexpr std::chrono::seconds kOnlineFetchWait{10};
 
 // Failed logins after which a connection is dropped.
 inline constexpr int kMaxFailedLogins = 10;
@@ -96,6 +105,11 @@ public:
     Protocol(Store& store, const Clock& clock, std::shared_ptr<LoginLimiter> limiter = nullptr);
 
     void setStorageLimits(const StorageLimits& limits) { limits_ = limits; }
+
+    // "DE" / "DK": imports the source (plant, kind) again from the day on and
+    // returns when done or after at most kOnlineFetchWait (the import goes on).
+    using OnlineFetch = std::function<void(const std::string& plant, const std::string& kind, std::int64_t fromDay)>;
+    void setOnlineFetch(OnlineFetch fetch) { onlineFetch_ = std::move(fetch); }
 
     HandleResult handle(Session& session, const Frame& request);
 
@@ -156,6 +170,7 @@ private:
     StorageLimits limits_;
     std::int64_t extendedFor_ = 0;
     std::shared_ptr<LoginLimiter> limiter_;
+    OnlineFetch onlineFetch_;
     double nowSeconds() const;
     bool grew_ = false;  // set while handling one request
     // Nothing of the database is kept between requests: the plant and its days

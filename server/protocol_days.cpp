@@ -4,6 +4,7 @@
 
 #include "day_history.h"
 #include "net/dayrecord.h"
+#include "online_import.h"
 #include "protocol_request.h"
 #include "security.h"
 
@@ -88,8 +89,21 @@ HandleResult Protocol::readMonth(Session&, Request& r) {
     return r.ok(out);
 }
 
-// "DE" / "DK": this server has no online-data source to fetch from; the
-// request is acknowledged so the client reports no fault.
-HandleResult Protocol::refetchOnlineData(Session&, Request& r) { return r.ok(); }
+// "DE" (plant values) / "DK" (sewer network): the source's files once more
+// from the frame's date on. Answered when the import is done or after
+// kOnlineFetchWait; it goes on in the background then.
+HandleResult Protocol::refetchOnlineData(Session& s, Request& r) {
+    if (auto no = mayWrite(s, r, kRightOnlineData)) return *no;
+    if (!r.date) return r.badDate();
+    const std::string kind(r.h.command == "DK" ? kOnlineSewerValues : kOnlinePlantValues);
+    const auto sources = store_.onlineSources();
+    const bool known = std::any_of(sources.begin(), sources.end(), [&](const OnlineSource& src) {
+        return src.plant == r.plant->id && src.kind == kind;
+    });
+    if (!known || !onlineFetch_)
+        return r.refuse(kind == kOnlineSewerValues ? "Keine Quelle für Kanal-Daten !" : "Keine Quelle für QUALIDAT-Daten !");
+    onlineFetch_(r.plant->id, kind, daySerial(*r.date));
+    return r.ok();
+}
 
 }  // namespace orv::server

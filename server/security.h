@@ -54,6 +54,7 @@ enum RightsEntry : int {
     kRightAnnualReport = 2,  // "Jahresbericht speichern"    (WJ overwrite)
     kRightValueEntry = 6,    // "Messwerte eingeben"         (DW)
     kRightQuickEntry = 7,    // "Schnelleingabe"             (DZ)
+    kRightOnlineData = 10,   // "Online-Daten abrufen"       (DE, DK)
 };
 
 struct RightsEntryInfo {

@@ -21,6 +21,7 @@
 #include "handshake_rate.h"
 #include "hash_worker.h"
 #include "network.h"
+#include "online_watch.h"
 #include "pg_listener.h"
 #include "protocol.h"
 #include "storage_workers.h"
@@ -108,6 +109,8 @@ private:
     // On PostgreSQL: notifications instead of polling the events table.
     std::optional<EventListener> events_;
     HashWorker hasher_;
+    // Before the storage threads: they call it ("DE", "DK") until they end.
+    std::unique_ptr<OnlineImporter> online_;
     StorageWorkers storage_;
     HandshakeRate handshakes_{kHandshakesPerSecond, kHandshakeBurst};
     std::list<std::shared_ptr<Connection>> connections_;

@@ -45,6 +45,26 @@ CREATE TABLE IF NOT EXISTS history_heads(
   plant TEXT PRIMARY KEY, seq INTEGER NOT NULL, hash TEXT NOT NULL,
   base_seq INTEGER NOT NULL, base_hash TEXT NOT NULL);
 )sql",
+    R"sql(
+    R"sql(
+CREATE TABLE online_sources(
+  plant TEXT NOT NULL, kind TEXT NOT NULL, directory TEXT NOT NULL, pattern TEXT NOT NULL,
+  day_end INTEGER NOT NULL, mapping BLOB NOT NULL, importer TEXT NOT NULL, importer_until INTEGER NOT NULL,
+  PRIMARY KEY(plant, kind));
+CREATE TABLE online_files(
+  plant TEXT NOT NULL, kind TEXT NOT NULL, name TEXT NOT NULL, size INTEGER NOT NULL, hash TEXT NOT NULL,
+  done INTEGER NOT NULL, owner TEXT NOT NULL, claimed_at INTEGER NOT NULL,
+  first_day INTEGER NOT NULL, last_day INTEGER NOT NULL, lines INTEGER NOT NULL, vals INTEGER NOT NULL,
+  changed INTEGER NOT NULL, warned INTEGER NOT NULL, kept INTEGER NOT NULL, skipped INTEGER NOT NULL,
+  PRIMARY KEY(plant, kind, name));
+CREATE TABLE online_problems(
+  plant TEXT NOT NULL, kind TEXT NOT NULL, file TEXT NOT NULL, seq INTEGER NOT NULL,
+  line INTEGER NOT NULL, reason TEXT NOT NULL,
+  PRIMARY KEY(plant, kind, file, seq));
+CREATE TABLE online_days(
+  plant TEXT NOT NULL, kind TEXT NOT NULL, day INTEGER NOT NULL, data BLOB NOT NULL,
+  PRIMARY KEY(plant, kind, day));
+)sql",
 };
 static_assert(std::size(kMigrations) == kSchemaVersion);
 
@@ -140,7 +160,9 @@ std::vector<PlantInfo> SqliteStore::plants() {
 void SqliteStore::removePlant(std::string_view id) {
     for (const char* sql : {"DELETE FROM plants WHERE id = ?1", "DELETE FROM files WHERE scope = ?1",
                             "DELETE FROM days WHERE plant = ?1", "DELETE FROM results WHERE plant = ?1",
-                            "DELETE FROM history WHERE plant = ?1", "DELETE FROM history_heads WHERE plant = ?1"})
+                            "DELETE FROM history WHERE plant = ?1", "DELETE FROM history_heads WHERE plant = ?1",
+                            "DELETE FROM online_sources WHERE plant = ?1", "DELETE FROM online_files WHERE plant = ?1",
+                            "DELETE FROM online_problems WHERE plant = ?1", "DELETE FROM online_days WHERE plant = ?1"})
         db_->prepare(sql).bind(1, id).run();
 }
 
@@ -364,6 +386,89 @@ std::optional<std::string> SqliteStore::meta(std::string_view key) {
 
 void SqliteStore::putMeta(std::string_view key, std::string_view value) {
     db_->prepare("INSERT OR REPLACE INTO meta(key, value) VALUES(?1, ?2)").bind(1, key).bind(2, value).run();
+}
+
+std::vector<OnlineSource> SqliteStore::onlineSources() {
+    auto st = db_->prepare(
+        "SELECT plant, kind, directory, pattern, day_end, mapping, importer, importer_until FROM online_sources "
+        "ORDER BY plant, kind");
+    std::vector<OnlineSource> out;
+    while (st.step())
+        out.push_back({st.text(0), st.text(1), st.text(2), st.text(3), static_cast<int>(st.int64(4)), st.blob(5),
+                       st.text(6), st.int64(7)});
+    return out;
+}
+
+void SqliteStore::putOnlineSource(const OnlineSource& src) {
+    db_->prepare("INSERT OR REPLACE INTO online_sources(plant, kind, directory, pattern, day_end, mapping, importer, "
+                 "importer_until) VALUES(?1,?2,?3,?4,?5,?6,?7,?8)")
+        .bind(1, src.plant).bind(2, src.kind).bind(3, src.directory).bind(4, src.pattern)
+        .bind(5, static_cast<std::int64_t>(src.dayEndsAtHour)).bindBlob(6, src.mapping).bind(7, src.importer)
+        .bind(8, src.importerUntil).run();
+}
+
+void SqliteStore::removeOnlineSource(std::string_view plant, std::string_view kind) {
+    for (const char* sql : {"DELETE FROM online_sources WHERE plant = ?1 AND kind = ?2",
+                            "DELETE FROM online_files WHERE plant = ?1 AND kind = ?2",
+                            "DELETE FROM online_problems WHERE plant = ?1 AND kind = ?2",
+                            "DELETE FROM online_days WHERE plant = ?1 AND kind = ?2"})
+        db_->prepare(sql).bind(1, plant).bind(2, kind).run();
+}
+
+std::vector<OnlineFileState> SqliteStore::onlineFiles(std::string_view plant, std::string_view kind) {
+    auto st = db_->prepare("SELECT name, size, hash, done, owner, claimed_at, first_day, last_day, lines, vals, "
+                           "changed, warned, kept, skipped FROM online_files WHERE plant = ?1 AND kind = ?2 "
+                           "ORDER BY name");
+    st.bind(1, plant).bind(2, kind);
+    std::vector<OnlineFileState> out;
+    while (st.step())
+        out.push_back({st.text(0), st.int64(1), st.text(2), st.int64(3) != 0, st.text(4), st.int64(5), st.int64(6),
+                       st.int64(7), st.int64(8), st.int64(9), st.int64(10), st.int64(11), st.int64(12),
+                       st.int64(13)});
+    return out;
+}
+
+void SqliteStore::putOnlineFile(std::string_view plant, std::string_view kind, const OnlineFileState& f) {
+    db_->prepare("INSERT OR REPLACE INTO online_files(plant, kind, name, size, hash, done, owner, claimed_at, "
+                 "first_day, last_day, lines, vals, changed, warned, kept, skipped) "
+                 "VALUES(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16)")
+        .bind(1, plant).bind(2, kind).bind(3, f.name).bind(4, f.size).bind(5, f.hash)
+        .bind(6, static_cast<std::int64_t>(f.done)).bind(7, f.owner).bind(8, f.at).bind(9, f.firstDay)
+        .bind(10, f.lastDay).bind(11, f.lines).bind(12, f.values).bind(13, f.changed).bind(14, f.warned)
+        .bind(15, f.kept).bind(16, f.skipped).run();
+}
+
+std::vector<OnlineProblem> SqliteStore::onlineProblems(std::string_view plant, std::string_view kind) {
+    auto st = db_->prepare("SELECT file, line, reason FROM online_problems WHERE plant = ?1 AND kind = ?2 "
+                           "ORDER BY file, seq");
+    st.bind(1, plant).bind(2, kind);
+    std::vector<OnlineProblem> out;
+    while (st.step()) out.push_back({st.text(0), st.int64(1), st.text(2)});
+    return out;
+}
+
+void SqliteStore::putOnlineProblems(std::string_view plant, std::string_view kind, std::string_view file,
+                                    std::span<const OnlineProblem> rows) {
+    db_->prepare("DELETE FROM online_problems WHERE plant = ?1 AND kind = ?2 AND file = ?3")
+        .bind(1, plant).bind(2, kind).bind(3, file).run();
+    auto st = db_->prepare("INSERT INTO online_problems(plant, kind, file, seq, line, reason) VALUES(?1,?2,?3,?4,?5,?6)");
+    std::int64_t seq = 0;
+    for (const OnlineProblem& p : rows) {
+        st.bind(1, plant).bind(2, kind).bind(3, file).bind(4, seq++).bind(5, p.line).bind(6, p.reason).run();
+    }
+}
+
+std::optional<Bytes> SqliteStore::onlineDay(std::string_view plant, std::string_view kind, std::int64_t day) {
+    auto st = db_->prepare("SELECT data FROM online_days WHERE plant = ?1 AND kind = ?2 AND day = ?3");
+    st.bind(1, plant).bind(2, kind).bind(3, day);
+    if (st.step()) return st.blob(0);
+    return std::nullopt;
+}
+
+void SqliteStore::putOnlineDay(std::string_view plant, std::string_view kind, std::int64_t day,
+                               std::span<const std::uint8_t> data) {
+    db_->prepare("INSERT OR REPLACE INTO online_days(plant, kind, day, data) VALUES(?1,?2,?3,?4)")
+        .bind(1, plant).bind(2, kind).bind(3, day).bindBlob(4, data).run();
 }
 
 std::span<const std::string_view> SqliteStore::migrations() const { return kMigrations; }

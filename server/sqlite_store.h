@@ -69,6 +69,18 @@ public:
     std::int64_t lastEventId() override;
     std::int64_t dataVersion() override;
 
+    std::vector<OnlineSource> onlineSources() override;
+    void putOnlineSource(const OnlineSource& src) override;
+    void removeOnlineSource(std::string_view plant, std::string_view kind) override;
+    std::vector<OnlineFileState> onlineFiles(std::string_view plant, std::string_view kind) override;
+    void putOnlineFile(std::string_view plant, std::string_view kind, const OnlineFileState& f) override;
+    std::vector<OnlineProblem> onlineProblems(std::string_view plant, std::string_view kind) override;
+    void putOnlineProblems(std::string_view plant, std::string_view kind, std::string_view file,
+                           std::span<const OnlineProblem> rows) override;
+    std::optional<Bytes> onlineDay(std::string_view plant, std::string_view kind, std::int64_t day) override;
+    void putOnlineDay(std::string_view plant, std::string_view kind, std::int64_t day,
+                      std::span<const std::uint8_t> data) override;
+
     std::optional<std::string> meta(std::string_view key) override;
     void putMeta(std::string_view key, std::string_view value) override;
 

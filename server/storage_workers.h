@@ -41,6 +41,11 @@ public:
     StorageWorkers(const StorageWorkers&) = delete;
     StorageWorkers& operator=(const StorageWorkers&) = delete;
 
+    // Before the first job: what "DE" / "DK" call on every protocol.
+    void setOnlineFetch(const Protocol::OnlineFetch& fetch) {
+        for (auto& w : workers_) w->protocol->setOnlineFetch(fetch);
+    }
+
     // Runs `work(worker)` on a storage thread, then `done(result)` on the
     // network thread. `work` answers storage trouble itself; it must not throw.
     template <class Work, class Done>

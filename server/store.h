@@ -80,6 +80,44 @@ struct ChainHead {
     std::string baseHash;
 };
 
+// A directory the plant's process-control system exports its values into.
+struct OnlineSource {
+    std::string plant;              // "@_ANL1"
+    std::string kind;               // "qualidat" (plant values, "DE") or "kanal" (sewer network, "DK")
+    std::string directory;          // absolute
+    std::string pattern = "*.csv";  // file names taken, without case
+    int dayEndsAtHour = 0;          // the plant day ends at this hour (0..23)
+    Bytes mapping;                  // the tag mapping CSV; empty: nothing is imported yet
+    // The process importing the source now, and until when it may (seconds
+    // since 1970): exactly one imports a source at a time.
+    std::string importer;
+    std::int64_t importerUntil = 0;
+};
+
+// One export file of a source as last claimed or imported.
+struct OnlineFileState {
+    std::string name;
+    std::int64_t size = 0;
+    std::string hash;       // SHA-256, hex
+    bool done = false;      // false: claimed by `owner` at `at`, being imported
+    std::string owner;
+    std::int64_t at = 0;    // claimed or imported, seconds since 1970
+    std::int64_t firstDay = 0, lastDay = 0;  // the days the file holds (0 when none)
+    std::int64_t lines = 0;
+    std::int64_t values = 0;   // values taken into days
+    std::int64_t changed = 0;  // of them, values that differed from the stored ones
+    std::int64_t warned = 0;   // values outside the warning limits (taken)
+    std::int64_t kept = 0;     // stored values kept (mapping "Ueberschreiben" Nein)
+    std::int64_t skipped = 0;  // problems of the report
+};
+
+// A line of a file that was skipped, with the reason (line 0: a whole day or the file).
+struct OnlineProblem {
+    std::string file;
+    std::int64_t line = 0;
+    std::string reason;
+};
+
 // Result kinds stored with "WM" / "WJ".
 enum class ResultKind { Month, Year };
 
@@ -129,7 +167,7 @@ public:
     // Ordered by number ("@_ANL2" before "@_ANL10").
     virtual std::vector<PlantInfo> plants() = 0;
     virtual void putPlant(const PlantInfo& p) = 0;
-    // The plant with its files, days, results and history.
+    // The plant with its files, days, results, history and online sources.
     virtual void removePlant(std::string_view id) = 0;
     virtual void setRange(std::string_view id, std::int64_t firstDay, std::int64_t lastDay) = 0;
     // Lets the range reach `day` without shrinking it, whatever another process
@@ -197,6 +235,25 @@ public:
     // event: the poll reads the events only then.
     virtual std::int64_t dataVersion() = 0;
 
+    // ---- online data sources, their files and the values they stored
+    virtual std::vector<OnlineSource> onlineSources() = 0;
+    // Adds or replaces the source (plant, kind).
+    virtual void putOnlineSource(const OnlineSource& src) = 0;
+    // The source with its files, report rows and imported values.
+    virtual void removeOnlineSource(std::string_view plant, std::string_view kind) = 0;
+    // Ordered by name.
+    virtual std::vector<OnlineFileState> onlineFiles(std::string_view plant, std::string_view kind) = 0;
+    virtual void putOnlineFile(std::string_view plant, std::string_view kind, const OnlineFileState& f) = 0;
+    // Ordered by file and line.
+    virtual std::vector<OnlineProblem> onlineProblems(std::string_view plant, std::string_view kind) = 0;
+    // Replaces the rows of the file.
+    virtual void putOnlineProblems(std::string_view plant, std::string_view kind, std::string_view file,
+                                   std::span<const OnlineProblem> rows) = 0;
+    // The values the source last stored into a day, as a day record.
+    virtual std::optional<Bytes> onlineDay(std::string_view plant, std::string_view kind, std::int64_t day) = 0;
+    virtual void putOnlineDay(std::string_view plant, std::string_view kind, std::int64_t day,
+                              std::span<const std::uint8_t> data) = 0;
+
     // ---- meta values
     virtual std::optional<std::string> meta(std::string_view key) = 0;
     virtual void putMeta(std::string_view key, std::string_view value) = 0;
@@ -224,7 +281,7 @@ public:
 using Transaction = Store::Transaction;
 
 // The schema version this program writes.
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 // The version a store carries; 0 for none (not set up).
 int schemaVersion(Store& s);
 // Brings a store of an older version up to the last step of `steps`, all steps

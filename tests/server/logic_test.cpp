@@ -91,7 +91,8 @@ TEST(ServerSecurity, RequiredLevelFromTheRightsTable) {
     const std::pair<int, const char*> enforced[] = {{kRightMonthReport, "Monatsprotokoll speichern"},
                                                     {kRightAnnualReport, "Jahresbericht speichern"},
                                                     {kRightValueEntry, "Messwerte eingeben"},
-                                                    {kRightQuickEntry, "Schnelleingabe"}};
+                                                    {kRightQuickEntry, "Schnelleingabe"},
+                                                    {kRightOnlineData, "Online-Daten abrufen"}};
     for (const auto& [entry, name] : enforced) EXPECT_EQ(decodeRights(table)[entry - 1].name, name);
 }
 

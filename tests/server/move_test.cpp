@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "core/dates.h"
@@ -44,11 +45,20 @@ TEST(StoreMove, TheMovedDemoExportsAndListsTheSameOnBothStores) {
                                 std::to_string(to.day) + "." + std::to_string(to.month) + "." + std::to_string(to.year)};
     ASSERT_EQ(demo.admin("sperren", {"1", week[0], week[1]}, &out), 0) << out;
     ASSERT_EQ(demo.admin("entsperren", {"1", week[0], week[0]}, &out), 0) << out;
+    // An online source with its mapping moves along.
+    std::ofstream(base / "zuordnung.csv") << "Kennung;Index;Faktor;Versatz;Verdichtung;Ueberschreiben\r\nFT101;61;86,4;0;Mittel;Ja\r\n";
+    ASSERT_EQ(demo.admin("online", {"quelle", "2", (base / "leitsystem").string(), "--art", "kanal"}, &out), 0) << out;
+    ASSERT_EQ(demo.admin("online", {"zuordnung", "2", (base / "zuordnung.csv").string()}, &out), 0) << out;
+    std::string sources;
+    ASSERT_EQ(demo.admin("online", {"liste"}, &sources), 0) << sources;
     ASSERT_EQ(demo.admin("umziehen", {"--db", db.uri}, &out), 0) << out;
     EXPECT_NE(out.find("Umgezogen."), std::string::npos) << out;
     EXPECT_NE(out.find("Verlauf            10 Zeilen"), std::string::npos) << out;
     ASSERT_EQ(demo.admin("verlauf", {"pruefen", "1", "--db", db.uri}, &out), 0) << out;
     EXPECT_NE(out.find("9 Einträge geprüft, Kette in Ordnung"), std::string::npos) << out;
+    ASSERT_EQ(demo.admin("online", {"liste", "--db", db.uri}, &out), 0) << out;
+    EXPECT_EQ(out, sources);
+    EXPECT_NE(out.find("@_ANL2 kanal: " + (base / "leitsystem").string()), std::string::npos) << out;
 
     for (const char* plant : {"1", "2"}) {
         SCOPED_TRACE(plant);
