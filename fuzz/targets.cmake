@@ -26,6 +26,7 @@ set(ORV_FUZZ_TARGETS
   catalogue_import  # the server's catalogue import
   formula           # formulas of the catalogue
   proxy_header      # a balancer's PROXY header before a connection
+  value_history     # the change history of a day ("VH" reply)
 )
 set(ORV_FUZZ_LIBS orv_server orv_reportdesigner orv_regulatory orv_annual orv_export orv_stats orv_monthly
                   orv_journal orv_model orv_net orv_core)

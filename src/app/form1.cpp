@@ -33,6 +33,7 @@
 #include "graphics/ui/graphics_menu.h"
 #include "journal/ui/fo_bemerkungen.h"
 #include "journal/ui/fo_qgrid.h"
+#include "journal/ui/fo_verlauf.h"
 #include "journal/ui/journal_page.h"
 #include "journal/ui/password_dlg.h"
 #include "model/month_cache.h"
@@ -135,6 +136,7 @@ TForm1::TForm1(ProgramConfig& config, InstanceMarker& marker, Prompter& prompter
     journalPage_->modeChanged = [this] { editingChanged(view_.editing()); };
     registerQuickEntry(*journalPage_, view_, model_, messageLog(), [this] { return plants_->currentText().toStdString(); });
     registerRemarks(*journalPage_, view_, model_, messageLog());
+    registerValueHistory(*journalPage_, view_, model_);
     journalPage_->pageHeightChanged = [this](int lines) { config_.setListboxZeilen(lines); };
     model_.hooks().selectiveDisplayAvailable = [this](bool on) { journalPage_->setSelectiveAvailable(on); };
     model_.hooks().pumpingStation = [this](bool on) { journalPage_->setPumpingStation(on); };
