@@ -8,12 +8,15 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
 
+#include "core/text.h"
 #include "journal/journal_fixture.h"
+#include "journal/journal_lines.h"
 #include "journal/ui/journal_page.h"
 #include "server/demo/demo_catalogue.h"
 #include "support/gui_helpers.h"

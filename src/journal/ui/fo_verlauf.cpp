@@ -136,10 +136,16 @@ void TFo_Verlauf::showRows(std::vector<HistoryRow> rows) {
         item->setText(kParameter, r.index == 0 ? QString("(ganzer Tag)")
                                                : QString::number(r.index) + "  " + q(name));
         item->setText(kAenderung, valueText(r.index, r.alt) + "  →  " + valueText(r.index, r.neu));
+        // The exact numbers behind the rounded display.
+        const auto exact = [](double v) { return isMissing(v) ? QString("-") : q(formatExact(v)); };
+        item->setToolTip(kAenderung, exact(r.alt) + "  →  " + exact(r.neu));
         item->setText(kQuelle, q(r.quelle));
         item->setText(kAdresse, q(r.adresse));
     }
-    for (int c = 0; c < kColumns - 1; ++c) table_->resizeColumnToContents(c);
+    for (int c = 0; c < kColumns - 1; ++c) {
+        table_->resizeColumnToContents(c);
+        table_->setColumnWidth(c, table_->columnWidth(c) + 16);
+    }
     if (rows_.empty()) {
         status_->setText(query_.index == 0 ? "Keine Änderungen an diesem Tag." : "Keine Änderungen an diesem Wert.");
     } else {
