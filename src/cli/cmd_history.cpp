@@ -13,7 +13,7 @@ namespace orv::cli {
 namespace {
 
 constexpr const char* kSynopsis =
-    "verlauf DATUM [--anlage N] [--parameter IDX] --benutzer NAME [--passwort-datei DATEI]";
+    "verlauf DATUM [--anlage N] [--parameter IDX] --benutzer NAME [--passwort-datei DATEI] [--json]";
 
 std::string valueText(double v) { return isMissing(v) ? std::string("-") : formatShortest(v); }
 
