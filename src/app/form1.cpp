@@ -136,7 +136,6 @@ TForm1::TForm1(ProgramConfig& config, InstanceMarker& marker, Prompter& prompter
     journalPage_->modeChanged = [this] { editingChanged(view_.editing()); };
     registerQuickEntry(*journalPage_, view_, model_, messageLog(), [this] { return plants_->currentText().toStdString(); });
     registerRemarks(*journalPage_, view_, model_, messageLog());
-    registerValueHistory(*journalPage_, view_, model_);
     journalPage_->pageHeightChanged = [this](int lines) { config_.setListboxZeilen(lines); };
     model_.hooks().selectiveDisplayAvailable = [this](bool on) { journalPage_->setSelectiveAvailable(on); };
     model_.hooks().pumpingStation = [this](bool on) { journalPage_->setPumpingStation(on); };
@@ -237,6 +236,8 @@ void TForm1::registerSubsystemMenus() {
     ui::registerOnlineMenus(menus_);
     ui::registerLeistungMenus(menus_);
     registerShellMenus();
+    // After the graphs in the journal list's context menu.
+    registerValueHistory(*journalPage_, view_, model_);
 }
 
 void TForm1::finishMenus() {

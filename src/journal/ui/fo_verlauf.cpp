@@ -203,9 +203,9 @@ void registerValueHistory(JournalPage& page, JournalView& view, PlantModel& mode
     auto* day = new QAction("Verlauf des Tages …", list);
     auto* separator = new QAction(list);
     separator->setSeparator(true);
+    list->addAction(separator);
     list->addAction(value);
     list->addAction(day);
-    list->addAction(separator);
     // The entry names the selected parameter.
     auto follow = [&view, &model, value] {
         const int index = view.currentIndex();
