@@ -51,6 +51,7 @@ void ServerLink::logout(int level) {
 
 // Month- and year-based commands address a whole month or year: they pass
 // when that period overlaps the data range, even if its first day lies before it.
+// The history of a day ("VH") is the server's to refuse, whatever the range says.
 bool ServerLink::rangeAllows(std::string_view command, std::string_view plant, double date) const {
     if (!session_.hasDataRange() || plant == kServerScope) return true;
     for (std::string_view free : {"CA", "DI", "PP", "RJ", "CX", "WX", "VH"})
