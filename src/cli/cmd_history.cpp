@@ -56,7 +56,7 @@ int runVerlauf(CliContext& ctx, const std::vector<std::string>& argv) {
         return 0;
     }
     if (result.rows.empty()) {
-        out << (index == 0 ? "Keine Änderungen an diesem Tag." : "Keine Änderungen an diesem Wert.") << "\n";
+        out << historyEmptyText(index) << "\n";
         return 0;
     }
     const Catalogue& catalogue = loaded.model.catalogue();

@@ -58,6 +58,10 @@ std::string historyRequestName(int index, std::size_t start) {
     return name;
 }
 
+const char* historyEmptyText(int index) {
+    return index == 0 ? "Keine Änderungen an diesem Tag." : "Keine Änderungen an diesem Wert.";
+}
+
 bool parseHistoryTime(std::string_view t, std::int64_t& seconds) {
     // 2026-03-14T09:12:03Z
     if (t.size() != 20 || t[4] != '-' || t[7] != '-' || t[10] != 'T' || t[13] != ':' || t[16] != ':' ||

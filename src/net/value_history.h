@@ -52,6 +52,10 @@ std::string formatHistoryTimeUtc(std::int64_t seconds);
 // The same moment in the machine's local time: "14.03.2026 10:12:03".
 std::string formatHistoryTimeLocal(std::int64_t seconds);
 
+// What is said when there is no row: "Keine Änderungen an diesem Tag." (index 0)
+// or "Keine Änderungen an diesem Wert.".
+const char* historyEmptyText(int index);
+
 struct HistoryResult {
     bool ok = false;
     std::string error;  // German, the server's own text when it refused

@@ -147,7 +147,7 @@ void TFo_Verlauf::showRows(std::vector<HistoryRow> rows) {
         table_->setColumnWidth(c, table_->columnWidth(c) + 16);
     }
     if (rows_.empty()) {
-        status_->setText(query_.index == 0 ? "Keine Änderungen an diesem Tag." : "Keine Änderungen an diesem Wert.");
+        status_->setText(historyEmptyText(query_.index));
     } else {
         status_->setText(rows_.size() == 1 ? QString("1 Änderung")
                                            : QString::number(rows_.size()) + " Änderungen");
@@ -183,8 +183,7 @@ TFo_Verlauf* openValueHistory(JournalPage& page, JournalView& view, PlantModel& 
         return nullptr;
     }
     if (result.rows.empty()) {
-        prompter.message(query.index == 0 ? "Keine Änderungen an diesem Tag." : "Keine Änderungen an diesem Wert.",
-                         MessageKind::Information, "Verlauf");
+        prompter.message(historyEmptyText(query.index), MessageKind::Information, "Verlauf");
         return nullptr;
     }
     auto* w = new TFo_Verlauf(page, view, model, query, fetch, parent);
