@@ -29,6 +29,7 @@ set(ORV_FUZZ_TARGETS
   online_file       # a process-control system's export file with its tag mapping
   online_mapping    # the tag mapping of the online data
   history_file      # the change history beside a journal CSV (import)
+  value_history     # the change history of a day ("VH" reply)
 )
 set(ORV_FUZZ_LIBS orv_server orv_reportdesigner orv_regulatory orv_annual orv_export orv_stats orv_monthly
                   orv_journal orv_model orv_net orv_core)

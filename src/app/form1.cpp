@@ -33,6 +33,7 @@
 #include "graphics/ui/graphics_menu.h"
 #include "journal/ui/fo_bemerkungen.h"
 #include "journal/ui/fo_qgrid.h"
+#include "journal/ui/fo_verlauf.h"
 #include "journal/ui/journal_page.h"
 #include "journal/ui/password_dlg.h"
 #include "model/month_cache.h"
@@ -235,6 +236,8 @@ void TForm1::registerSubsystemMenus() {
     ui::registerOnlineMenus(menus_);
     ui::registerLeistungMenus(menus_);
     registerShellMenus();
+    // After the graphs in the journal list's context menu.
+    registerValueHistory(*journalPage_, view_, model_);
 }
 
 void TForm1::finishMenus() {

@@ -51,9 +51,10 @@ void ServerLink::logout(int level) {
 
 // Month- and year-based commands address a whole month or year: they pass
 // when that period overlaps the data range, even if its first day lies before it.
+// The history of a day ("VH") is the server's to refuse, whatever the range says.
 bool ServerLink::rangeAllows(std::string_view command, std::string_view plant, double date) const {
     if (!session_.hasDataRange() || plant == kServerScope) return true;
-    for (std::string_view free : {"CA", "DI", "PP", "RJ", "CX", "WX"})
+    for (std::string_view free : {"CA", "DI", "PP", "RJ", "CX", "WX", "VH"})
         if (command == free) return true;
     double from = date, to = date;
     if (command == "RX" || command == "RM" || command == "WM" || command == "RB") {
@@ -76,7 +77,7 @@ std::string ServerLink::programPath(const std::string& name) const {
 // upload too large or without a file name is refused before anything is sent.
 bool ServerLink::buildPayload(const ServerRequest& req, std::vector<std::uint8_t>& payload, std::string& name) {
     const std::string& command = req.command;
-    if (command == "CX") {
+    if (command == "CX" || command == "VH") {
         name = req.name;
     } else if (command == "WX" || command == "WB") {
         // Only the name part: the server stores plain names, never our paths.

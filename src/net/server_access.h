@@ -20,6 +20,8 @@
 // stores file replies ("CA", "CN", "CG", "CJ", "C1", "C2", "CX", "RX", "RB")
 // in the program directory under `name` (or the command's fixed file name);
 // an empty file reply leaves the local file as it was.
+// "VH" sends only its name ([INDEX][;START]) and gets the rows of a day's
+// change history as text (net/value_history.h).
 #include <cstdint>
 #include <functional>
 #include <span>

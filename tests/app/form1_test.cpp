@@ -35,6 +35,7 @@
 #include <unistd.h>
 
 #include "app/app_colours.h"
+#include "core/text.h"
 #include "app/app_options.h"
 #include "app/startup_window.h"
 #include "app/unsaved_day.h"
@@ -497,7 +498,13 @@ TEST_F(Form1Test, ContextMenusGraphChooserKeyListAndWindowFont) {
     EXPECT_EQ(form_->plantChooser()->font().family(), QStringLiteral("DejaVu Serif")) << "the whole window";
     EXPECT_EQ(page().list()->font().family(), QStringLiteral("Courier New")) << "the list keeps its fixed pitch";
 
-    EXPECT_EQ(entryTexts(page().list()->actions()), (QStringList{"Multi-Grafik", "Einzelwert-Grafik"}));
+    // The graphs, then the change history of the selected value and of the day.
+    const QStringList listEntries = entryTexts(page().list()->actions());
+    ASSERT_EQ(listEntries.size(), 4) << listEntries.join(" | ").toStdString();
+    EXPECT_EQ(listEntries.mid(0, 2), (QStringList{"Multi-Grafik", "Einzelwert-Grafik"}));
+    EXPECT_EQ(listEntries[2].toStdString(),
+              "Verlauf des Wertes " + trim(form_->model().catalogue().name(form_->view().currentIndex())) + " …");
+    EXPECT_EQ(listEntries[3], QStringLiteral("Verlauf des Tages …"));
     EXPECT_EQ(entryTexts(page().modeContextMenu()->actions()),
               (QStringList{"Lesen", "Ändern", "Neueingabe", "Speichern", "Schnelleingabe"}));
     EXPECT_EQ(entryTexts(page().valueField()->actions()), QStringList{"Schlüsselwerte anzeigen"});

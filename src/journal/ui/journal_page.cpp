@@ -554,6 +554,20 @@ void JournalPage::neueingabe() {
     if (modeChanged) modeChanged();
 }
 
+bool JournalPage::enterValue(int index, const std::string& text) {
+    const auto& lines = view_.lines();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].index != index) continue;
+        view_.setCurrentLine(static_cast<int>(i));
+        list_->setCurrentRow(static_cast<int>(i));
+        Refresh_Anzeige();
+        field_->setText(QString::fromStdString(text));
+        valueKey(false);
+        return true;
+    }
+    return false;
+}
+
 void JournalPage::speichern() {
     view_.Speichern();
 }

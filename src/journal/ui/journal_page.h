@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/signal.h"
@@ -84,6 +85,10 @@ public:
     void neueingabe();
     void speichern();
     void step(int delta);
+    // Selects the line of parameter `index` and enters `text` in the value field
+    // exactly as if it had been typed and Enter pressed (same checks, same
+    // messages). False when the list has no line of that parameter.
+    bool enterValue(int index, const std::string& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
