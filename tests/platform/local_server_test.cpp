@@ -14,6 +14,7 @@
 #include "core/prompter.h"
 #include "platform/widgets/german_ui.h"
 #include "platform/widgets/local_server_start.h"
+#include "support/scoped_env.h"
 #include "support/test_server.h"
 
 namespace orv {
@@ -89,6 +90,31 @@ TEST_F(LocalServerTest, StartsARealServerOnceAndFindsItRunning) {
     EXPECT_EQ(starts, 0);
     // The probe leaves the lock to the server.
     EXPECT_TRUE(localServerRunning(settings.port));
+}
+
+// The service keeps its lock in /run/orventix (its own /tmp is private), a server a
+// user starts in that user's runtime directory; the probe looks at both.
+TEST(LocalServerLock, ServerAndProbeAgreeOnTheRuntimeDirectories) {
+    struct Case {
+        std::optional<std::string> runtimeDirectory;  // systemd's, for the service
+        std::optional<std::string> xdgRuntimeDir;
+        std::string serverLock;
+        std::string userLock;
+    };
+    const Case cases[] = {
+        {std::nullopt, "/run/user/1000", "/run/user/1000/orventix-server-28160.lock",
+         "/run/user/1000/orventix-server-28160.lock"},
+        {std::nullopt, std::nullopt, "/tmp/orventix-server-28160.lock", "/tmp/orventix-server-28160.lock"},
+        {std::nullopt, "relativ", "/tmp/orventix-server-28160.lock", "/tmp/orventix-server-28160.lock"},
+        {"/run/orventix", std::nullopt, "/run/orventix/orventix-server-28160.lock", "/tmp/orventix-server-28160.lock"},
+    };
+    for (const auto& c : cases) {
+        const orv::testing::ScopedEnv service("RUNTIME_DIRECTORY", c.runtimeDirectory);
+        const orv::testing::ScopedEnv user("XDG_RUNTIME_DIR", c.xdgRuntimeDir);
+        EXPECT_EQ(localServerLockPath(28160), c.serverLock);
+        EXPECT_EQ(localServerLockPaths(28160),
+                  (std::vector<std::string>{"/run/orventix/orventix-server-28160.lock", c.userLock}));
+    }
 }
 
 TEST_F(LocalServerTest, ArgumentsAreAListForTheLoopback) {

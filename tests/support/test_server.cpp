@@ -107,7 +107,11 @@ struct TemplateCleanup {
 } templateCleanup;
 
 void initDir(const TestServerOptions& o, const std::string& dir, const std::string& database, const std::string& pwFile) {
-    std::vector<std::string> args{"init", dir, "--admin", o.adminName, "--passwort-datei", pwFile};
+    std::vector<std::string> args{"init", dir};
+    if (o.unattended)
+        args.push_back("--unbeaufsichtigt");
+    else
+        args.insert(args.end(), {"--admin", o.adminName, "--passwort-datei", pwFile});
     if (o.demo) args.push_back("--demo");
     if (o.demo && !o.demoReports) args.push_back("--ohne-berichte");
     if (!database.empty()) args.insert(args.end(), {"--db", database});
