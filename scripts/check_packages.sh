@@ -49,12 +49,16 @@ expect_files() {
   local p=$1; shift
   local list; list=$(listing "$p")
   for entry in "$@"; do
-    grep -qxF "$entry" <<<"$list" || fail "$p: erwartet \"$entry\""
+    grep -qxF -e "$entry" <<<"$list" || fail "$p: erwartet \"$entry\""
   done
   # Nothing outside the known places, nothing writable by others, all root's.
   grep -v ' root/root ' <<<"$list" && fail "$p: Dateien, die nicht root gehören"
   awk '$1 ~ /^.{8}w/' <<<"$list" | grep . && fail "$p: für alle schreibbare Dateien"
 }
+icons=()
+for size in 16 22 24 32 48 64 128 256; do
+  icons+=("-rw-r--r-- root/root /usr/share/icons/hicolor/${size}x${size}/apps/orventix.png")
+done
 expect_files orventix \
   "-rwxr-xr-x root/root /usr/bin/orventix" \
   "-rw-r--r-- root/root /usr/share/applications/orventix.desktop" \
@@ -63,7 +67,7 @@ expect_files orventix \
   "-rw-r--r-- root/root /usr/share/man/man1/orventix.1.gz" \
   "-rw-r--r-- root/root /usr/share/doc/orventix/copyright" \
   "-rw-r--r-- root/root /usr/share/doc/orventix/changelog.Debian.gz" \
-  $(for s in 16 22 24 32 48 64 128 256; do echo "-rw-r--r-- root/root /usr/share/icons/hicolor/${s}x${s}/apps/orventix.png"; done)
+  "${icons[@]}"
 expect_files orventix-server \
   "-rwxr-xr-x root/root /usr/bin/orventix-server" \
   "-rw-r--r-- root/root /lib/systemd/system/orventix-server.service" \
@@ -117,12 +121,9 @@ done
 grep -q '^ExecStartPre=/usr/bin/orventix-server init /var/lib/orventix --unbeaufsichtigt' "$unit" \
   || fail "Unit richtet die Datenhaltung nicht unbeaufsichtigt ein"
 if command -v systemd-analyze >/dev/null; then
-  # The unit names its user, which only the package's postinst creates: verify in a root
-  # that has the user (the unpacked package plus a passwd with the service user).
-  mkdir -p "$tree/etc"
-  printf 'root:x:0:0:root:/root:/bin/sh\norventix:x:999:999::/var/lib/orventix:/usr/sbin/nologin\n' > "$tree/etc/passwd"
-  printf 'root:x:0:\norventix:x:999:\n' > "$tree/etc/group"
-  verify=$(systemd-analyze verify --root="$tree" /lib/systemd/system/orventix-server.service 2>&1)
+  # The unit's dependencies (sysinit.target, system.slice, ...) come from this machine's systemd.
+  cp -a /lib/systemd/system/*.target /lib/systemd/system/*.slice "$tree/lib/systemd/system/"
+  verify=$(systemd-analyze verify --man=no --root="$tree" /lib/systemd/system/orventix-server.service 2>&1)
   [ -z "$verify" ] || fail "systemd-analyze verify: $verify"
 else
   echo "Paketprüfung: systemd-analyze fehlt, Unit nicht geprüft."
@@ -140,7 +141,7 @@ grep -q "<release version=\"$version\"" "$meta" || fail "metainfo: kein Eintrag 
 
 # ---- lintian -------------------------------------------------------------------------------------
 if command -v lintian >/dev/null; then
-  lintian --no-tag-display-limit "$(deb orventix)" "$(deb orventix-server)" "$(deb orventix-cli)" >"$work/lintian" 2>&1
+  lintian --tag-display-limit 0 "$(deb orventix)" "$(deb orventix-server)" "$(deb orventix-cli)" >"$work/lintian" 2>&1
   grep -E '^[EW]: ' "$work/lintian" && fail "lintian meldet Fehler oder Warnungen"
   grep -E '^(I|O): ' "$work/lintian" | sed 's/^/Paketprüfung: lintian /'
 else
