@@ -127,7 +127,9 @@ TEST(ServerLifecycle, UnattendedInitWaitsForAnAdministrator) {
 TEST(ServerLifecycle, UnattendedInitTalksOfTheAdministratorAndTakesNoAccount) {
     TempDir dir;
     std::string out;
-    ASSERT_EQ(runServerBinary({"init", dir.file("daten"), "--unbeaufsichtigt"}, &out), 0) << out;
+    // The service passes "--db ${DATENBANK}", empty for the directory's SQLite.
+    ASSERT_EQ(runServerBinary({"init", dir.file("daten"), "--unbeaufsichtigt", "--db", ""}, &out), 0) << out;
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("daten/orventix.db")));
     EXPECT_NE(out.find("orventix-server benutzer " + dir.file("daten") + " anlegen ADMIN 1"), std::string::npos)
         << out;
     // A short password is refused when the administrator is set.
