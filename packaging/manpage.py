@@ -100,6 +100,9 @@ def page(program, version, date, help_text):
     out = [
         '.TH "%s" 1 "%s %s" "ORVENTIX %s" "ORVENTIX"' % (program.upper().replace("-", "\\-"),
                                                       MONTHS[int(month) - 1], year, version),
+        # German words: no English hyphenation, ragged right.
+        ".nh",
+        ".ad l",
         ".SH BEZEICHNUNG",
         "%s \\- %s" % (roff(program), p["kurz"]),
         ".SH ÜBERSICHT",
