@@ -6,7 +6,8 @@
 #   4. builds the libFuzzer targets with the `fuzz` preset and runs each one ~10 s
 #      (before 3, so that CTest's summary ends the output)
 #   5. builds the Debian packages (scripts/package.sh: a release build of the three
-#      programs) and checks them (scripts/check_packages.sh), also before 3
+#      programs) and checks them (scripts/check_packages.sh), also before 3;
+#      ORV_SKIP_PACKAGES=1 leaves them out
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
