@@ -54,7 +54,11 @@ std::string localServerLockPath(int port) {
 }
 
 std::vector<std::string> localServerLockPaths(int port) {
-    return {std::string(kServiceRuntimeDir) + lockFileName(port), userRuntimeDir() + lockFileName(port)};
+    std::vector<std::string> paths{std::string(kServiceRuntimeDir) + lockFileName(port)};
+    // Where a server started by this process would lock: same environment, same place.
+    const std::string own = localServerLockPath(port);
+    if (own != paths.front()) paths.push_back(own);
+    return paths;
 }
 
 bool localServerRunning(int port) {

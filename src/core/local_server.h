@@ -22,7 +22,7 @@ std::string userRuntimeDir();
 // The lock file this process takes when it serves the port: in $RUNTIME_DIRECTORY
 // (set by systemd for the service), else in userRuntimeDir().
 std::string localServerLockPath(int port);
-// Where a probe looks: the service's lock, then the user's.
+// Where a probe looks: the service's lock, then localServerLockPath() (the user's).
 std::vector<std::string> localServerLockPaths(int port);
 // True while some process holds a lock of the port (a server serves it).
 // Never creates a lock file.

@@ -99,21 +99,24 @@ TEST(LocalServerLock, ServerAndProbeAgreeOnTheRuntimeDirectories) {
         std::optional<std::string> runtimeDirectory;  // systemd's, for the service
         std::optional<std::string> xdgRuntimeDir;
         std::string serverLock;
-        std::string userLock;
     };
+    const std::string service = "/run/orventix/orventix-server-28160.lock";
     const Case cases[] = {
-        {std::nullopt, "/run/user/1000", "/run/user/1000/orventix-server-28160.lock",
-         "/run/user/1000/orventix-server-28160.lock"},
-        {std::nullopt, std::nullopt, "/tmp/orventix-server-28160.lock", "/tmp/orventix-server-28160.lock"},
-        {std::nullopt, "relativ", "/tmp/orventix-server-28160.lock", "/tmp/orventix-server-28160.lock"},
-        {"/run/orventix", std::nullopt, "/run/orventix/orventix-server-28160.lock", "/tmp/orventix-server-28160.lock"},
+        {std::nullopt, "/run/user/1000", "/run/user/1000/orventix-server-28160.lock"},
+        {std::nullopt, std::nullopt, "/tmp/orventix-server-28160.lock"},
+        {std::nullopt, "relativ", "/tmp/orventix-server-28160.lock"},
+        {"/run/orventix", "/run/user/1000", service},
+        {"/run/anders", "/run/user/1000", "/run/anders/orventix-server-28160.lock"},
     };
     for (const auto& c : cases) {
-        const orv::testing::ScopedEnv service("RUNTIME_DIRECTORY", c.runtimeDirectory);
+        const orv::testing::ScopedEnv unit("RUNTIME_DIRECTORY", c.runtimeDirectory);
         const orv::testing::ScopedEnv user("XDG_RUNTIME_DIR", c.xdgRuntimeDir);
         EXPECT_EQ(localServerLockPath(28160), c.serverLock);
-        EXPECT_EQ(localServerLockPaths(28160),
-                  (std::vector<std::string>{"/run/orventix/orventix-server-28160.lock", c.userLock}));
+        // The probe sees the service and whatever a server of this environment takes.
+        const auto probed = localServerLockPaths(28160);
+        EXPECT_EQ(probed.front(), service);
+        EXPECT_EQ(probed.back(), c.serverLock);
+        EXPECT_EQ(probed.size(), c.serverLock == service ? 1u : 2u);
     }
 }
 
