@@ -20,6 +20,7 @@ packages=(
   fonts-liberation
   xvfb xauth poppler-utils
   desktop-file-utils
+  lintian appstream systemd file python3
   python3-xlrd python3-openpyxl
 )
 

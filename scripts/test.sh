@@ -5,6 +5,9 @@
 #   3. runs all GoogleTest suites through CTest (ends with CTest's summary)
 #   4. builds the libFuzzer targets with the `fuzz` preset and runs each one ~10 s
 #      (before 3, so that CTest's summary ends the output)
+#   5. builds the Debian packages (scripts/package.sh: a release build of the three
+#      programs) and checks them (scripts/check_packages.sh), also before 3;
+#      ORV_SKIP_PACKAGES=1 leaves them out
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -54,7 +57,17 @@ if [ "${ORV_SKIP_FUZZ:-0}" != "1" ]; then
   echo "fuzz: $(wc -w <<<"$fuzz_targets") targets in $((SECONDS - fuzz_start)) s"
 fi
 
+# The Debian packages; nothing is installed on this machine.
+packages_failed=0
+if [ "${ORV_SKIP_PACKAGES:-0}" != "1" ]; then
+  if ! { bash scripts/package.sh && bash scripts/check_packages.sh; }; then
+    packages_failed=1
+    echo "Pakete: FEHLER (siehe oben)"
+  fi
+fi
+
 ctest_status=0
 ctest --preset asan -j "$jobs" --timeout 600 || ctest_status=$?
 [ "$fuzz_failed" -eq 0 ] || exit 1
+[ "$packages_failed" -eq 0 ] || exit 1
 exit "$ctest_status"

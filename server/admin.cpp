@@ -126,28 +126,39 @@ void storeDemoReports(Store& s, const std::string& admin, std::int64_t today, co
 
 int cmdInit(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
     const Args a =
-        parseArgs(args, 1, {"--admin", "--passwort-datei", "--ausbaugroesse", "--name"}, {"--demo", "--ohne-berichte"});
+        parseArgs(args, 1, {"--admin", "--passwort-datei", "--ausbaugroesse", "--name"},
+                  {"--demo", "--ohne-berichte", "--unbeaufsichtigt"});
     if (a.positional.size() != 1) throw UsageError("init braucht genau ein Datenverzeichnis.");
     const std::string dir = a.positional[0];
     const StoreLocation where = storeLocation(a, dir);
-    if (storeInitialised(where)) throw AdminError(where.describe() + " ist bereits eingerichtet.");
-    const std::string admin = userName(a.value("--admin").value_or("ADMIN"));
-    const std::string pw = obtainPassword(a, in, err, admin);
+    // Unattended (the service's first start): asks nothing, sets up no account
+    // and leaves a store that is already there alone.
+    const bool unattended = a.flag("--unbeaufsichtigt");
     const bool demo = a.flag("--demo");
+    if (unattended && (demo || a.value("--admin") || a.value("--passwort-datei")))
+        throw UsageError("--unbeaufsichtigt legt weder Administrator noch Demo-Anlagen an.");
+    if (storeInitialised(where)) {
+        if (!unattended) throw AdminError(where.describe() + " ist bereits eingerichtet.");
+        out << where.describe() << " ist bereits eingerichtet." << std::endl;
+        return 0;
+    }
+    const std::string admin = unattended ? "" : userName(a.value("--admin").value_or("ADMIN"));
+    const std::string pw = unattended ? "" : obtainPassword(a, in, err, admin);
     if (a.flag("--ohne-berichte") && !demo) throw UsageError("--ohne-berichte gehört zu --demo.");
     const std::string firstName = plantName(a.value("--name").value_or("Kläranlage"));
-    const std::string capacity = demo ? "" : designCapacity(a, in, out, err);
+    std::istringstream nothingToAsk;
+    const std::string capacity = demo ? "" : designCapacity(a, unattended ? nothingToAsk : in, out, err);
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) throw AdminError("Das Verzeichnis " + dir + " kann nicht angelegt werden: " + ec.message());
 
-    const std::string hash = hashPassword(pw);
+    const std::string hash = unattended ? "" : hashPassword(pw);
     const std::int64_t today = todaySerial();
     const auto store = createStore(where);
     Store& s = *store;
     Transaction tx(s);
     s.putFile(kServerScope, kRightsFile, encodeRights(defaultRights()));
-    s.putUser({admin, 1, hash});
+    if (!unattended) s.putUser({admin, 1, hash});
     if (demo) {
         storeDemo(s, today);
     } else {
@@ -161,8 +172,13 @@ int cmdInit(const std::vector<std::string>& args, std::istream& in, std::ostream
     tx.commit();
     if (demo && !a.flag("--ohne-berichte")) storeDemoReports(s, admin, today, dir, out);
     const DirectoryIdentity id = ensureDirectoryIdentity(dir);
-    out << (where.postgres() ? "Datenbank " + where.database + " und Datenverzeichnis " : "Datenverzeichnis ") << dir
-        << " eingerichtet; Administrator " << admin << " (Stufe 1)." << std::endl;
+    out << (where.postgres() ? "Datenbank " + where.database + " und Datenverzeichnis " : "Datenverzeichnis ") << dir;
+    if (unattended)
+        out << " eingerichtet, noch ohne Benutzer: keine Anmeldung möglich, bis ein Administrator angelegt ist:\n"
+            << "  orventix-server benutzer " << dir << " anlegen ADMIN 1" << (where.postgres() ? " --db URI" : "")
+            << std::endl;
+    else
+        out << " eingerichtet; Administrator " << admin << " (Stufe 1)." << std::endl;
     out << "Fingerabdruck des Server-Schlüssels: " << id.fingerprint << std::endl;
     return 0;
 }
@@ -500,6 +516,8 @@ std::string usageText() {
            "  (--db: die Daten in PostgreSQL, das Kennwort aus ~/.pgpass; das Verzeichnis hält dann nur\n"
            "   Schlüsselpaar und Einstellungen)\n"
            "  init DIR [--demo [--ohne-berichte]] [--admin NAME] [--passwort-datei DATEI] [--name ANLAGE] [--ausbaugroesse EW]\n"
+           "  init DIR --unbeaufsichtigt [--name ANLAGE] [--ausbaugroesse EW]\n"
+           "            (ohne Fragen und ohne Benutzer; ein eingerichtetes Verzeichnis bleibt, wie es ist)\n"
            "  demo-last DIR --anlagen N --jahre J [--admin NAME] [--passwort-datei DATEI]\n"
            "            (Messlast: N Kläranlagen mit je J Jahren Tagebuch; über das Netz erreichbar bis Anlage 99)\n"
            "  serve DIR [--port 28160] [--bind ADRESSE] [--max-verbindungen 256] [--max-pro-adresse 64]\n"

@@ -16,6 +16,7 @@
 #include "certificate.h"
 #include "core/clock.h"
 #include "core/dates.h"
+#include "core/local_server.h"
 #include "net/dayrecord.h"
 #include "online_import.h"
 #include "records.h"
@@ -411,10 +412,6 @@ asio::ssl::context serverIdentity(const ServeOptions& o, std::ostream& err) {
 
 }  // namespace
 
-std::string serverLockPath(std::uint16_t port) {
-    return "/tmp/orventix-server-" + std::to_string(port) + ".lock";
-}
-
 int serve(const ServeOptions& o, std::ostream& out, std::ostream& err) {
     const StoreLocation where{o.dir, o.database};
     try {
@@ -435,7 +432,7 @@ int serve(const ServeOptions& o, std::ostream& out, std::ostream& err) {
             << std::endl;
         return 3;
     }
-    if (o.port != 0 && !portLock.acquire(serverLockPath(o.port))) {
+    if (o.port != 0 && !portLock.acquire(localServerLockPath(o.port))) {
         err << "Auf Port " << o.port << " läuft bereits ein ORVENTIX-Server." << std::endl;
         return 3;
     }
@@ -462,7 +459,7 @@ int serve(const ServeOptions& o, std::ostream& out, std::ostream& err) {
         }
         Server server(io, *store, o, tls, err, std::move(balancers));
         server.listen(tcp::endpoint(addr, o.port));
-        if (o.port == 0 && !portLock.acquire(serverLockPath(server.port()))) {
+        if (o.port == 0 && !portLock.acquire(localServerLockPath(server.port()))) {
             err << "Auf Port " << server.port() << " läuft bereits ein ORVENTIX-Server." << std::endl;
             return 3;
         }

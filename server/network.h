@@ -41,7 +41,4 @@ struct ServeOptions {
 // the key's fingerprint goes to the log (`err`) at start.
 int serve(const ServeOptions& options, std::ostream& out, std::ostream& err);
 
-// The advisory lock file through which a client learns that a local server runs.
-std::string serverLockPath(std::uint16_t port);
-
 }  // namespace orv::server

@@ -6,12 +6,11 @@
 
 namespace orv {
 
-QIcon appIcon() {
-    QIcon icon;
-    for (int size : {16, 32, 48, 64, 128}) {
-        QPixmap pm(size, size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
+QImage appIconImage(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
         p.scale(size / 64.0, size / 64.0);
         p.setPen(Qt::NoPen);
@@ -31,9 +30,13 @@ QIcon appIcon() {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(Qt::white, 3, Qt::SolidLine, Qt::RoundCap));
         p.drawPath(wave);
-        p.end();
-        icon.addPixmap(pm);
     }
+    return image;
+}
+
+QIcon appIcon() {
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128}) icon.addPixmap(QPixmap::fromImage(appIconImage(size)));
     return icon;
 }
 

@@ -53,6 +53,26 @@ bool parseAppOptions(const std::vector<std::string>& args, AppOptions& options, 
     return true;
 }
 
+std::string clientUsage() {
+    return "Aufruf : orventix [--dir VERZ] [--server ADRESSE] [--port N]\n"
+           "\n"
+           "Der Desktop-Client des Betriebstagebuchs ORVENTIX für Kläranlagen.\n"
+           "\n"
+           "Optionen :\n"
+           "  --dir VERZ         Programmverzeichnis (ORVENTIX.INI, Protokoll, Zwischenspeicher);\n"
+           "                     geht vor ORVENTIX_DIR. Ohne beide: das Verzeichnis des Programms,\n"
+           "                     installiert (/usr/bin) ~/.local/share/orventix\n"
+           "  --server ADRESSE   Server nur für diesen Lauf (statt ORVENTIX.INI)\n"
+           "  --port N           Port nur für diesen Lauf\n"
+           "  --help             diese Hilfe\n";
+}
+
+bool wantsHelp(const std::vector<std::string>& args) {
+    for (const std::string& a : args)
+        if (a == "--help" || a == "-h") return true;
+    return false;
+}
+
 void startLocalServer(ProgramConfig& config, const AppOptions& options, Prompter& prompter, int mode) {
     ProgramSettings s = config.settings();
     if (options.server) s.server = *options.server;

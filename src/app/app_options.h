@@ -15,6 +15,11 @@ class ProgramConfig;
 // German message for anything else.
 bool parseAppOptions(const std::vector<std::string>& args, AppOptions& options, std::string& error);
 
+// The text of "orventix --help" (also printed, to stderr, after a wrong option).
+std::string clientUsage();
+// "--help" or "-h" among the arguments.
+bool wantsHelp(const std::vector<std::string>& args);
+
 // Startserver(mode) for the configured server, with --server/--port applied.
 void startLocalServer(ProgramConfig& config, const AppOptions& options, Prompter& prompter, int mode);
 

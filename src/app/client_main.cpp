@@ -1,6 +1,7 @@
 #include "app/client_main.h"
 
 #include <QApplication>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -18,6 +19,11 @@
 namespace orv {
 
 int runClient(int argc, char** argv, const std::function<void(TForm1&)>& started) {
+    // Before the application: the help needs no display.
+    if (wantsHelp(std::vector<std::string>(argv + 1, argv + argc))) {
+        std::cout << clientUsage();
+        return 0;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName("ORVENTIX 7");
     QApplication::setDesktopFileName("orventix");
@@ -28,11 +34,19 @@ int runClient(int argc, char** argv, const std::function<void(TForm1&)>& started
     AppOptions options;
     std::string error;
     if (!parseAppOptions(args, options, error)) {
-        std::cerr << error << "\n"
-                  << "Aufruf : orventix [--dir VERZ] [--server ADRESSE] [--port N]\n";
+        std::cerr << error << "\n" << clientUsage();
         return 2;
     }
     const std::string dir = resolveProgramDir(args);
+    // Installed, the program directory is the user's data directory: made at the first start.
+    std::error_code dirError;
+    std::filesystem::create_directories(dir, dirError);
+    if (!std::filesystem::is_directory(dir, dirError)) {
+        const std::string text = "Programmverzeichnis " + dir + " kann nicht angelegt werden !";
+        std::cerr << text << "\n";
+        platform::QtPrompter().message(text, MessageKind::Error);
+        return 1;
+    }
     messageLog().setFilePath(dir + "ORVENTIX_LOG.TXT");
     if (!german) messageLog().info("Deutsche Qt-Texte (qtbase_de) nicht gefunden.");
 

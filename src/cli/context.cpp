@@ -65,7 +65,7 @@ CliContext::CliContext(GlobalOptions options, std::ostream& out, std::ostream& e
     const char* env = std::getenv("ORVENTIX_DIR");
     std::optional<std::string> envDir;
     if (env && *env) envDir = env;
-    programDir_ = resolveProgramDir(options_.dir, envDir, executableDir());
+    programDir_ = resolveProgramDir(options_.dir, envDir, defaultProgramDir());
     if (!programDir_.empty() && programDir_.back() != '/') programDir_ += '/';
     // A new program directory is made, as the client does at its first start; without it
     // every later step fails with a misleading message (no connection, no log).

@@ -76,7 +76,8 @@ public:
     BatchPrompter& batchPrompter() { return prompter_; }
     MessageLog& log() { return messageLog(); }
 
-    // The program directory (--dir, ORVENTIX_DIR, the executable's directory), ending in '/'.
+    // The program directory (--dir, ORVENTIX_DIR, the executable's directory or, installed,
+    // ~/.local/share/orventix), ending in '/'.
     const std::string& programDir() const { return programDir_; }
     std::string programPath(std::string_view name) const { return programDir_ + std::string(name); }
 

@@ -1,5 +1,6 @@
 #include "core/config.h"
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,10 +55,29 @@ std::string resolveProgramDir(const std::optional<std::string>& dirArg,
     return withSlash(d);
 }
 
+std::string defaultProgramDir(const std::string& exeDir, const std::string& home,
+                              const std::optional<std::string>& xdgDataHome) {
+    const std::string exe = withSlash(exeDir);
+    if (exe != "/usr/bin/" && exe != "/usr/local/bin/") return exe;
+    if (xdgDataHome && !xdgDataHome->empty() && xdgDataHome->front() == '/')
+        return withSlash(*xdgDataHome) + "orventix/";
+    return withSlash(home) + ".local/share/orventix/";
+}
+
+std::string defaultProgramDir() {
+    std::string home;
+    if (const char* h = std::getenv("HOME"); h && *h)
+        home = h;
+    else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
+        home = pw->pw_dir;
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    return defaultProgramDir(executableDir(), home, xdg ? std::optional<std::string>(xdg) : std::nullopt);
+}
+
 std::string resolveProgramDir(const std::vector<std::string>& args) {
     const char* env = std::getenv("ORVENTIX_DIR");
     return resolveProgramDir(dirArgument(args), env ? std::optional<std::string>(env) : std::nullopt,
-                             executableDir());
+                             defaultProgramDir());
 }
 
 // ---- ORVENTIX.INI ------------------------------------------------------------

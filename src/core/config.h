@@ -26,6 +26,15 @@ std::optional<std::string> dirArgument(const std::vector<std::string>& args);
 // directory. Relative paths are made absolute; the result ends with '/'.
 std::string resolveProgramDir(const std::optional<std::string>& dirArg,
                               const std::optional<std::string>& envDir, const std::string& exeDir);
+// The program directory when neither --dir nor ORVENTIX_DIR names one: the
+// executable's directory (a build tree, a copied program folder); for a program
+// installed in /usr/bin or /usr/local/bin, where a user cannot write, the user's
+// data directory: $XDG_DATA_HOME/orventix/ (when absolute), else
+// HOME/.local/share/orventix/.
+std::string defaultProgramDir(const std::string& exeDir, const std::string& home,
+                              const std::optional<std::string>& xdgDataHome);
+// The same with the real executable and environment (HOME, else the passwd entry).
+std::string defaultProgramDir();
 // The same with the real environment and executable.
 std::string resolveProgramDir(const std::vector<std::string>& args);
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 
 #include "core/config.h"
@@ -13,11 +14,23 @@
 
 namespace orv {
 
-std::string localServerLockPath(int port) { return "/tmp/orventix-server-" + std::to_string(port) + ".lock"; }
+namespace {
+std::string lockFileName(int port) { return "orventix-server-" + std::to_string(port) + ".lock"; }
 
-bool localServerRunning(int port) {
+std::string withSlash(std::string dir) {
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    return dir;
+}
+
+// An environment variable that names an absolute directory, else nothing.
+std::string absoluteDirFromEnv(const char* name) {
+    const char* v = std::getenv(name);
+    return v && v[0] == '/' ? withSlash(v) : std::string();
+}
+
+bool lockHeld(const std::string& path) {
     // Read-only and without O_CREAT: a probe leaves no file behind. No file, no server.
-    int fd = ::open(localServerLockPath(port).c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     bool held = false;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
@@ -26,6 +39,32 @@ bool localServerRunning(int port) {
         ::flock(fd, LOCK_UN);
     ::close(fd);
     return held;
+}
+}  // namespace
+
+std::string userRuntimeDir() {
+    const std::string xdg = absoluteDirFromEnv("XDG_RUNTIME_DIR");
+    return xdg.empty() ? "/tmp/" : xdg;
+}
+
+std::string localServerLockPath(int port) {
+    // systemd hands the service its RuntimeDirectory= in RUNTIME_DIRECTORY.
+    const std::string service = absoluteDirFromEnv("RUNTIME_DIRECTORY");
+    return (service.empty() ? userRuntimeDir() : service) + lockFileName(port);
+}
+
+std::vector<std::string> localServerLockPaths(int port) {
+    std::vector<std::string> paths{std::string(kServiceRuntimeDir) + lockFileName(port)};
+    // Where a server started by this process would lock: same environment, same place.
+    const std::string own = localServerLockPath(port);
+    if (own != paths.front()) paths.push_back(own);
+    return paths;
+}
+
+bool localServerRunning(int port) {
+    for (const auto& path : localServerLockPaths(port))
+        if (lockHeld(path)) return true;
+    return false;
 }
 
 bool serverDataInitialised(const std::string& dataDir) {

@@ -1,7 +1,9 @@
 #pragma once
 // Start of the local data server when the client works against "localhost".
-// A serving orventix-server holds an flock on /tmp/orventix-server-<port>.lock;
-// the probe tries that lock. The server is started detached with an argument
+// A serving orventix-server holds an flock on orventix-server-<port>.lock in a
+// runtime directory: the service's /run/orventix (its RuntimeDirectory=, outside
+// the service's private /tmp), otherwise the user's $XDG_RUNTIME_DIR (/tmp when
+// unset). The probe tries the lock in both. The server is started detached with an argument
 // list (never through a shell); the process start and the event-serving wait
 // come from the platform (LocalServerPlatform).
 #include <functional>
@@ -13,10 +15,17 @@ namespace orv {
 class Prompter;
 struct ProgramSettings;
 
-// The lock file a serving orventix-server holds for its port.
+// The runtime directory of the system service (RuntimeDirectory=orventix).
+inline constexpr const char* kServiceRuntimeDir = "/run/orventix/";
+// The user's runtime directory: $XDG_RUNTIME_DIR when absolute, else /tmp; ends with '/'.
+std::string userRuntimeDir();
+// The lock file this process takes when it serves the port: in $RUNTIME_DIRECTORY
+// (set by systemd for the service), else in userRuntimeDir().
 std::string localServerLockPath(int port);
-// True while some process holds the lock of the port (a server serves it).
-// Never creates the lock file.
+// Where a probe looks: the service's lock, then localServerLockPath() (the user's).
+std::vector<std::string> localServerLockPaths(int port);
+// True while some process holds a lock of the port (a server serves it).
+// Never creates a lock file.
 bool localServerRunning(int port);
 // The data directory has been set up by "orventix-server init".
 bool serverDataInitialised(const std::string& dataDir);

@@ -30,6 +30,31 @@ TEST(ProgramDir, DirWinsOverEnvironmentWhichWinsOverExecutable) {
         EXPECT_EQ(resolveProgramDir(dirArgument(c.args), c.env, "/opt/orventix/bin/"), c.dir);
 }
 
+TEST(ProgramDir, InstalledProgramsWorkInTheUsersDataDirectory) {
+    struct Case {
+        std::string exeDir;
+        std::optional<std::string> xdgDataHome;
+        std::string dir;
+    };
+    const Case cases[] = {
+        // A build tree or a copied program folder stays the program directory.
+        {"/work/orventix/build/default/bin/", "/home/anna/daten", "/work/orventix/build/default/bin/"},
+        {"/opt/orventix/bin", std::nullopt, "/opt/orventix/bin/"},
+        // Installed: the user's data directory.
+        {"/usr/bin/", std::nullopt, "/home/anna/.local/share/orventix/"},
+        {"/usr/local/bin", "", "/home/anna/.local/share/orventix/"},
+        {"/usr/bin/", "/home/anna/daten", "/home/anna/daten/orventix/"},
+        {"/usr/bin/", "relativ", "/home/anna/.local/share/orventix/"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(defaultProgramDir(c.exeDir, "/home/anna", c.xdgDataHome), c.dir) << c.exeDir;
+    // --dir and ORVENTIX_DIR still win over the installed default.
+    const std::string installed = defaultProgramDir("/usr/bin/", "/home/anna", std::nullopt);
+    EXPECT_EQ(resolveProgramDir(std::string("/srv/a"), std::nullopt, installed), "/srv/a/");
+    EXPECT_EQ(resolveProgramDir(std::nullopt, std::string("/srv/b"), installed), "/srv/b/");
+    EXPECT_EQ(resolveProgramDir(std::nullopt, std::nullopt, installed), "/home/anna/.local/share/orventix/");
+}
+
 class StartTest : public ::testing::Test {
 protected:
     StartTest() { messageLog().reset(); }

@@ -14,6 +14,7 @@
 #include "core/prompter.h"
 #include "platform/widgets/german_ui.h"
 #include "platform/widgets/local_server_start.h"
+#include "support/scoped_env.h"
 #include "support/test_server.h"
 
 namespace orv {
@@ -89,6 +90,34 @@ TEST_F(LocalServerTest, StartsARealServerOnceAndFindsItRunning) {
     EXPECT_EQ(starts, 0);
     // The probe leaves the lock to the server.
     EXPECT_TRUE(localServerRunning(settings.port));
+}
+
+// The service keeps its lock in /run/orventix (its own /tmp is private), a server a
+// user starts in that user's runtime directory; the probe looks at both.
+TEST(LocalServerLock, ServerAndProbeAgreeOnTheRuntimeDirectories) {
+    struct Case {
+        std::optional<std::string> runtimeDirectory;  // systemd's, for the service
+        std::optional<std::string> xdgRuntimeDir;
+        std::string serverLock;
+    };
+    const std::string service = "/run/orventix/orventix-server-28160.lock";
+    const Case cases[] = {
+        {std::nullopt, "/run/user/1000", "/run/user/1000/orventix-server-28160.lock"},
+        {std::nullopt, std::nullopt, "/tmp/orventix-server-28160.lock"},
+        {std::nullopt, "relativ", "/tmp/orventix-server-28160.lock"},
+        {"/run/orventix", "/run/user/1000", service},
+        {"/run/anders", "/run/user/1000", "/run/anders/orventix-server-28160.lock"},
+    };
+    for (const auto& c : cases) {
+        const orv::testing::ScopedEnv unit("RUNTIME_DIRECTORY", c.runtimeDirectory);
+        const orv::testing::ScopedEnv user("XDG_RUNTIME_DIR", c.xdgRuntimeDir);
+        EXPECT_EQ(localServerLockPath(28160), c.serverLock);
+        // The probe sees the service and whatever a server of this environment takes.
+        const auto probed = localServerLockPaths(28160);
+        EXPECT_EQ(probed.front(), service);
+        EXPECT_EQ(probed.back(), c.serverLock);
+        EXPECT_EQ(probed.size(), c.serverLock == service ? 1u : 2u);
+    }
 }
 
 TEST_F(LocalServerTest, ArgumentsAreAListForTheLoopback) {

@@ -11,10 +11,13 @@
 #include <filesystem>
 
 #include "core/bytes.h"
+#include "core/local_server.h"
 #include "core/text.h"
 #include "server/server_fixture.h"
 #include "server/store.h"
 #include "support/wire_client.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
 #include "support/test_server.h"
 
 namespace orv::testing {
@@ -83,9 +86,16 @@ TEST(ServerLifecycle, ServeRefusesADirectoryWithoutInit) {
 }
 
 TEST(ServerLifecycle, ServingHoldsThePortLockAndTheDirectory) {
+    // The port lock lies in the user's runtime directory, where the desktop client probes.
+    TempDir runtime;
+    const ScopedEnv userRuntime("XDG_RUNTIME_DIR", runtime.path());
+    const ScopedEnv noService("RUNTIME_DIRECTORY", std::nullopt);
+
     // The directory lock guards the SQLite file; processes on one PostgreSQL database share theirs.
     TestServer server({.postgres = false});
-    const std::string lockPath = "/tmp/orventix-server-" + std::to_string(server.port()) + ".lock";
+    const std::string lockPath = runtime.path() + "orventix-server-" + std::to_string(server.port()) + ".lock";
+    EXPECT_EQ(localServerLockPath(server.port()), lockPath);
+    EXPECT_TRUE(localServerRunning(server.port()));
     const int fd = ::open(lockPath.c_str(), O_RDWR);
     ASSERT_GE(fd, 0);
     EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0);  // what the desktop client probes
@@ -97,6 +107,51 @@ TEST(ServerLifecycle, ServingHoldsThePortLockAndTheDirectory) {
     server.stop();
     EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
     ::close(fd);
+    EXPECT_FALSE(localServerRunning(server.port()));
+}
+
+// The service's first start: a store without any account, which nobody can log
+// in to until an administrator is set; later starts leave it as it is.
+TEST(ServerLifecycle, UnattendedInitWaitsForAnAdministrator) {
+    TestServer server({.unattended = true});
+    std::string out;
+    ASSERT_EQ(server.admin("benutzer", {"liste"}, &out), 0) << out;
+    EXPECT_EQ(out, "");
+    WireClient c(server.host(), server.port());
+    EXPECT_FALSE(c.request("CN", kPlant, todayText()).payload.empty());  // plant 1 is there
+    EXPECT_NE(c.login("ADMIN", "GEHEIM12").header.status, "OK");
+    EXPECT_NE(c.login("ADMIN", "").header.status, "OK");
+
+    // Again on the set-up store (every start of the service): nothing changes.
+    server.addUser("ADMIN", 1, "GEHEIM12");
+    ASSERT_EQ(server.admin("init", {"--unbeaufsichtigt"}, &out), 0) << out;
+    EXPECT_NE(out.find("bereits eingerichtet"), std::string::npos) << out;
+    ASSERT_EQ(server.admin("benutzer", {"liste"}, &out), 0) << out;
+    EXPECT_EQ(out, "ADMIN : Stufe 1\n");
+    WireClient d(server.host(), server.port());
+    EXPECT_EQ(d.login("ADMIN", "GEHEIM12").header.status, "OK");
+}
+
+TEST(ServerLifecycle, UnattendedInitTalksOfTheAdministratorAndTakesNoAccount) {
+    TempDir dir;
+    std::string out;
+    // The service passes "--db ${DATENBANK}", empty for the directory's SQLite.
+    ASSERT_EQ(runServerBinary({"init", dir.file("daten"), "--unbeaufsichtigt", "--db", ""}, &out), 0) << out;
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.file("daten/orventix.db")));
+    EXPECT_NE(out.find("orventix-server benutzer " + dir.file("daten") + " anlegen ADMIN 1"), std::string::npos)
+        << out;
+    // A short password is refused when the administrator is set.
+    dir.write("kurz", "ABC1234\n");
+    EXPECT_NE(runServerBinary({"benutzer", dir.file("daten"), "anlegen", "ADMIN", "1", "--passwort-datei",
+                               dir.file("kurz")}, &out), 0);
+    EXPECT_NE(out.find("mindestens 8 Zeichen"), std::string::npos) << out;
+    dir.write("kennwort", "GEHEIM12\n");
+    for (const char* option : {"--admin", "--passwort-datei"}) {
+        EXPECT_EQ(runServerBinary({"init", dir.file("neu"), "--unbeaufsichtigt", option, dir.file("kennwort")}, &out),
+                  2) << option;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("neu"))) << option;
+    }
+    EXPECT_EQ(runServerBinary({"init", dir.file("neu"), "--unbeaufsichtigt", "--demo"}, &out), 2);
 }
 
 TEST(ServerLifecycle, DemoPlantsAreServedFromInit) {

@@ -107,7 +107,11 @@ struct TemplateCleanup {
 } templateCleanup;
 
 void initDir(const TestServerOptions& o, const std::string& dir, const std::string& database, const std::string& pwFile) {
-    std::vector<std::string> args{"init", dir, "--admin", o.adminName, "--passwort-datei", pwFile};
+    std::vector<std::string> args{"init", dir};
+    if (o.unattended)
+        args.push_back("--unbeaufsichtigt");
+    else
+        args.insert(args.end(), {"--admin", o.adminName, "--passwort-datei", pwFile});
     if (o.loadPlants > 0)
         args = {"demo-last", dir, "--anlagen", std::to_string(o.loadPlants), "--jahre", std::to_string(o.loadYears),
                 "--admin", o.adminName, "--passwort-datei", pwFile};

@@ -27,6 +27,8 @@ struct TestServerOptions {
     int loadYears = 0;
     std::string adminName = "ADMIN";         // the first administrator, level 1
     std::string adminPassword = "GEHEIM12";   // A..Z, 0..9
+    // init --unbeaufsichtigt (as the service's first start): no account at all.
+    bool unattended = false;
     bool start = true;                       // false: only init, call start() yourself
     std::vector<std::string> serveArgs = {};  // more options for `serve` (limits, time-outs)
     // The program in ORV_BIN_DIR: bench/net's "orventix-server-plain" is the
