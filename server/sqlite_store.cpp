@@ -45,7 +45,7 @@ CREATE TABLE IF NOT EXISTS history_heads(
   plant TEXT PRIMARY KEY, seq INTEGER NOT NULL, hash TEXT NOT NULL,
   base_seq INTEGER NOT NULL, base_hash TEXT NOT NULL);
 )sql",
-    R"sql(
+    // 3: the online data's sources, their files, report rows and imported values.
     R"sql(
 CREATE TABLE online_sources(
   plant TEXT NOT NULL, kind TEXT NOT NULL, directory TEXT NOT NULL, pattern TEXT NOT NULL,
