@@ -48,21 +48,21 @@ CREATE TABLE IF NOT EXISTS history_heads(
   base_seq BIGINT NOT NULL, base_hash TEXT NOT NULL);
 )sql",
     R"sql(
-CREATE TABLE online_sources(
+CREATE TABLE IF NOT EXISTS online_sources(
   plant TEXT NOT NULL, kind TEXT NOT NULL, directory TEXT NOT NULL, pattern TEXT NOT NULL,
   day_end BIGINT NOT NULL, mapping BYTEA NOT NULL, importer TEXT NOT NULL, importer_until BIGINT NOT NULL,
   PRIMARY KEY(plant, kind));
-CREATE TABLE online_files(
+CREATE TABLE IF NOT EXISTS online_files(
   plant TEXT NOT NULL, kind TEXT NOT NULL, name TEXT NOT NULL, size BIGINT NOT NULL, hash TEXT NOT NULL,
   done BIGINT NOT NULL, owner TEXT NOT NULL, claimed_at BIGINT NOT NULL,
   first_day BIGINT NOT NULL, last_day BIGINT NOT NULL, lines BIGINT NOT NULL, vals BIGINT NOT NULL,
   changed BIGINT NOT NULL, warned BIGINT NOT NULL, kept BIGINT NOT NULL, skipped BIGINT NOT NULL,
   PRIMARY KEY(plant, kind, name));
-CREATE TABLE online_problems(
+CREATE TABLE IF NOT EXISTS online_problems(
   plant TEXT NOT NULL, kind TEXT NOT NULL, file TEXT NOT NULL, seq BIGINT NOT NULL,
   line BIGINT NOT NULL, reason TEXT NOT NULL,
   PRIMARY KEY(plant, kind, file, seq));
-CREATE TABLE online_days(
+CREATE TABLE IF NOT EXISTS online_days(
   plant TEXT NOT NULL, kind TEXT NOT NULL, day BIGINT NOT NULL, data BYTEA NOT NULL,
   PRIMARY KEY(plant, kind, day));
 )sql",

@@ -47,21 +47,21 @@ CREATE TABLE IF NOT EXISTS history_heads(
 )sql",
     // 3: the online data's sources, their files, report rows and imported values.
     R"sql(
-CREATE TABLE online_sources(
+CREATE TABLE IF NOT EXISTS online_sources(
   plant TEXT NOT NULL, kind TEXT NOT NULL, directory TEXT NOT NULL, pattern TEXT NOT NULL,
   day_end INTEGER NOT NULL, mapping BLOB NOT NULL, importer TEXT NOT NULL, importer_until INTEGER NOT NULL,
   PRIMARY KEY(plant, kind));
-CREATE TABLE online_files(
+CREATE TABLE IF NOT EXISTS online_files(
   plant TEXT NOT NULL, kind TEXT NOT NULL, name TEXT NOT NULL, size INTEGER NOT NULL, hash TEXT NOT NULL,
   done INTEGER NOT NULL, owner TEXT NOT NULL, claimed_at INTEGER NOT NULL,
   first_day INTEGER NOT NULL, last_day INTEGER NOT NULL, lines INTEGER NOT NULL, vals INTEGER NOT NULL,
   changed INTEGER NOT NULL, warned INTEGER NOT NULL, kept INTEGER NOT NULL, skipped INTEGER NOT NULL,
   PRIMARY KEY(plant, kind, name));
-CREATE TABLE online_problems(
+CREATE TABLE IF NOT EXISTS online_problems(
   plant TEXT NOT NULL, kind TEXT NOT NULL, file TEXT NOT NULL, seq INTEGER NOT NULL,
   line INTEGER NOT NULL, reason TEXT NOT NULL,
   PRIMARY KEY(plant, kind, file, seq));
-CREATE TABLE online_days(
+CREATE TABLE IF NOT EXISTS online_days(
   plant TEXT NOT NULL, kind TEXT NOT NULL, day INTEGER NOT NULL, data BLOB NOT NULL,
   PRIMARY KEY(plant, kind, day));
 )sql",
