@@ -90,6 +90,18 @@ std::string defaultServerIni(const std::string& firstPlant) {
                         "\r\nLandkreis=----\r\n");
 }
 
+void createDataDirectory(const std::string& dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) throw AdminError("Das Verzeichnis " + dir + " kann nicht angelegt werden: " + ec.message());
+}
+
+// Last of a new store: it counts as set up once its schema version is there.
+void markSetUp(Store& s, std::int64_t today) {
+    s.putMeta("erstellt", dayText(today));
+    s.putMeta("schema", std::to_string(kSchemaVersion));
+}
+
 // One generated plant with its files and journal (in the caller's transaction).
 void storeDemoPlant(Store& s, const DemoPlant& p, std::int64_t today) {
     const auto first = static_cast<std::int64_t>(std::floor(p.firstDate));
@@ -148,9 +160,7 @@ int cmdInit(const std::vector<std::string>& args, std::istream& in, std::ostream
     const std::string firstName = plantName(a.value("--name").value_or("Kläranlage"));
     std::istringstream nothingToAsk;
     const std::string capacity = demo ? "" : designCapacity(a, unattended ? nothingToAsk : in, out, err);
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) throw AdminError("Das Verzeichnis " + dir + " kann nicht angelegt werden: " + ec.message());
+    createDataDirectory(dir);
 
     const std::string hash = unattended ? "" : hashPassword(pw);
     const std::int64_t today = todaySerial();
@@ -166,9 +176,7 @@ int cmdInit(const std::vector<std::string>& args, std::istream& in, std::ostream
         s.putFile(kServerScope, kServerIniFile, toBytes(defaultServerIni(firstName)));
         createPlant(s, 1, firstName, false, today, today, capacity);
     }
-    s.putMeta("erstellt", dayText(today));
-    // Last: a store is set up once its version is there.
-    s.putMeta("schema", std::to_string(kSchemaVersion));
+    markSetUp(s, today);
     tx.commit();
     if (demo && !a.flag("--ohne-berichte")) storeDemoReports(s, admin, today, dir, out);
     const DirectoryIdentity id = ensureDirectoryIdentity(dir);
@@ -202,9 +210,7 @@ int cmdDemoLoad(const std::vector<std::string>& args, std::istream& in, std::ost
     if (storeInitialised(where)) throw AdminError(where.describe() + " ist bereits eingerichtet.");
     const std::string admin = userName(a.value("--admin").value_or("ADMIN"));
     const std::string hash = hashPassword(obtainPassword(a, in, err, admin));
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) throw AdminError("Das Verzeichnis " + dir + " kann nicht angelegt werden: " + ec.message());
+    createDataDirectory(dir);
 
     const std::int64_t today = todaySerial();
     const auto store = createStore(where);
@@ -231,8 +237,7 @@ int cmdDemoLoad(const std::vector<std::string>& args, std::istream& in, std::ost
     }
     {
         Transaction tx(s);
-        s.putMeta("erstellt", dayText(today));
-        s.putMeta("schema", std::to_string(kSchemaVersion));
+        markSetUp(s, today);
         tx.commit();
     }
     const auto seconds =

@@ -387,22 +387,13 @@ void BM_PlantYear(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ClosedLoop)
-    ->ArgNames({"postgres", "prozesse"})
-    ->Args({0, 1})
-    ->Args({1, 1})
-    ->Args({1, 2})
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond);
-BENCHMARK(BM_Operators)
-    ->ArgNames({"postgres", "prozesse"})
-    ->Args({0, 1})
-    ->Args({1, 1})
-    ->Args({1, 2})
-    ->Iterations(1)
-    ->UseManualTime()
-    ->Unit(benchmark::kSecond);
+// Each load on SQLite, on PostgreSQL, and on PostgreSQL with two processes.
+void storesAndProcesses(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"postgres", "prozesse"})->Args({0, 1})->Args({1, 1})->Args({1, 2});
+    b->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+}
+BENCHMARK(BM_ClosedLoop)->Apply(storesAndProcesses);
+BENCHMARK(BM_Operators)->Apply(storesAndProcesses);
 BENCHMARK(BM_PlantYear)->ArgName("postgres")->Arg(0)->Arg(1)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 // Both stores are generated before anything is measured, so the figures are
