@@ -150,10 +150,15 @@ std::string rowHash(const HistoryRow& r) {
 
 void writeDayRecorded(Store& s, std::string_view plant, std::int64_t day, std::span<const std::uint8_t> record,
                       const ChangeOrigin& origin) {
+    writeDayRecorded(s, plant, day, record, origin, recording ? s.day(plant, day) : std::nullopt);
+}
+
+void writeDayRecorded(Store& s, std::string_view plant, std::int64_t day, std::span<const std::uint8_t> record,
+                      const ChangeOrigin& origin, const std::optional<Bytes>& stored) {
     if (record.size() != kDayRecordSize) throw DbError("Ein Tagesdatensatz hat " + std::to_string(kDayRecordSize) + " Bytes.");
     if (recording) {
         DayRecord before;
-        if (auto old = s.day(plant, day); old && old->size() == kDayRecordSize) before = DayRecord::decode(*old);
+        if (stored && stored->size() == kDayRecordSize) before = DayRecord::decode(*stored);
         const DayRecord after = DayRecord::decode(record);
         const std::int64_t now = nowUtc();
         std::vector<HistoryRow> rows;

@@ -44,6 +44,10 @@ struct ChangeOrigin {
 // DbError; the caller's transaction then rolls back both.
 void writeDayRecorded(Store& s, std::string_view plant, std::int64_t day,
                       std::span<const std::uint8_t> record, const ChangeOrigin& origin);
+// The same, for a caller that has read the stored day in this transaction
+// already (nullopt: none stored).
+void writeDayRecorded(Store& s, std::string_view plant, std::int64_t day, std::span<const std::uint8_t> record,
+                      const ChangeOrigin& origin, const std::optional<Bytes>& stored);
 
 // One row of the whole day or the chain (index 0): a cut, an import's re-anchor.
 // Inside an open transaction.

@@ -66,6 +66,8 @@ CREATE TABLE IF NOT EXISTS online_days(
   plant TEXT NOT NULL, kind TEXT NOT NULL, day BIGINT NOT NULL, data BYTEA NOT NULL,
   PRIMARY KEY(plant, kind, day));
 )sql",
+    // 4: the SQLite store rearranged its history tables; PostgreSQL keeps its own.
+    "SELECT 1",
 };
 static_assert(std::size(kMigrations) == kSchemaVersion);
 

@@ -53,12 +53,12 @@ HandleResult Protocol::writeDay(Session& s, Request& r) {
     // The lock is read and the day written in one transaction: a "sperren"
     // committed in between cannot be overwritten.
     Transaction tx(store_);
-    if (auto old = store_.day(p.id, day);
-        old && old->size() == kDayRecordSize && DayRecord::decode(*old).locked())
+    const auto stored = store_.day(p.id, day);
+    if (stored && stored->size() == kDayRecordSize && DayRecord::decode(*stored).locked())
         return r.refuse("Der Tag " + r.shownDate() + " ist gesperrt !");
     // Locking is the administrator's business (sperren), not a client's.
     if (rec.locked()) return r.refuse("Sperren nur am Server möglich !");
-    writeDayRecorded(store_, p.id, day, payload, {s.user, s.address, r.h.command});
+    writeDayRecorded(store_, p.id, day, payload, {s.user, s.address, r.h.command}, stored);
     tx.commit();
     return r.ok();
 }

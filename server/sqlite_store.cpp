@@ -65,6 +65,27 @@ CREATE TABLE IF NOT EXISTS online_days(
   plant TEXT NOT NULL, kind TEXT NOT NULL, day INTEGER NOT NULL, data BLOB NOT NULL,
   PRIMARY KEY(plant, kind, day));
 )sql",
+    // 4: the history and its heads stored in their keys' order (WITHOUT ROWID),
+    // one B-tree each instead of a table and its key index: a save that
+    // records its changes writes fewer pages.
+    R"sql(
+CREATE TABLE history_by_key(
+  plant TEXT NOT NULL, seq INTEGER NOT NULL, day INTEGER NOT NULL, idx INTEGER NOT NULL,
+  old_value TEXT NOT NULL, new_value TEXT NOT NULL, user_name TEXT NOT NULL, address TEXT NOT NULL,
+  at INTEGER NOT NULL, request TEXT NOT NULL, prev TEXT NOT NULL, hash TEXT NOT NULL,
+  PRIMARY KEY(plant, seq)) WITHOUT ROWID;
+INSERT INTO history_by_key
+  SELECT plant, seq, day, idx, old_value, new_value, user_name, address, at, request, prev, hash FROM history;
+DROP TABLE history;
+ALTER TABLE history_by_key RENAME TO history;
+CREATE INDEX history_by_day ON history(plant, day, seq);
+CREATE TABLE history_heads_by_key(
+  plant TEXT PRIMARY KEY, seq INTEGER NOT NULL, hash TEXT NOT NULL,
+  base_seq INTEGER NOT NULL, base_hash TEXT NOT NULL) WITHOUT ROWID;
+INSERT INTO history_heads_by_key SELECT plant, seq, hash, base_seq, base_hash FROM history_heads;
+DROP TABLE history_heads;
+ALTER TABLE history_heads_by_key RENAME TO history_heads;
+)sql",
 };
 static_assert(std::size(kMigrations) == kSchemaVersion);
 

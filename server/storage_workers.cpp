@@ -21,27 +21,42 @@ StorageWorkers::~StorageWorkers() {
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
+        for (Idle* t : idle_) t->wake.notify_one();
     }
-    wake_.notify_all();
     for (auto& t : threads_) t.join();
 }
 
-void StorageWorkers::submit(std::function<void(Worker&)> job) {
-    {
-        std::lock_guard lock(mutex_);
+void StorageWorkers::submit(Job job) {
+    std::lock_guard lock(mutex_);
+    if (stop_) return;
+    if (idle_.empty()) {
         jobs_.push_back(std::move(job));
+        return;
     }
-    wake_.notify_one();
+    Idle* t = idle_.back();
+    idle_.pop_back();
+    t->job = std::move(job);
+    t->wake.notify_one();
 }
 
 void StorageWorkers::loop(Worker& w) {
+    Idle me;
     for (;;) {
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
-        if (stop_) return;
-        auto job = std::move(jobs_.front());
-        jobs_.pop_front();
-        lock.unlock();
+        Job job;
+        {
+            std::unique_lock lock(mutex_);
+            if (!jobs_.empty()) {
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            } else {
+                idle_.push_back(&me);
+                me.wake.wait(lock, [&] { return stop_ || me.job; });
+                if (!me.job) return;  // stopped while idle
+                job = std::move(me.job);
+                me.job = nullptr;
+            }
+            if (stop_) return;
+        }
         job(w);
     }
 }

@@ -4,6 +4,10 @@
 // hands a job over and gets its result posted back; a connection has at most
 // one job under way, so its replies keep their order. A libpq round trip or a
 // SQLite busy wait holds up a storage thread, never the network.
+//
+// The thread that went idle last takes the next job. With a few clients one
+// connection does most of the work, and its page cache stays warm: SQLite
+// drops a connection's cache whenever another connection wrote.
 #include <asio/io_context.hpp>
 #include <asio/post.hpp>
 
@@ -57,14 +61,21 @@ public:
     }
 
 private:
-    void submit(std::function<void(Worker&)> job);
+    using Job = std::function<void(Worker&)>;
+    // A thread waiting for work, and the job handed to it.
+    struct Idle {
+        std::condition_variable wake;
+        Job job;
+    };
+
+    void submit(Job job);
     void loop(Worker& w);
 
     asio::io_context& io_;
     std::vector<std::unique_ptr<Worker>> workers_;
     std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void(Worker&)>> jobs_;
+    std::vector<Idle*> idle_;  // the last one went idle last
+    std::deque<Job> jobs_;     // waiting for a thread while all are busy
     bool stop_ = false;
     std::vector<std::thread> threads_;
 };

@@ -281,7 +281,7 @@ public:
 using Transaction = Store::Transaction;
 
 // The schema version this program writes.
-inline constexpr int kSchemaVersion = 3;
+inline constexpr int kSchemaVersion = 4;
 // The version a store carries; 0 for none (not set up).
 int schemaVersion(Store& s);
 // Brings a store of an older version up to the last step of `steps`, all steps

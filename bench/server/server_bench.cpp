@@ -188,6 +188,41 @@ void BM_DaySave(benchmark::State& state) {
 // An operator's day (up to ten values) and all 249 values, each with and without history.
 BENCHMARK(BM_DaySave)->Args({10, 1})->Args({10, 0})->Args({249, 1})->Args({249, 0})->UseRealTime();
 
+// What the storage of a save's history needs at the least: the store's own
+// commit of one day (as durable as the server's, synchronous=FULL) with
+// `rows` history rows of an operator's save, hashed into the chain, and the
+// chain's head; without the server, its TLS and its reading of the old day. The
+// difference to rows=0 is the floor under BM_DaySave's cost of the history.
+void BM_HistoryStorageFloor(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    TestServer dir({.start = false});
+    const auto store = orv::server::openStore({dir.dataDir(), dir.database()});
+    const double today = std::floor(orv::clock().now());
+    orv::DayRecord r;
+    r.setDate(orv::decodeDate(today));
+    const auto day = static_cast<std::int64_t>(today);
+    std::vector<orv::server::HistoryRow> history(static_cast<std::size_t>(rows));
+    orv::server::ChainHead head{0, orv::server::kNoHash, 0, orv::server::kNoHash};
+    for (auto _ : state) {
+        r[1] = r[1] + 1;  // the day changes every time
+        for (int i = 0; i < rows; ++i) {
+            auto& h = history[static_cast<std::size_t>(i)];
+            h = {++head.seq, day, i + 1, "12.5", "13.25", "MAYER", "192.0.2.7", 1797258350, "DW", head.hash, {}};
+            h.hash = orv::server::rowHash(h);
+            head.hash = h.hash;
+        }
+        orv::server::Transaction tx(*store);
+        if (rows > 0) {
+            store->putHistory("@_ANL1", history);
+            store->putChainHead("@_ANL1", head);
+        }
+        store->putDay("@_ANL1", day, r.encode());
+        tx.commit();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HistoryStorageFloor)->Arg(0)->Arg(10)->Arg(249)->UseRealTime();
+
 // "VH" for one day of a busy plant's year: every one of the 249 values changed
 // twice a day for 365 days (181,770 rows), written straight into the store.
 void BM_HistoryOfOneDayInABusyYear(benchmark::State& state) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "core/files.h"
 #include "core/text.h"
@@ -217,6 +218,54 @@ TEST_P(StoreHistory, AVersionOneStoreIsUpgradedOnOpen) {
         tx.commit();
         EXPECT_EQ(summary(*s), std::vector<std::string>{"1 8 9 MAYER DW"});
     }
+    if (GetParam()) testing::dropTestDatabase(old.database);
+}
+
+// A store of version 3 (history in a table beside its key index) keeps its
+// rows, its cut point and its head across the upgrade, and goes on appending.
+TEST_P(StoreHistory, AVersionThreeStoreKeepsItsChainOnUpgrade) {
+    testing::TempDir dir;
+    StoreLocation old{dir.path(), GetParam() ? testing::createTestDatabase() : std::string()};
+    ChainHead before;
+    {
+        std::unique_ptr<Store> v3;
+        if (GetParam())
+            v3 = std::make_unique<PostgresStore>(old.database);
+        else
+            v3 = std::make_unique<SqliteStore>(old.dir, true);
+        for (std::size_t step = 0; step < 3; ++step) v3->runMigration(v3->migrations()[step]);
+        v3->putMeta("schema", "3");
+        for (double v : {1.0, 2.0, 3.0}) {
+            Transaction tx(*v3);
+            writeDayRecorded(*v3, kPlant, kDay, record({{1, v}}), {"MAYER", "", "DW"});
+            tx.commit();
+        }
+        // A cut before row 2, as `verlauf kuerzen` leaves it.
+        Transaction tx(*v3);
+        ChainHead head = v3->lockChain(kPlant);
+        const std::string firstHash = v3->history(kPlant, kDay, kDay).front().hash;
+        ASSERT_EQ(v3->removeHistoryBefore(kPlant, 2), 1);
+        head.baseSeq = 1;
+        head.baseHash = firstHash;
+        v3->putChainHead(kPlant, head);
+        tx.commit();
+        before = head;
+    }
+    const auto s = openStore(old);
+    EXPECT_EQ(schemaVersion(*s), kSchemaVersion);
+    const auto head = s->chainHead(kPlant);
+    ASSERT_TRUE(head);
+    EXPECT_EQ(std::tie(head->seq, head->hash, head->baseSeq, head->baseHash),
+              std::tie(before.seq, before.hash, before.baseSeq, before.baseHash));
+    {
+        Transaction tx(*s);
+        writeDayRecorded(*s, kPlant, kDay, record({{1, 4}}), {"HUBER", "", "DW"});
+        tx.commit();
+    }
+    EXPECT_EQ(summary(*s), (std::vector<std::string>{"1 1 2 MAYER DW", "1 2 3 MAYER DW", "1 3 4 HUBER DW"}));
+    const ChainCheck c = checkChain(*s, kPlant);
+    EXPECT_EQ(c.fault, "");
+    EXPECT_EQ(c.rows, 3);
     if (GetParam()) testing::dropTestDatabase(old.database);
 }
 
