@@ -154,7 +154,7 @@ vm "test -f /etc/orventix/server.conf" || fail "Einstellungen nach remove weg"
 # Purge asks nothing: no terminal, no answers, no debconf default set.
 vm "apt-get purge -y -q orventix-server </dev/null" || fail "apt purge"
 vm "test -f /var/lib/orventix/orventix.db" || fail "Daten nach purge weg"
-vm "test -e /etc/orventix/server.conf" && fail "server.conf nach purge noch da"
+vm "test -e /etc/orventix" && fail "/etc/orventix nach purge noch da"
 vm "getent passwd orventix" >/dev/null || fail "Benutzer orventix nach purge weg"
 vm "ls -la /var/lib/orventix"
 
