@@ -15,7 +15,8 @@ failures=0
 fail() { echo "Paketprüfung: FEHLER: $*"; failures=$((failures + 1)); }
 
 version=$(sed -n 's/^project(ORVENTIX VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-revision=$(sed -n 's/^set(ORV_DEB_REVISION \([0-9]*\).*/\1/p' packaging/CMakeLists.txt)
+# The revision scripts/package.sh built: ORV_DEB_REVISION, else the default of packaging/CMakeLists.txt.
+revision=${ORV_DEB_REVISION:-$(sed -n 's/^set(ORV_DEB_REVISION \([0-9]*\).*/\1/p' packaging/CMakeLists.txt)}
 arch=$(dpkg --print-architecture)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -99,7 +100,8 @@ for s in postinst prerm postrm; do
   sh -n "$ctrl/$s" || fail "$s: Syntaxfehler"
 done
 grep -q 'adduser --system --group --home /var/lib/orventix' "$ctrl/postinst" || fail "postinst legt den Benutzer orventix nicht an"
-grep -q "install -d -m 0750 -o orventix -g orventix /var/lib/orventix" "$ctrl/postinst" || fail "postinst: Datenverzeichnis"
+grep -q "install -d -m 0750 /var/lib/orventix" "$ctrl/postinst" || fail "postinst: Datenverzeichnis"
+grep -q "chown orventix:orventix /var/lib/orventix" "$ctrl/postinst" || fail "postinst: Besitzer des Datenverzeichnisses"
 grep -q "deb-systemd-invoke start 'orventix-server.service'" "$ctrl/postinst" || fail "postinst startet den Dienst nicht"
 grep -q "deb-systemd-invoke stop 'orventix-server.service'" "$ctrl/prerm" || fail "prerm hält den Dienst nicht an"
 grep -q 'rm .*/var/lib/orventix' "$ctrl/postrm" && fail "postrm löscht das Datenverzeichnis"

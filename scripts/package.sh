@@ -5,12 +5,16 @@
 #   2. manual pages, icon PNGs and changelog (target orventix-paketdateien)
 #   3. cpack with the DEB generator (dpkg-shlibdeps computes Depends)
 # scripts/check_packages.sh checks the result.
+# ORV_DEB_REVISION=N builds VERSION-N instead of VERSION-1 (a package that upgrades
+# an installed one of the same version, e.g. for packaging/check_install.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake --preset default >/dev/null
+revision=${ORV_DEB_REVISION:-1}
+[[ "$revision" =~ ^[1-9][0-9]*$ ]] || { echo "ORV_DEB_REVISION muss eine positive ganze Zahl sein." >&2; exit 2; }
+cmake --preset default -DORV_DEB_REVISION="$revision" >/dev/null
 cmake --build --preset default -j "$jobs" --target orventix orventix-server orventix-cli orventix-paketdateien
 
 out="$root/build/pakete"

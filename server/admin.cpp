@@ -47,10 +47,9 @@ std::string readLineNoEcho(std::istream& in, std::ostream& err, const std::strin
     }
     std::string line;
     const bool got = static_cast<bool>(std::getline(in, line));
-    if (tty) {
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &old);
-        err << "\n";
-    }
+    if (tty) ::tcsetattr(STDIN_FILENO, TCSANOW, &old);
+    // The line the typed (unechoed) Enter or a script's piped input never showed.
+    err << "\n";
     if (!got) throw AdminError("Kein Kennwort eingegeben.");
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;

@@ -132,6 +132,44 @@ TEST(ServerLifecycle, UnattendedInitWaitsForAnAdministrator) {
     EXPECT_EQ(d.login("ADMIN", "GEHEIM12").header.status, "OK");
 }
 
+// The package's installation script sets the first administrator with the password
+// piped in, while the service has the store open: no terminal, nothing echoed.
+TEST(ServerLifecycle, FirstAdministratorFromAPipeWhileTheServiceRuns) {
+    TestServer server({.unattended = true});
+    struct Case {
+        const char* input;
+        int rc;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"kurz\nkurz\n", 1, "mindestens 8 Zeichen"},
+        {"GEHEIM12\nANDERS12\n", 1, "Die Kennwörter stimmen nicht überein."},
+        {"", 1, "Kein Kennwort eingegeben."},
+        {"geheim12\r\ngeheim12\r\n", 0, "Benutzer ADMIN mit Stufe 1 angelegt."},
+    };
+    const std::string command = "printf '%s' \"$KENNWORT\" | '" + TestServer::binary() + "' benutzer '" +
+                                server.dataDir() + "' anlegen ADMIN 1 2>&1";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        ScopedEnv input("KENNWORT", c.input);
+        FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string out;
+        char buf[512];
+        while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
+        const int status = ::pclose(pipe);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.rc) << out;
+        EXPECT_NE(out.find(c.message), std::string::npos) << out;
+        // Each prompt ends its line; the password never appears.
+        EXPECT_NE(out.find("Kennwort für ADMIN : \n"), std::string::npos) << out;
+        EXPECT_EQ(out.find("GEHEIM12"), std::string::npos) << out;
+    }
+    // Upper-cased like the client's login, and the running service takes it at once.
+    WireClient c(server.host(), server.port());
+    EXPECT_EQ(c.login("ADMIN", "GEHEIM12").header.status, "OK");
+}
+
 TEST(ServerLifecycle, UnattendedInitTalksOfTheAdministratorAndTakesNoAccount) {
     TempDir dir;
     std::string out;
