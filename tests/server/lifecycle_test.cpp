@@ -147,8 +147,10 @@ TEST(ServerLifecycle, FirstAdministratorFromAPipeWhileTheServiceRuns) {
         {"", 1, "Kein Kennwort eingegeben."},
         {"geheim12\r\ngeheim12\r\n", 0, "Benutzer ADMIN mit Stufe 1 angelegt."},
     };
-    const std::string command = "printf '%s' \"$KENNWORT\" | '" + TestServer::binary() + "' benutzer '" +
-                                server.dataDir() + "' anlegen ADMIN 1 2>&1";
+    std::string command = "printf '%s' \"$KENNWORT\" | '" + TestServer::binary() + "' benutzer '" +
+                          server.dataDir() + "' anlegen ADMIN 1";
+    if (!server.database().empty()) command += " --db '" + server.database() + "'";
+    command += " 2>&1";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
         ScopedEnv input("KENNWORT", c.input);
