@@ -132,6 +132,9 @@ vm "sed -i 's/^PORT=28160$/PORT=$port/' /etc/orventix/server.conf && systemctl r
 sleep 2
 conf=$(vm "md5sum /etc/orventix/server.conf")
 before=$(vm "systemctl show -p InvocationID --value orventix-server")
+# The change history's head before the upgrade: the upgraded store (its schema may be newer)
+# must still hold it, with the chain intact.
+anchor=$(vm "sudo -u orventix orventix-server verlauf /var/lib/orventix anker 1" | tail -1)
 vm "apt-get install -y -q /root/neu/orventix-server_*.deb /root/neu/orventix-cli_*.deb /root/neu/orventix_*.deb </dev/null" \
   || fail "apt install der neuen Pakete"
 sleep 2
@@ -143,6 +146,9 @@ vm "journalctl -u orventix-server --no-pager -n 8"
 vm "test -f /run/orventix/orventix-server-$port.lock" || fail "Port aus server.conf nicht verwendet"
 [ "$(stored_days)" = "$days" ] || fail "Tage nach der Aktualisierung: $(stored_days) statt $days"
 [ "$(cli "anmelden ADMIN" <<<"$password")" = 1 ] || fail "Kennwort nach der Aktualisierung"
+vm "sudo -u orventix orventix-server verlauf /var/lib/orventix pruefen 1 --anker $anchor" | tee "$work.verlauf"
+grep -q "Kette in Ordnung" "$work.verlauf" && grep -q "Anker $anchor gefunden" "$work.verlauf" \
+  || fail "Änderungsverlauf nach der Aktualisierung"
 
 # ---- 7. remove and purge ---------------------------------------------------------------------------
 step "7. Entfernen und Löschen"

@@ -137,12 +137,15 @@ TEST_F(ValueHistoryWindowTest, ShowsTimeUserOldToNewAndSource) {
     // The whole day names each row's parameter; a lock concerns the whole day.
     std::vector<HistoryRow> dayRows = inflowRows();
     dayRows.push_back({utcOf(day_, 10, 0, 0), "sperren", 0, 0, 999999, "sperren", ""});
+    dayRows.push_back({utcOf(day_, 11, 0, 0), "entsperren", 0, 999999, kMissing, "entsperren", ""});
     auto d = window(0, dayRows);
     EXPECT_EQ(d->windowTitle().toStdString(), "Verlauf des Tages " + formatDate(day_));
     EXPECT_FALSE(d->table()->isColumnHidden(2));
     EXPECT_EQ(d->table()->topLevelItem(0)->text(2).toStdString(),
               std::to_string(demo::idx::Inflow) + "  " + name);
     EXPECT_EQ(d->table()->topLevelItem(4)->text(2), "(ganzer Tag)");
+    EXPECT_EQ(d->table()->topLevelItem(4)->text(3), "offen  →  gesperrt");
+    EXPECT_EQ(d->table()->topLevelItem(5)->text(3), "gesperrt  →  offen");
     testing::saveScreenshot(d.get(), "value_history_day");
 
     // Esc closes it.

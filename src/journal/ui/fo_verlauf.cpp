@@ -10,6 +10,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 #include "core/dates.h"
 #include "core/numtext.h"
 #include "core/prompter.h"
@@ -18,6 +20,7 @@
 #include "journal/journal_view.h"
 #include "journal/ui/journal_page.h"
 #include "model/plant_model.h"
+#include "net/dayrecord.h"
 
 namespace orv {
 
@@ -112,6 +115,14 @@ QString TFo_Verlauf::valueText(int index, double value) const {
     return q(formatShortest(value));
 }
 
+QString TFo_Verlauf::changeText(const HistoryRow& r) const {
+    // A lock or unlock of the whole day reads as such, not as its marker value.
+    const auto locked = [](double v) { return !isMissing(v) && std::trunc(v) == kLockValue; };
+    if (r.index == 0 && locked(r.alt) != locked(r.neu))
+        return locked(r.neu) ? QString("offen  →  gesperrt") : QString("gesperrt  →  offen");
+    return valueText(r.index, r.alt) + "  →  " + valueText(r.index, r.neu);
+}
+
 bool TFo_Verlauf::reload() {
     HistoryResult result = fetch_(query_);
     if (!result.ok) {
@@ -135,7 +146,7 @@ void TFo_Verlauf::showRows(std::vector<HistoryRow> rows) {
         const std::string name = parameterName(model_, r.index);
         item->setText(kParameter, r.index == 0 ? QString("(ganzer Tag)")
                                                : QString::number(r.index) + "  " + q(name));
-        item->setText(kAenderung, valueText(r.index, r.alt) + "  →  " + valueText(r.index, r.neu));
+        item->setText(kAenderung, changeText(r));
         // The exact numbers behind the rounded display.
         const auto exact = [](double v) { return isMissing(v) ? QString("-") : q(formatExact(v)); };
         item->setToolTip(kAenderung, exact(r.alt) + "  →  " + exact(r.neu));

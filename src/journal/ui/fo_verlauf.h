@@ -64,6 +64,7 @@ public:
 private:
     void updateTakeButton();
     QString valueText(int index, double value) const;
+    QString changeText(const HistoryRow& r) const;
 
     JournalPage& page_;
     JournalView& view_;
