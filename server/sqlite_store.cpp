@@ -316,8 +316,11 @@ void SqliteStore::putChainHead(std::string_view plant, const ChainHead& h) {
 
 std::vector<HistoryRow> SqliteStore::history(std::string_view plant, std::int64_t fromDay, std::int64_t toDay,
                                              std::optional<int> index) {
+    // Through the day index: left alone, the planner walks the plant's whole
+    // chain in key order to spare itself sorting a day's few rows.
     auto st = db_->prepare("SELECT " + std::string(kHistoryColumns) +
-                           " FROM history WHERE plant=?1 AND day BETWEEN ?2 AND ?3 AND (?4 < 0 OR idx = ?4) ORDER BY seq");
+                           " FROM history INDEXED BY history_by_day"
+                           " WHERE plant=?1 AND day BETWEEN ?2 AND ?3 AND (?4 < 0 OR idx = ?4) ORDER BY seq");
     st.bind(1, plant).bind(2, fromDay).bind(3, toDay).bind(4, static_cast<std::int64_t>(index.value_or(-1)));
     std::vector<HistoryRow> out;
     while (st.step()) out.push_back(historyRow(st));
