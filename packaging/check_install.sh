@@ -195,6 +195,7 @@ if [ "${ORV_VM_PG:-}" = 1 ]; then
   [ "$(vm 'systemctl is-active orventix-server')" = active ] || fail "Dienst läuft mit PostgreSQL nicht: $(vm 'systemctl status orventix-server --no-pager')"
   vm "journalctl -u orventix-server --no-pager -n 6" | tee "$work.journal"
   grep -q 'eingerichtet, noch ohne Benutzer' "$work.journal" || fail "Dienst hat die Datenbank nicht eingerichtet"
+  grep -q "benutzer /var/lib/orventix anlegen ADMIN 1 --db $db\$" "$work.journal" || fail "Hinweis ohne die URI der Datenbank"
   if cli "anmelden ADMIN" <<<"$password" 2>&1; then fail "Anmeldung ohne Benutzer in der Datenbank angenommen"; fi
   vm "printf '$password\n$password\n' | sudo -u orventix orventix-server benutzer /var/lib/orventix anlegen ADMIN 1 --db $db" \
     | grep -q 'Benutzer ADMIN mit Stufe 1 angelegt.' || fail "Administrator in der Datenbank nicht angelegt"
