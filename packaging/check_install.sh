@@ -11,10 +11,13 @@
 #     ROOTFS    a Debian 12 tree, never changed (default /work/vm/base); made when missing:
 #               debootstrap --include=systemd,systemd-sysv,dbus,sudo,xvfb,xauth,x11-apps,netpbm,
 #               xdotool,libglib2.0-bin bookworm ROOTFS, plus the user "klaerwart"
+# ORV_VM_PG=1 adds PostgreSQL (steps 9 to 11): Debian's postgresql installed by apt inside the
+# booted system (its network is the host's), the service switched to it as the README says, a
+# second service process on the same database, and the move of the SQLite data into one.
 # Every run boots a copy (ORV_VM_WORK, default /work/vm/lauf). The screenshot goes to
 # ORV_VM_SHOTS (default /work/vm/shots). Prints every failed check; exit 1 when there is one.
 set -uo pipefail
-[ $# -ge 2 ] || { sed -n '2,16p' "$0"; exit 2; }
+[ $# -ge 2 ] || { sed -n '2,18p' "$0"; exit 2; }
 old=$(realpath "$1")
 new=$(realpath "$2")
 base=${3:-/work/vm/base}
@@ -176,9 +179,96 @@ grep -q 'bereits eingerichtet' "$work.journal" || fail "Dienst hat die vorhanden
 [ "$(stored_days)" = "$days" ] || fail "Tage nach der Neuinstallation: $(stored_days) statt $days"
 [ "$(cli "anmelden ADMIN" <<<"$password")" = 1 ] || fail "Kennwort nach der Neuinstallation"
 
+# ---- 9. PostgreSQL (ORV_VM_PG=1) ------------------------------------------------------------------
+# The README's way to a central database on this machine: Debian's postgresql, a role and a
+# database for the system user orventix, reached through the local socket (peer, no password);
+# DATENBANK= in server.conf. Then a second service process on another port against the same
+# database, over TCP with its password in /var/lib/orventix/.pgpass.
+if [ "${ORV_VM_PG:-}" = 1 ]; then
+  step "9. PostgreSQL"
+  vm "apt-get install -y -q postgresql </dev/null" >"$work.pg" 2>&1 || fail "apt install postgresql: $(tail -5 "$work.pg")"
+  vm "sudo -u postgres createuser orventix && sudo -u postgres createdb -O orventix orventix" || fail "Rolle und Datenbank"
+  db=postgresql:///orventix
+  vm "sed -i 's|^DATENBANK=\$|DATENBANK=$db|' /etc/orventix/server.conf && grep '^DATENBANK=' /etc/orventix/server.conf"
+  vm "systemctl restart orventix-server"
+  sleep 2
+  [ "$(vm 'systemctl is-active orventix-server')" = active ] || fail "Dienst läuft mit PostgreSQL nicht: $(vm 'systemctl status orventix-server --no-pager')"
+  vm "journalctl -u orventix-server --no-pager -n 6" | tee "$work.journal"
+  grep -q 'eingerichtet, noch ohne Benutzer' "$work.journal" || fail "Dienst hat die Datenbank nicht eingerichtet"
+  grep -q "benutzer /var/lib/orventix anlegen ADMIN 1 --db $db\$" "$work.journal" || fail "Hinweis ohne die URI der Datenbank"
+  if cli "anmelden ADMIN" <<<"$password" 2>&1; then fail "Anmeldung ohne Benutzer in der Datenbank angenommen"; fi
+  vm "printf '$password\n$password\n' | sudo -u orventix orventix-server benutzer /var/lib/orventix anlegen ADMIN 1 --db $db" \
+    | grep -q 'Benutzer ADMIN mit Stufe 1 angelegt.' || fail "Administrator in der Datenbank nicht angelegt"
+  [ "$(cli "anmelden ADMIN" <<<"$password")" = 1 ] || fail "Anmeldung des Administrators (PostgreSQL)"
+  vm "sudo -u orventix orventix-server import /var/lib/orventix 1 /tmp/tage.csv --db $db" | tail -2 || fail "Import in die Datenbank"
+  [ "$(stored_days)" = "$days" ] || fail "Tage in der Datenbank: $(stored_days) statt $days"
+  vm "systemctl restart orventix-server"
+  sleep 2
+  [ "$(vm 'systemctl is-active orventix-server')" = active ] || fail "Dienst läuft nach dem Neustart nicht"
+  [ "$(stored_days)" = "$days" ] || fail "Tage nach dem Neustart: $(stored_days) statt $days"
+  vm "sudo -u orventix orventix-server verlauf /var/lib/orventix pruefen 1 --db $db" | tee "$work.verlauf"
+  grep -q "Kette in Ordnung" "$work.verlauf" || fail "Änderungsverlauf in der Datenbank"
+
+  step "10. Zweiter Dienstprozess auf derselben Datenbank"
+  # Over TCP this time, so with a password: the role gets one, the service user's ~/.pgpass holds it.
+  dbpassword=ABWASSER77
+  vm "sudo -u postgres psql -q -c \"ALTER ROLE orventix PASSWORD '$dbpassword'\"" || fail "Kennwort der Rolle"
+  vm "sudo -u orventix sh -c 'umask 077; echo 127.0.0.1:5432:orventix:orventix:$dbpassword > /var/lib/orventix/.pgpass'"
+  [ "$(vm 'stat -c "%a %U" /var/lib/orventix/.pgpass')" = "600 orventix" ] || fail ".pgpass: $(vm 'stat -c "%a %U" /var/lib/orventix/.pgpass')"
+  # The README's second unit: a copy of the packaged one with a drop-in that ties it to the first
+  # and reads its own settings after server.conf.
+  vm "cp /lib/systemd/system/orventix-server.service /etc/systemd/system/orventix-server-2.service \
+      && mkdir -p /etc/systemd/system/orventix-server-2.service.d \
+      && printf '[Unit]\nAfter=orventix-server.service\nPartOf=orventix-server.service\n[Service]\nEnvironmentFile=/etc/orventix/server-2.conf\nRuntimeDirectoryPreserve=yes\n' \
+         > /etc/systemd/system/orventix-server-2.service.d/zweiter.conf \
+      && printf 'PORT=28161\nDATENBANK=postgresql://orventix@127.0.0.1/orventix\n' > /etc/orventix/server-2.conf \
+      && systemctl daemon-reload && systemctl add-wants orventix-server.service orventix-server-2.service \
+      && systemctl start orventix-server-2" || fail "zweiten Dienst einrichten"
+  sleep 2
+  [ "$(vm 'systemctl is-active orventix-server-2')" = active ] || fail "zweiter Dienst läuft nicht: $(vm 'systemctl status orventix-server-2 --no-pager')"
+  vm "journalctl -u orventix-server-2 --no-pager" | grep -q 'ORVENTIX-Server bereit auf 0.0.0.0:28161' || fail "zweiter Dienst nicht auf Port 28161"
+  [ "$(port=28161 stored_days)" = "$days" ] || fail "Tage über den zweiten Prozess: $(port=28161 stored_days) statt $days"
+  # A day written through the first process is read through the second at once: quick entry
+  # of one value on the 1st of this month (the year is open).
+  day=1.$(date +%-m.%Y)
+  as_user "printf \"Datum;36\r\n$day;7,77\r\n\" > /tmp/tag.csv && echo $password > /tmp/kennwort"
+  port=28161 cli "tag $day" | grep -q "^36	7,77	" && fail "Wert 7,77 schon vor dem Schreiben da"
+  cli "schnelleingabe $(date +%-m) $(date +%Y) --csv /tmp/tag.csv --benutzer ADMIN --passwort-datei /tmp/kennwort" \
+    || fail "Schnelleingabe über Port 28160"
+  port=28161 cli "tag $day" | grep "^36	" | tee "$work.tag"
+  grep -q "^36	7,77	" "$work.tag" || fail "der Wert ist über Port 28161 nicht zu lesen"
+  # The second follows the first: restarted with it (as by an upgrade), and still there after.
+  second=$(vm "systemctl show -p InvocationID --value orventix-server-2")
+  vm "systemctl restart orventix-server"
+  sleep 2
+  [ "$(vm 'systemctl is-active orventix-server-2')" = active ] || fail "zweiter Dienst nach dem Neustart des ersten"
+  [ "$(vm "systemctl show -p InvocationID --value orventix-server-2")" != "$second" ] || fail "zweiter Dienst nicht mit neu gestartet"
+  port=28161 cli "tag $day" | grep -q "^36	7,77	" || fail "Wert nach dem Neustart"
+  vm "test -f /run/orventix/orventix-server-28160.lock && test -f /run/orventix/orventix-server-28161.lock" \
+    || fail "Sperren in /run/orventix: $(vm 'ls /run/orventix')"
+
+  step "11. Umzug der SQLite-Daten in eine leere Datenbank"
+  # The way an installation with data changes over: stop, move into an empty database,
+  # then DATENBANK= names it. orventix.db still holds the days and ADMIN of steps 3 to 8.
+  vm "systemctl stop orventix-server"
+  [ "$(vm 'systemctl is-active orventix-server-2')" = active ] && fail "zweiter Dienst läuft nach dem Anhalten des ersten"
+  moved=postgresql:///orventix_umzug
+  vm "sudo -u postgres createdb -O orventix orventix_umzug" || fail "Datenbank orventix_umzug"
+  vm "sudo -u orventix orventix-server umziehen /var/lib/orventix --db $moved" | tail -2 || fail "umziehen"
+  vm "cd /tmp && sudo -u orventix orventix-server export /var/lib/orventix 1 /tmp/sqlite.csv \
+      && sudo -u orventix orventix-server export /var/lib/orventix 1 /tmp/umzug.csv --db $moved \
+      && cmp /tmp/sqlite.csv /tmp/umzug.csv" || fail "umgezogene Tage weichen ab"
+  vm "sed -i 's|^DATENBANK=.*|DATENBANK=$moved|' /etc/orventix/server.conf && systemctl start orventix-server"
+  sleep 2
+  vm "journalctl -u orventix-server --no-pager -n 6" | tee "$work.journal"
+  grep -q "Die Datenbank $moved ist bereits eingerichtet" "$work.journal" || fail "Dienst hat die umgezogenen Daten nicht übernommen"
+  [ "$(stored_days)" = "$days" ] || fail "Tage nach dem Umzug: $(stored_days) statt $days"
+  [ "$(cli "anmelden ADMIN" <<<"$password")" = 1 ] || fail "Kennwort nach dem Umzug"
+fi
+
 echo
 if [ "$failures" -ne 0 ]; then
   echo "Installationsprüfung: $failures Fehler."
   exit 1
 fi
-echo "Installationsprüfung: Installation, Dienst, Client, Aktualisierung und Entfernen in Ordnung."
+echo "Installationsprüfung: Installation, Dienst, Client, Aktualisierung und Entfernen in Ordnung${ORV_VM_PG:+; PostgreSQL mit zwei Dienstprozessen und Umzug in Ordnung}."

@@ -182,8 +182,7 @@ int cmdInit(const std::vector<std::string>& args, std::istream& in, std::ostream
     out << (where.postgres() ? "Datenbank " + where.database + " und Datenverzeichnis " : "Datenverzeichnis ") << dir;
     if (unattended)
         out << " eingerichtet, noch ohne Benutzer: keine Anmeldung möglich, bis ein Administrator angelegt ist:\n"
-            << "  orventix-server benutzer " << dir << " anlegen ADMIN 1" << (where.postgres() ? " --db URI" : "")
-            << std::endl;
+            << "  orventix-server benutzer " << dir << " anlegen ADMIN 1" << where.dbOption() << std::endl;
     else
         out << " eingerichtet; Administrator " << admin << " (Stufe 1)." << std::endl;
     out << "Fingerabdruck des Server-Schlüssels: " << id.fingerprint << std::endl;

@@ -79,7 +79,7 @@ std::unique_ptr<Store> openStore(const Args& a, const std::string& dir) {
 
 std::string notSetUp(const StoreLocation& where) {
     return where.describe() + " ist nicht eingerichtet. Bitte zuerst \"orventix-server init " + where.dir +
-           (where.postgres() ? " --db URI" : "") + "\" ausführen.";
+           where.dbOption() + "\" ausführen.";
 }
 
 void checkDatabaseUri(const std::string& uri) {

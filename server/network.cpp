@@ -417,7 +417,7 @@ int serve(const ServeOptions& o, std::ostream& out, std::ostream& err) {
     try {
         if (!storeInitialised(where)) {
             err << where.describe() << " ist nicht eingerichtet. Bitte zuerst \"orventix-server init " << o.dir
-                << (where.postgres() ? " --db URI" : "") << "\" ausführen." << std::endl;
+                << where.dbOption() << "\" ausführen." << std::endl;
             return 2;
         }
     } catch (const DbError& ex) {

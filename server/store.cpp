@@ -11,6 +11,8 @@ std::string StoreLocation::describe() const {
     return postgres() ? "Die Datenbank " + database : "Das Datenverzeichnis " + dir;
 }
 
+std::string StoreLocation::dbOption() const { return postgres() ? " --db " + database : ""; }
+
 int schemaVersion(Store& s) {
     const auto v = s.meta("schema");
     if (!v) return 0;

@@ -130,6 +130,9 @@ struct StoreLocation {
     bool postgres() const { return !database.empty(); }
     // "Das Datenverzeichnis DIR" / "Die Datenbank HOST/NAME", for messages.
     std::string describe() const;
+    // " --db URI" for a command that reaches the same store, empty for SQLite:
+    // the commands the messages suggest are then typed as they stand.
+    std::string dbOption() const;
 };
 
 class Store {

@@ -194,6 +194,33 @@ TEST(ServerLifecycle, UnattendedInitTalksOfTheAdministratorAndTakesNoAccount) {
     EXPECT_EQ(runServerBinary({"init", dir.file("neu"), "--unbeaufsichtigt", "--demo"}, &out), 2);
 }
 
+// On PostgreSQL the commands the messages suggest name the database: the
+// administrator copies them from the service's journal as they stand.
+TEST(ServerLifecycle, SuggestedCommandsNameTheDatabase) {
+    TempDir dir;
+    const std::string data = dir.file("daten");
+    const std::string uri = createTestDatabase();
+    std::string out;
+    ASSERT_EQ(runServerBinary({"init", data, "--unbeaufsichtigt", "--db", uri}, &out), 0) << out;
+    EXPECT_NE(out.find("  orventix-server benutzer " + data + " anlegen ADMIN 1 --db " + uri + "\n"), std::string::npos)
+        << out;
+
+    const std::string empty = createTestDatabase();
+    const std::vector<std::string> unset[] = {
+        {"serve", data, "--port", "0", "--bind", "127.0.0.1", "--db", empty},
+        {"benutzer", data, "liste", "--db", empty},
+    };
+    for (const auto& args : unset) {
+        SCOPED_TRACE(args.front());
+        EXPECT_NE(runServerBinary(args, &out), 0);
+        EXPECT_NE(out.find("Bitte zuerst \"orventix-server init " + data + " --db " + empty + "\" ausführen."),
+                  std::string::npos)
+            << out;
+    }
+    dropTestDatabase(uri);
+    dropTestDatabase(empty);
+}
+
 TEST(ServerLifecycle, DemoPlantsAreServedFromInit) {
     TestServer server({.demo = true});
     WireClient c(server.host(), server.port());
