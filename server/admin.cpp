@@ -254,7 +254,7 @@ int cmdCertificate(const std::vector<std::string>& args, std::ostream& out) {
     if (a.positional.size() != 1) throw UsageError("zertifikat braucht genau ein Datenverzeichnis.");
     const std::string& dir = a.positional[0];
     const StoreLocation where = storeLocation(a, dir);
-    if (!storeInitialised(where)) throw AdminError(notSetUp(where));
+    if (!storeInitialised(where)) throw AdminError(where.notSetUp());
     if (!a.flag("--neu")) {
         const DirectoryIdentity id = ensureDirectoryIdentity(dir);
         if (id.created) out << "Neues Schlüsselpaar angelegt." << std::endl;

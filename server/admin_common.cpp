@@ -73,13 +73,8 @@ StoreLocation storeLocation(const Args& a, const std::string& dir) {
 
 std::unique_ptr<Store> openStore(const Args& a, const std::string& dir) {
     const StoreLocation where = storeLocation(a, dir);
-    if (!storeInitialised(where)) throw AdminError(notSetUp(where));
+    if (!storeInitialised(where)) throw AdminError(where.notSetUp());
     return server::openStore(where);
-}
-
-std::string notSetUp(const StoreLocation& where) {
-    return where.describe() + " ist nicht eingerichtet. Bitte zuerst \"orventix-server init " + where.dir +
-           where.dbOption() + "\" ausführen.";
 }
 
 void checkDatabaseUri(const std::string& uri) {

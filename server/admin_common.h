@@ -43,7 +43,6 @@ PlantInfo requirePlant(Store& s, const std::string& arg);
 StoreLocation storeLocation(const Args& a, const std::string& dir);
 // Opens it for a command; refuses one that is not set up or has a newer schema.
 std::unique_ptr<Store> openStore(const Args& a, const std::string& dir);
-std::string notSetUp(const StoreLocation& where);
 // A libpq URI without a password in it (UsageError / AdminError otherwise).
 void checkDatabaseUri(const std::string& uri);
 // The lock a serving server holds on its data directory, for commands that

@@ -162,7 +162,7 @@ int cmdMove(const std::vector<std::string>& args, std::ostream& out) {
     const std::string& dir = a.positional[0];
     const StoreLocation target = storeLocation(a, dir), source{dir, {}};
     const DirectoryLock lock(dir, "Ein Server bedient " + dir + ": erst den Server beenden, dann umziehen.");
-    if (!storeInitialised(source)) throw AdminError(notSetUp(source));
+    if (!storeInitialised(source)) throw AdminError(source.notSetUp());
     const auto from = server::openStore(source);
     PostgresStore to(target.database);
     if (to.tableCount() > 0)

@@ -416,8 +416,7 @@ int serve(const ServeOptions& o, std::ostream& out, std::ostream& err) {
     const StoreLocation where{o.dir, o.database};
     try {
         if (!storeInitialised(where)) {
-            err << where.describe() << " ist nicht eingerichtet. Bitte zuerst \"orventix-server init " << o.dir
-                << where.dbOption() << "\" ausführen." << std::endl;
+            err << where.notSetUp() << std::endl;
             return 2;
         }
     } catch (const DbError& ex) {

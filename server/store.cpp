@@ -13,6 +13,11 @@ std::string StoreLocation::describe() const {
 
 std::string StoreLocation::dbOption() const { return postgres() ? " --db " + database : ""; }
 
+std::string StoreLocation::notSetUp() const {
+    return describe() + " ist nicht eingerichtet. Bitte zuerst \"orventix-server init " + dir + dbOption() +
+           "\" ausführen.";
+}
+
 int schemaVersion(Store& s) {
     const auto v = s.meta("schema");
     if (!v) return 0;

@@ -133,6 +133,8 @@ struct StoreLocation {
     // " --db URI" for a command that reaches the same store, empty for SQLite:
     // the commands the messages suggest are then typed as they stand.
     std::string dbOption() const;
+    // "... ist nicht eingerichtet. Bitte zuerst "orventix-server init DIR [--db URI]" ausführen."
+    std::string notSetUp() const;
 };
 
 class Store {
